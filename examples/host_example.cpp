@@ -1,0 +1,76 @@
+// A host application's view of the library: load it at run time, find the
+// entry points by name, create an object and use it through its interfaces.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "zu/common/api/IVariant.h"
+
+namespace {
+
+using CreateFunction = zu::common::abi::IInterface* (*)(const zu::common::UUID*);
+using VersionFunction = void (*)(std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*);
+using VersionStringFunction = const char* (*)();
+
+template <class F>
+F Lookup(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    if (symbol == nullptr) std::fprintf(stderr, "missing entry point %s\n", name);
+    return reinterpret_cast<F>(symbol);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* path = argc > 1 ? argv[1] : "libZuCommon_1_5.so";
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+        return 2;
+    }
+
+    auto create = Lookup<CreateFunction>(library, "ZuCreateCommonObject1_5d");
+    auto version = Lookup<VersionFunction>(library, "ZuSdkGetVersion1_5d");
+    auto versionString = Lookup<VersionStringFunction>(library, "ZuSdkVersionString1_5d");
+    auto configuration = Lookup<const char**>(library, "ZUSDK_CONFIGURATION_NAME_1_5d");
+    if (create == nullptr || version == nullptr || versionString == nullptr ||
+        configuration == nullptr)
+        return 1;
+
+    std::int32_t major = 0, minor = 0, patch = 0, build = 0;
+    version(&major, &minor, &patch, &build);
+    std::printf("version %d.%d.%d.%d\n", major, minor, patch, build);
+    std::printf("version string %s\n", versionString());
+    std::printf("configuration %s\n", *configuration);
+
+    // The two version reports must agree.
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%d.%d.%d.%d", major, minor, patch, build);
+    int result = std::string_view(expected) == versionString() ? 0 : 1;
+    zu::common::abi::IInterface* object = create(&zu::common::abi::IVariant::IID);
+    if (object == nullptr) {
+        std::printf("the library made no Variant\n");
+    } else {
+        void* raw = nullptr;
+        if (object->QueryInterface(&zu::common::abi::IVariant::IID, &raw) == zu::common::STATUS_OK) {
+            auto* variant = static_cast<zu::common::abi::IVariant*>(raw);
+            std::int32_t value = 0;
+            if (variant->SetInt32(42) == zu::common::STATUS_OK &&
+                variant->GetInt32(&value) == zu::common::STATUS_OK)
+                std::printf("variant round trip %d\n", value);
+            else
+                result = 1;
+            variant->Release();
+        } else {
+            result = 1;
+        }
+        const char* name = nullptr;
+        object->GetClassName(&name, nullptr);
+        std::printf("created %s\n", name);
+        object->Release();
+    }
+    dlclose(library);
+    return result;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "zu/common/api/Status.h"
+
+namespace zu::common {
+
+// A runtime error that remembers the status that caused it.
+class ExceptionBase : public std::runtime_error {
+public:
+    ExceptionBase(Status status, const char* message)
+        : std::runtime_error(message != nullptr ? message : ""), m_status(status) {}
+
+    Status GetStatus() const noexcept { return m_status; }
+
+private:
+    Status m_status;
+};
+
+// A failed check: the status, the source text of the check as message, and
+// where the check stands. what() is the message alone.
+class Exception : public ExceptionBase {
+public:
+    Exception(Status status, const char* message, const char* file, std::uint64_t line)
+        : ExceptionBase(status, message), m_file(file != nullptr ? file : ""), m_line(line) {}
+
+    const std::string& GetFile() const noexcept { return m_file; }
+    std::uint64_t GetLine() const noexcept { return m_line; }
+
+private:
+    std::string m_file;
+    std::uint64_t m_line;
+};
+
+// Every Exception of the library and its client headers is raised here.
+[[noreturn]] inline void ThrowException(Status status, const char* message, const char* file,
+                                        std::uint64_t line) {
+    throw Exception(status, message, file, line);
+}
+
+}  // namespace zu::common
+
+// Evaluates an interface call once and raises its own status, with the call's
+// source text as message, when it fails. The _AT form names the file, for
+// headers whose exception file must not depend on how they were included.
+#define CHECK_STATUS_AT(file, call)                                                         \
+    do {                                                                                    \
+        const ::zu::common::Status zuCheckedStatus_ = (call);                               \
+        if (zuCheckedStatus_ != ::zu::common::STATUS_OK)                                    \
+            ::zu::common::ThrowException(zuCheckedStatus_, #call, (file), __LINE__);        \
+    } while (false)
+
+#define CHECK_STATUS(call) CHECK_STATUS_AT(__FILE__, call)
+
+// Raises the given status with the enumerator's own name as message.
+#define THROW_STATUS(code) ::zu::common::ThrowException((code), #code, __FILE__, __LINE__)

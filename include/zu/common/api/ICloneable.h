@@ -1,0 +1,16 @@
+#pragma once
+
+#include "zu/common/api/IInterface.h"
+
+namespace zu::common::abi {
+
+class ICloneable : public DeclareInterface<0x05f5a638, 0x4245, 0x5b61, 0xb4, 0x79, 0x9efd, 0xef412eb4, IInterface> {
+public:
+    // Out receives a deep copy as its primary pointer, with one reference.
+    virtual Status Clone(IInterface** out) noexcept = 0;
+
+protected:
+    ~ICloneable() = default;
+};
+
+}  // namespace zu::common::abi

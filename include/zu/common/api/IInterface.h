@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zu/common/api/Exception.h"
+#include "zu/common/api/Status.h"
+
+namespace zu::common {
+
+// A 16-byte id in the canonical byte order of RFC 4122: the first byte is the
+// most significant byte of the first group of the 8-4-4-4-12 text form.
+struct UUID {
+    std::uint8_t bytes[16];
+
+    // Builds an id from the groups of its text form.
+    static constexpr UUID FromGroups(std::uint32_t d1, std::uint16_t d2, std::uint16_t d3,
+                                     std::uint8_t d4, std::uint8_t d5, std::uint16_t d6,
+                                     std::uint32_t d7) noexcept {
+        return UUID{{static_cast<std::uint8_t>(d1 >> 24), static_cast<std::uint8_t>(d1 >> 16),
+                     static_cast<std::uint8_t>(d1 >> 8), static_cast<std::uint8_t>(d1),
+                     static_cast<std::uint8_t>(d2 >> 8), static_cast<std::uint8_t>(d2),
+                     static_cast<std::uint8_t>(d3 >> 8), static_cast<std::uint8_t>(d3), d4, d5,
+                     static_cast<std::uint8_t>(d6 >> 8), static_cast<std::uint8_t>(d6),
+                     static_cast<std::uint8_t>(d7 >> 24), static_cast<std::uint8_t>(d7 >> 16),
+                     static_cast<std::uint8_t>(d7 >> 8), static_cast<std::uint8_t>(d7)}};
+    }
+
+    friend constexpr bool operator==(const UUID& a, const UUID& b) noexcept {
+        for (std::size_t i = 0; i < 16; ++i)
+            if (a.bytes[i] != b.bytes[i]) return false;
+        return true;
+    }
+    friend constexpr bool operator!=(const UUID& a, const UUID& b) noexcept { return !(a == b); }
+};
+
+static_assert(sizeof(UUID) == 16, "UUID is exactly its 16 bytes");
+
+namespace abi {
+
+// The root of every interface. Objects are destroyed only by their own
+// Release (or by their owner), never through an interface pointer, so the
+// destructor is protected and not virtual.
+class IInterface {
+public:
+    static constexpr UUID IID =
+        UUID::FromGroups(0x0f823822, 0x95bb, 0x55d9, 0xb0, 0x18, 0x62d4, 0xb519d271);
+
+    // True when id names this interface or one of its bases.
+    static constexpr bool MatchesId(const UUID& id) noexcept { return id == IID; }
+
+    virtual std::uint32_t AddRef() noexcept = 0;
+    virtual std::uint32_t Release() noexcept = 0;
+    virtual std::uint32_t GetRefCount() noexcept = 0;
+    // Out receives the object's pointer for iid with one reference added, or
+    // null with STATUS_NO_INTERFACE.
+    virtual Status QueryInterface(const UUID* iid, void** out) noexcept = 0;
+    virtual Status SupportsInterface(const UUID* iid, bool* out) noexcept = 0;
+    // Always STATUS_NOT_IMPLEMENTED; keeps the slot for later versions.
+    virtual Status Reserved() noexcept = 0;
+    // The class name's static text (also zero-terminated) and its byte length.
+    virtual Status GetClassName(const char** name, std::uint64_t* length) noexcept = 0;
+    virtual Status GetClassUuid(UUID* out) noexcept = 0;
+
+protected:
+    ~IInterface() = default;
+};
+
+}  // namespace abi
+
+// Gives an interface its id, written as the groups of its text form, and the
+// chain test over its bases: an interface X with base B derives from
+// DeclareInterface<..., B> and declares only its own operations.
+template <std::uint32_t D1, std::uint16_t D2, std::uint16_t D3, std::uint8_t D4, std::uint8_t D5,
+          std::uint16_t D6, std::uint32_t D7, class Base>
+class DeclareInterface : public Base {
+public:
+    static constexpr UUID IID = UUID::FromGroups(D1, D2, D3, D4, D5, D6, D7);
+
+    static constexpr bool MatchesId(const UUID& id) noexcept {
+        return id == IID || Base::MatchesId(id);
+    }
+
+protected:
+    ~DeclareInterface() = default;
+};
+
+// Owning interface pointer: holds one reference to a non-null object.
+template <class T>
+class InterfacePtr {
+public:
+    InterfacePtr() noexcept = default;
+    InterfacePtr(std::nullptr_t) noexcept {}
+    // Shares ptr: adds a reference of its own.
+    explicit InterfacePtr(T* ptr) noexcept : m_ptr(ptr) {
+        if (m_ptr != nullptr) m_ptr->AddRef();
+    }
+    InterfacePtr(const InterfacePtr& other) noexcept : InterfacePtr(other.m_ptr) {}
+    InterfacePtr(InterfacePtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
+    ~InterfacePtr() { Reset(); }
+
+    InterfacePtr& operator=(const InterfacePtr& other) noexcept {
+        if (this != &other) {
+            InterfacePtr copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    InterfacePtr& operator=(InterfacePtr&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_ptr = other.m_ptr;
+            other.m_ptr = nullptr;
+        }
+        return *this;
+    }
+
+    // The holder is already empty when the old object's Release runs, so code
+    // run by its destruction sees an empty holder.
+    void Reset() noexcept {
+        T* old = m_ptr;
+        m_ptr = nullptr;
+        if (old != nullptr) old->Release();
+    }
+
+    // For out-parameters that hand back a new reference, which is adopted.
+    T** Put() noexcept {
+        Reset();
+        return &m_ptr;
+    }
+    // As Put, for out-parameters typed as IInterface**: what is stored there
+    // must be the pointer of T, as an object's primary pointer is for its
+    // first interface.
+    abi::IInterface** PutInterface() noexcept {
+        Reset();
+        return reinterpret_cast<abi::IInterface**>(&m_ptr);
+    }
+
+    // Adopts a reference without adding one.
+    void Attach(T* ptr) noexcept {
+        Reset();
+        m_ptr = ptr;
+    }
+    // Gives up ownership of the held reference.
+    T* Detach() noexcept {
+        T* ptr = m_ptr;
+        m_ptr = nullptr;
+        return ptr;
+    }
+
+    T* Get() const noexcept { return m_ptr; }
+    T* operator->() const noexcept { return m_ptr; }
+    explicit operator bool() const noexcept { return m_ptr != nullptr; }
+
+    void Swap(InterfacePtr& other) noexcept {
+        T* ptr = m_ptr;
+        m_ptr = other.m_ptr;
+        other.m_ptr = ptr;
+    }
+
+    // Borrowing query: the result holds no reference and lives as long as this
+    // holder keeps the object. Null when the object lacks U; any other failure
+    // of the query raises.
+    template <class U>
+    U* Query() const {
+        if (m_ptr == nullptr) return nullptr;
+        void* raw = nullptr;
+        const Status status = m_ptr->QueryInterface(&U::IID, &raw);
+        U* result = static_cast<U*>(raw);
+        if (status != STATUS_OK) {
+            if (result != nullptr) result->Release();
+            if (status == STATUS_NO_INTERFACE) return nullptr;
+            ThrowException(status, "Interface query failure.", "zu/common/api/IInterface.h",
+                           __LINE__);
+        }
+        if (result != nullptr) result->Release();
+        return result;
+    }
+
+    friend bool operator==(const InterfacePtr& a, const InterfacePtr& b) noexcept {
+        return a.m_ptr == b.m_ptr;
+    }
+    friend bool operator!=(const InterfacePtr& a, const InterfacePtr& b) noexcept {
+        return a.m_ptr != b.m_ptr;
+    }
+
+private:
+    T* m_ptr = nullptr;
+};
+
+}  // namespace zu::common

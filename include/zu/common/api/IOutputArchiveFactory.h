@@ -1,0 +1,22 @@
+#pragma once
+
+#include "zu/common/api/IOutputArchive.h"
+#include "zu/common/api/IInterface.h"
+
+namespace zu::common::abi {
+inline namespace v1_5d {
+
+class IOutputArchiveFactory : public DeclareInterface<0x01d91f2c, 0x9791, 0x5261, 0x9e, 0xad, 0x43ca, 0x9d28d134, IInterface> {
+public:
+    // An empty archive whose document header carries the three values.
+    virtual Status CreateArchive(std::uint32_t version, const char* versionString,
+                                 std::uint64_t versionStringLength, const char* formatName,
+                                 std::uint64_t formatNameLength,
+                                 IOutputArchive** result) noexcept = 0;
+
+protected:
+    ~IOutputArchiveFactory() = default;
+};
+
+}  // namespace v1_5d
+}  // namespace zu::common::abi

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace zu::common::abi {
+inline namespace v1_5d {
+class IInputArchive;
+class IOutputArchive;
+}  // namespace v1_5d
+}  // namespace zu::common::abi
+
+#include "zu/common/api/IInterface.h"
+
+namespace zu::common::abi {
+inline namespace v1_5d {
+
+class ISerializable : public DeclareInterface<0x007a253d, 0x6d52, 0x55ad, 0xa7, 0x77, 0x20f3, 0x3d54e7d4, IInterface> {
+public:
+    // Writes the object's members into the archive's current scope.
+    virtual Status Serialize(IOutputArchive* archive) noexcept = 0;
+    // Reads the object's members from the archive's current scope.
+    virtual Status Deserialize(IInputArchive* archive) noexcept = 0;
+    // Whether the object is left out when its container is written or read.
+    virtual Status IsTransient(bool* out) noexcept = 0;
+
+protected:
+    ~ISerializable() = default;
+};
+
+}  // namespace v1_5d
+}  // namespace zu::common::abi

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/ICloneable.h"
+
+namespace zu::common::abi {
+
+class IVariant : public DeclareInterface<0x0a3929f3, 0x009e, 0x5689, 0x94, 0x5c, 0x24e7, 0x0fecc5c2, ICloneable> {
+public:
+    virtual Status HoldsValue(bool* out) noexcept = 0;
+    virtual Status Clear() noexcept = 0;
+    virtual Status GetType(std::int64_t* out) noexcept = 0;
+    virtual Status GetElementCount(std::uint64_t* out) noexcept = 0;
+    virtual Status GetElementSize(std::uint64_t* out) noexcept = 0;
+    virtual Status GetByteSize(std::uint64_t* out) noexcept = 0;
+    // As Clone, but interface values are shared rather than cloned.
+    virtual Status MakeCopy(IVariant** out) noexcept = 0;
+    // Take the source's value and code: sharing, cloning or moving a held
+    // interface reference respectively.
+    virtual Status CopyFrom(IVariant* source) noexcept = 0;
+    virtual Status CloneFrom(IVariant* source) noexcept = 0;
+    virtual Status MoveFrom(IVariant* source) noexcept = 0;
+
+    // Typed accessors, in code order. A getter succeeds only for the held
+    // code; a setter sets value and code together. Strings and arrays travel
+    // as the address of their first element and an element count.
+#define ZU_IVARIANT_Void(...)
+#define ZU_IVARIANT_None(...)
+#define ZU_IVARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+    virtual Status Get##Name(__VA_ARGS__* out) noexcept = 0;            \
+    virtual Status Set##Name(__VA_ARGS__ value) noexcept = 0;
+#define ZU_IVARIANT_Pointer ZU_IVARIANT_Scalar
+#define ZU_IVARIANT_Interface ZU_IVARIANT_Scalar
+#define ZU_IVARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+    virtual Status Get##Name(__VA_ARGS__* out) noexcept = 0;               \
+    virtual Status Set##Name(const __VA_ARGS__* value) noexcept = 0;
+#define ZU_IVARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                         \
+    virtual Status Get##Name(Element* buffer, std::uint64_t* count) noexcept = 0;              \
+    virtual Status Get##Name##Data(const Element** data, std::uint64_t* count) noexcept = 0;   \
+    virtual Status Set##Name(const Element* data, std::uint64_t count) noexcept = 0;
+#define ZU_IVARIANT_ACCESSORS(Kind, ...) ZU_IVARIANT_##Kind(__VA_ARGS__)
+    ZU_DATA_TYPES(ZU_IVARIANT_ACCESSORS)
+#undef ZU_IVARIANT_ACCESSORS
+#undef ZU_IVARIANT_Array
+#undef ZU_IVARIANT_Aggregate
+#undef ZU_IVARIANT_Interface
+#undef ZU_IVARIANT_Pointer
+#undef ZU_IVARIANT_Scalar
+#undef ZU_IVARIANT_None
+#undef ZU_IVARIANT_Void
+
+protected:
+    ~IVariant() = default;
+};
+
+}  // namespace zu::common::abi

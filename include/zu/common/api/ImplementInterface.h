@@ -1,0 +1,140 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "zu/common/api/IInterface.h"
+
+namespace zu::common {
+
+// Lifetime by reference count: born with one reference, destroyed by the
+// Release that brings the count to zero, through any interface pointer. The
+// virtual destructor follows the last operation of I1 in the primary table.
+template <class Impl, class... I>
+class RefCounted : public I... {
+public:
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+
+    std::uint32_t AddRef() noexcept override { return m_refCount.fetch_add(1) + 1; }
+
+    std::uint32_t Release() noexcept override {
+        const std::uint32_t count = m_refCount.fetch_sub(1) - 1;
+        if (count != 0) return count;
+        // Back to one while the destructors run, so that a reference taken
+        // and dropped during destruction cannot destroy the object again.
+        m_refCount.store(1);
+        delete this;
+        return 0;
+    }
+
+    std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
+
+    virtual ~RefCounted() { m_refCount.fetch_sub(1); }
+
+protected:
+    RefCounted() noexcept = default;
+
+private:
+    std::atomic<std::uint32_t> m_refCount{1};
+};
+
+// Lifetime owned elsewhere: reference counting is a no-op, and the owner
+// destroys the object with Destroy (which follows the last operation of I1)
+// or its deleting destructor.
+template <class Impl, class... I>
+class RefCountingDisabled : public I... {
+public:
+    RefCountingDisabled(const RefCountingDisabled&) = delete;
+    RefCountingDisabled& operator=(const RefCountingDisabled&) = delete;
+
+    std::uint32_t AddRef() noexcept override { return 2; }
+    std::uint32_t Release() noexcept override { return 1; }
+    std::uint32_t GetRefCount() noexcept override { return 2; }
+
+    virtual void Destroy() noexcept { delete this; }
+    virtual ~RefCountingDisabled() = default;
+
+protected:
+    RefCountingDisabled() noexcept = default;
+};
+
+// Whether objects of Impl count references; specialise to false_type for a
+// class whose owner decides its lifetime.
+template <class Impl>
+struct UsesReferenceCounting : std::true_type {};
+
+template <class Impl, class... I>
+using LifetimeMixin = std::conditional_t<UsesReferenceCounting<Impl>::value, RefCounted<Impl, I...>,
+                                         RefCountingDisabled<Impl, I...>>;
+
+namespace detail {
+template <class First, class...>
+struct FirstOf {
+    using type = First;
+};
+}  // namespace detail
+
+// Implements query, identity and the reserved slot for Impl from its
+// interface list. Queries try I1..In in order, each with its base chain, so
+// any id on I1's chain (IInterface included) selects the primary pointer.
+// Impl provides `static constexpr std::string_view ClassName`; its class id is
+// the id of I1.
+template <class Impl, class... I>
+class ImplementInterface : public LifetimeMixin<Impl, I...> {
+public:
+    using PrimaryInterface = typename detail::FirstOf<I...>::type;
+
+    static constexpr UUID ClassId = PrimaryInterface::IID;
+
+    // Whether an object of this class answers queries for id.
+    static constexpr bool Answers(const UUID& id) noexcept { return (I::MatchesId(id) || ...); }
+
+    Status QueryInterface(const UUID* iid, void** out) noexcept override {
+        if (iid == nullptr || out == nullptr) return STATUS_INVALID_ARGUMENT;
+        abi::IInterface* found = Find(*iid);
+        *out = found;
+        if (found == nullptr) return STATUS_NO_INTERFACE;
+        found->AddRef();
+        return STATUS_OK;
+    }
+
+    Status SupportsInterface(const UUID* iid, bool* out) noexcept override {
+        if (iid == nullptr || out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = Answers(*iid);
+        return STATUS_OK;
+    }
+
+    Status Reserved() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+
+    Status GetClassName(const char** name, std::uint64_t* length) noexcept override {
+        constexpr std::string_view className = Impl::ClassName;
+        if (name != nullptr) *name = className.data();
+        if (length != nullptr) *length = className.size();
+        return STATUS_OK;
+    }
+
+    Status GetClassUuid(UUID* out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = ClassId;
+        return STATUS_OK;
+    }
+
+    // The object's primary pointer, which is also its IInterface pointer.
+    PrimaryInterface* GetPrimaryInterface() noexcept { return this; }
+    abi::IInterface* GetIInterface() noexcept { return GetPrimaryInterface(); }
+
+protected:
+    ImplementInterface() noexcept = default;
+
+private:
+    abi::IInterface* Find(const UUID& id) noexcept {
+        abi::IInterface* found = nullptr;
+        (void)((I::MatchesId(id) ? (found = static_cast<I*>(this), true) : false) || ...);
+        return found;
+    }
+};
+
+}  // namespace zu::common

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "zu/common/api/ImplementInterface.h"
+
+namespace zu::common {
+
+namespace detail {
+
+// Carries an interface list through mixin templates.
+template <class... I>
+struct InterfaceList {};
+
+inline namespace v1_5d {
+
+// The bottom of a mixin stack.
+template <class Impl, class List>
+class BaseImplementInterface;
+
+template <class Impl, class... I>
+class BaseImplementInterface<Impl, InterfaceList<I...>> : public ImplementInterface<Impl, I...> {
+protected:
+    BaseImplementInterface() noexcept = default;
+};
+
+}  // namespace v1_5d
+}  // namespace detail
+
+inline namespace v1_5d {
+
+// Impl assembled from the mixin M stacked on the interface implementation:
+// M<Impl, List, Base> derives from Base, so mixins stack by deriving from one
+// another over the same Base.
+template <class Impl, class List, template <class, class, class> class M>
+class ImplementWithMixins : public M<Impl, List, detail::BaseImplementInterface<Impl, List>> {
+protected:
+    ImplementWithMixins() = default;
+};
+
+}  // namespace v1_5d
+
+}  // namespace zu::common

@@ -1,0 +1,28 @@
+#pragma once
+
+// Everything a client of the library needs: interfaces, status codes,
+// Exception, data types and value records, the entry points and the exported
+// functions.
+
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/EntryPoints.h"
+#include "zu/common/api/Exception.h"
+#include "zu/common/api/ICloneable.h"
+#include "zu/common/api/IImage.h"
+#include "zu/common/api/IImageBuffer.h"
+#include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/IInputArchiveFactory.h"
+#include "zu/common/api/IInterface.h"
+#include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/IOutputArchive.h"
+#include "zu/common/api/IOutputArchiveFactory.h"
+#include "zu/common/api/IParameter.h"
+#include "zu/common/api/IParameterChangeHandler.h"
+#include "zu/common/api/IParameterCollection.h"
+#include "zu/common/api/IParameterExt.h"
+#include "zu/common/api/ISerializable.h"
+#include "zu/common/api/IValueSource.h"
+#include "zu/common/api/IValueSourceConnection.h"
+#include "zu/common/api/IVariant.h"
+#include "zu/common/api/Status.h"
+#include "zu/common/api/ValueRecords.h"

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "zu/common/api/ZuCommon.h"
+
+namespace zu::common {
+namespace {
+
+TEST(EntryPoints, VersionNumbersAndStrings) {
+    std::int32_t major = 0, minor = 0, patch = 0, build = 0;
+    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
+    EXPECT_EQ(major, 1);
+    EXPECT_EQ(minor, 5);
+    EXPECT_EQ(patch, 1);
+    EXPECT_EQ(build, 165159);
+
+    std::int32_t onlyBuild = 0;
+    ZuSdkGetVersion1_5d(nullptr, nullptr, nullptr, &onlyBuild);
+    EXPECT_EQ(onlyBuild, 165159);
+    ZuSdkGetVersion1_5d(nullptr, nullptr, nullptr, nullptr);
+
+    EXPECT_STREQ(ZuSdkVersionString1_5d(), "1.5.1.165159");
+    EXPECT_STREQ(ZUSDK_CONFIGURATION_NAME_1_5d, "Release");
+}
+
+TEST(EntryPoints, VersionStringIsReadAtEachCall) {
+    const char* saved = ZUSDK_VERSION_STRING_1_5d;
+    ZUSDK_VERSION_STRING_1_5d = "9.9";
+    EXPECT_STREQ(ZuSdkVersionString1_5d(), "9.9");
+    ZUSDK_VERSION_STRING_1_5d = saved;
+    EXPECT_EQ(ZuSdkVersionString1_5d(), saved);
+}
+
+TEST(EntryPoints, IdsOutsideTheCreatableClassesMakeNothing) {
+    for (const UUID* iid : {&abi::IParameter::IID, &abi::IParameterExt::IID,
+                            &abi::IObjectFactory::IID, &abi::IInputArchive::IID,
+                            &abi::IOutputArchive::IID}) {
+        EXPECT_EQ(ZuCreateCommonObject1_5d(iid), nullptr);
+    }
+    const UUID unknown = UUID::FromGroups(1, 2, 3, 4, 5, 6, 7);
+    EXPECT_EQ(ZuCreateCommonObject1_5d(&unknown), nullptr);
+    EXPECT_EQ(ZuCreateCommonObject1_5d(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace zu::common

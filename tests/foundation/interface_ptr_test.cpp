@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "support/TestInterfaces.h"
+#include "zu/common/api/IInterface.h"
+
+namespace zu::common::test {
+namespace {
+
+using abi::IInterface;
+
+class InterfacePtrTest : public ::testing::Test {
+protected:
+    int m_destructions = 0;
+    MultiInterfaceObject* m_object = new MultiInterfaceObject(&m_destructions);
+    IBeta* Beta() { return m_object; }
+    std::uint32_t Count() { return m_object->GetIInterface()->GetRefCount(); }
+    void TearDown() override {
+        if (m_destructions == 0) m_object->GetIInterface()->Release();
+        EXPECT_EQ(m_destructions, 1);
+    }
+};
+
+TEST_F(InterfacePtrTest, ConstructionCopyMoveAndResetKeepOneReferenceEach) {
+    {
+        InterfacePtr<IBeta> a(Beta());
+        EXPECT_EQ(Count(), 2u);
+        InterfacePtr<IBeta> b = a;
+        EXPECT_EQ(Count(), 3u);
+        InterfacePtr<IBeta> c = std::move(b);
+        EXPECT_FALSE(b);
+        EXPECT_EQ(Count(), 3u);
+        c = a;  // same object: one reference dropped, one taken
+        EXPECT_EQ(Count(), 3u);
+        c = c;
+        EXPECT_EQ(Count(), 3u);
+        c.Reset();
+        EXPECT_FALSE(c);
+        EXPECT_EQ(Count(), 2u);
+        a = std::move(a);
+        EXPECT_EQ(a.Get(), Beta());
+    }
+    EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(InterfacePtrTest, PutAdoptsAndAttachDetachTransferWithoutCounting) {
+    InterfacePtr<IBeta> holder;
+    void* raw = nullptr;
+    ASSERT_EQ(m_object->GetIInterface()->QueryInterface(&IBeta::IID, &raw), STATUS_OK);
+    *holder.Put() = static_cast<IBeta*>(raw);
+    EXPECT_EQ(Count(), 2u);
+    IBeta* detached = holder.Detach();
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(Count(), 2u);
+    holder.Attach(detached);
+    EXPECT_EQ(Count(), 2u);
+    // Put releases what it held before handing out the slot.
+    EXPECT_EQ(*holder.Put(), nullptr);
+    EXPECT_EQ(Count(), 1u);
+
+    InterfacePtr<IAlphaPlus> primary;
+    IInterface** slot = primary.PutInterface();
+    *slot = m_object->GetIInterface();
+    m_object->GetIInterface()->AddRef();
+    EXPECT_EQ(primary->AlphaPlusValue(), 2);
+    EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(InterfacePtrTest, ResetEmptiesTheHolderBeforeTheObjectIsDestroyed) {
+    auto holder = std::make_unique<InterfacePtr<IBeta>>();
+    holder->Attach(Beta());  // adopts the creation reference
+    bool sawEmpty = false;
+    m_object->m_onDestroy = [&](MultiInterfaceObject&) { sawEmpty = !*holder; };
+    holder->Reset();
+    EXPECT_TRUE(sawEmpty);
+    EXPECT_EQ(m_destructions, 1);
+}
+
+TEST_F(InterfacePtrTest, QueryBorrowsAndReportsAbsenceAsNull) {
+    InterfacePtr<IBeta> holder(Beta());
+    EXPECT_EQ(holder.Query<IGamma>(), static_cast<IGamma*>(m_object));
+    EXPECT_EQ(holder.Query<IAlpha>(), static_cast<IAlpha*>(m_object));
+    EXPECT_EQ(holder.Query<IUnrelated>(), nullptr);
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(InterfacePtr<IBeta>().Query<IGamma>(), nullptr);
+}
+
+// An object whose query fails with a status other than "no interface".
+class BrokenQuery : public ImplementInterface<BrokenQuery, IAlpha> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::test::BrokenQuery";
+    std::int32_t AlphaValue() noexcept override { return 0; }
+    Status QueryInterface(const UUID*, void** out) noexcept override {
+        *out = nullptr;
+        return STATUS_INVALID_OPERATION;
+    }
+};
+
+TEST(InterfacePtrQuery, OtherFailuresRaiseTheQueryFailure) {
+    InterfacePtr<IAlpha> holder;
+    holder.Attach(new BrokenQuery());
+    try {
+        holder.Query<IBeta>();
+        ADD_FAILURE() << "Query did not raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.GetStatus(), STATUS_INVALID_OPERATION);
+        EXPECT_STREQ(e.what(), "Interface query failure.");
+        EXPECT_EQ(e.GetFile(), "zu/common/api/IInterface.h");
+    }
+}
+
+}  // namespace
+}  // namespace zu::common::test
