@@ -1,0 +1,79 @@
+#pragma once
+
+// The library's only door to the operating system: every other part reaches
+// the clock, text conversion, the environment, the debugger query and aligned
+// memory through these functions. Each platform implements them in its own
+// directory; none of them raises.
+
+#include "zu/common/api/WideString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace zu::common::platform {
+
+using WideUnit = WideString::value_type;
+
+// --- Clock -----------------------------------------------------------------
+
+// Reads the system time as 100-nanosecond intervals since 1601-01-01 UTC.
+using SystemClockRoutine = std::uint64_t (*)() noexcept;
+
+// Looks up the most precise clock routine the platform offers; null when it
+// offers none. Every call looks again, so callers cache the result.
+SystemClockRoutine FindSystemClock() noexcept;
+
+// --- Text ------------------------------------------------------------------
+
+// The longest input, in code units, that the conversions accept.
+inline constexpr std::size_t kMaxConvertibleLength = 0x7FFFFFFF;
+
+// Converts `length` bytes of UTF-8 (zero bytes convert like any other) to
+// UTF-16. With a null `output` returns the number of units the text needs;
+// otherwise writes the units into `output` and returns their number. Returns
+// 0 when the text is not well-formed UTF-8 (overlong forms, encoded
+// surrogates, values above U+10FFFF, truncated or stray continuation bytes),
+// when it is longer than kMaxConvertibleLength, or when `capacity` is too
+// small. Never substitutes a replacement character.
+std::size_t ConvertUtf8ToUtf16(const char* text, std::size_t length, WideUnit* output,
+                               std::size_t capacity) noexcept;
+
+// The reverse: UTF-16 to UTF-8 with the same contract; an unpaired surrogate
+// makes the text invalid.
+std::size_t ConvertUtf16ToUtf8(const WideUnit* text, std::size_t length, char* output,
+                               std::size_t capacity) noexcept;
+
+// Converts a UTF-8 path to the form the platform's file functions take.
+// False when the path is not well-formed UTF-8 or contains a zero byte (the
+// file functions would name another file).
+bool MakeNativePath(std::string_view utf8Path, std::filesystem::path& nativePath) noexcept;
+
+// --- Environment -----------------------------------------------------------
+
+// Copies the value of the process environment variable `name` (zero
+// terminated UTF-16) into `buffer`, which holds `capacity` units, followed by
+// a terminating zero. Returns the number of units copied without the zero;
+// 0 when the variable does not exist, is empty, or its name or value cannot
+// be converted; the number of units needed including the zero when the value
+// does not fit.
+std::uint32_t ReadEnvironmentVariable(const WideUnit* name, WideUnit* buffer,
+                                      std::uint32_t capacity) noexcept;
+
+// --- Debugger --------------------------------------------------------------
+
+// True when a debugger (on Linux: any tracer) is attached to the process.
+bool IsDebuggerPresent() noexcept;
+
+// --- Memory ----------------------------------------------------------------
+
+// `size` bytes aligned to `alignment` (a power of two), or null when the
+// memory cannot be obtained or the alignment is not a power of two. Release
+// with ReleaseAligned and the same alignment.
+void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept;
+
+// Releases memory from AllocateAligned; null is ignored.
+void ReleaseAligned(void* memory, std::size_t alignment) noexcept;
+
+}  // namespace zu::common::platform
