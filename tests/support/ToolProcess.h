@@ -1,0 +1,40 @@
+#pragma once
+
+// Runs the zucommon tool as a child process and collects what it printed.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zu::common::test {
+
+struct ToolResult {
+    int exitCode = -1;  // -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool built alongside the tests with the given arguments, in dir
+// (the current directory when empty).
+ToolResult RunTool(const std::vector<std::string>& arguments,
+                   const std::filesystem::path& dir = {});
+
+// A fresh directory below the system's temporary directory, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    // Writes text to name inside the directory and returns its path.
+    std::filesystem::path Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace zu::common::test

@@ -1,0 +1,31 @@
+#pragma once
+
+// Objects of the library, made through its creation function.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "zu/common/api/ZuCommon.h"
+
+namespace zucommon {
+
+using zu::common::InterfacePtr;
+
+// A new object answering T, or an exception when the library makes none.
+template <class T>
+InterfacePtr<T> Create() {
+    InterfacePtr<zu::common::abi::IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
+    T* wanted = object.template Query<T>();
+    if (wanted == nullptr) throw std::runtime_error("the library made no object for an interface");
+    return InterfacePtr<T>(wanted);
+}
+
+// "STATUS_ERROR" and so on.
+std::string_view StatusName(zu::common::Status status);
+
+// Raises a runtime error naming the operation and its status when it failed.
+void Check(zu::common::Status status, std::string_view operation);
+
+}  // namespace zucommon

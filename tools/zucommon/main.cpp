@@ -1,0 +1,105 @@
+// zucommon: creates, checks, inspects and reformats the library's documents
+// through the library's public interfaces.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+
+namespace zucommon {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"version", "", "print the library's version and configuration name",
+         "Prints the version numbers, the version string and the configuration name that\n"
+         "the library's entry points report.\n",
+         RunVersion},
+    };
+    return commands;
+}
+
+namespace {
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 success, 1 a check failed (invalid document, value that does not\n"
+    "read back), 2 wrong usage or input that cannot be read.\n";
+
+void PrintToolHelp(std::FILE* stream) {
+    std::fprintf(stream, "usage: zucommon COMMAND [ARGUMENTS]\n\nCommands:\n");
+    for (const Command& command : Commands())
+        std::fprintf(stream, "  %-10s %s\n", std::string(command.name).c_str(),
+                     std::string(command.summary).c_str());
+    std::fprintf(stream, "\n'zucommon COMMAND --help' describes a command.\n%s", kExitCodes);
+}
+
+void PrintUsage(std::FILE* stream, const Command& command) {
+    std::fprintf(stream, "usage: zucommon %s%s%s\n", std::string(command.name).c_str(),
+                 command.synopsis.empty() ? "" : " ", std::string(command.synopsis).c_str());
+}
+
+void PrintCommandHelp(const Command& command) {
+    PrintUsage(stdout, command);
+    std::printf("\n%s\n%s", std::string(command.details).c_str(), kExitCodes);
+}
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command& command : Commands())
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+int Run(const Command& command, std::vector<std::string> words) {
+    for (const std::string& word : words)
+        if (word == "--help" || word == "-h") {
+            PrintCommandHelp(command);
+            return EXIT_OK;
+        }
+    const std::string prefix = "zucommon " + std::string(command.name) + ": ";
+    try {
+        Arguments arguments(std::move(words));
+        return command.run(arguments);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
+        PrintUsage(stderr, command);
+        return EXIT_USAGE;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
+        return EXIT_USAGE;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
+        return EXIT_CHECK_FAILED;
+    }
+}
+
+}  // namespace
+}  // namespace zucommon
+
+int main(int argc, char** argv) {
+    using namespace zucommon;
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : argc), argv + argc);
+    if (words.empty()) {
+        PrintToolHelp(stderr);
+        return EXIT_USAGE;
+    }
+    const std::string& name = words.front();
+    if (name == "--help" || name == "-h" || name == "help") {
+        if (words.size() > 1) {
+            if (const Command* command = FindCommand(words[1])) {
+                PrintCommandHelp(*command);
+                return EXIT_OK;
+            }
+            std::fprintf(stderr, "zucommon: unknown command \"%s\"\n", words[1].c_str());
+            return EXIT_USAGE;
+        }
+        PrintToolHelp(stdout);
+        return EXIT_OK;
+    }
+    const Command* command = FindCommand(name);
+    if (command == nullptr) {
+        std::fprintf(stderr, "zucommon: unknown command \"%s\"; 'zucommon --help' lists them\n",
+                     name.c_str());
+        return EXIT_USAGE;
+    }
+    return Run(*command, std::vector<std::string>(words.begin() + 1, words.end()));
+}
