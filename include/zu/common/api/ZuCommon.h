@@ -25,4 +25,6 @@
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/IVariant.h"
 #include "zu/common/api/Status.h"
+#include "zu/common/api/Uuid.h"
 #include "zu/common/api/ValueRecords.h"
+#include "zu/common/api/WideString.h"

@@ -1,0 +1,263 @@
+#include "platform/UuidGenerator.h"
+#include "zu/common/api/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zu::common::abi::impl_1_5d {
+namespace {
+
+// What an identifier's fields read back as.
+struct Fields {
+    std::uint64_t timestamp;
+    std::uint16_t clockSequence;
+    std::uint64_t node;
+};
+
+Fields Decode(const Uuid& uuid) {
+    const std::uint8_t* b = uuid.data();
+    std::uint64_t high = 0;
+    for (int i = 0; i < 8; ++i) high = (high << 8) | b[i];
+    std::uint64_t node = 0;
+    for (int i = 10; i < 16; ++i) node = (node << 8) | b[i];
+    return {((high >> 16) << 12) | (high & 0xFFF),
+            static_cast<std::uint16_t>(((b[8] & 0x3F) << 8) | b[9]), node};
+}
+
+std::string Bytes(const Uuid& uuid) {
+    return std::string(reinterpret_cast<const char*>(uuid.data()), Uuid::size());
+}
+
+void ExpectVersion6Layout(const Uuid& uuid) {
+    EXPECT_EQ(uuid.data()[6] & 0xF0, 0x60) << FormatUuid(uuid);
+    EXPECT_EQ(uuid.data()[8] & 0xC0, 0x80) << FormatUuid(uuid);
+}
+
+constexpr std::uint64_t kCreationTime = 0x1EC9414C232AB00ULL;
+std::uint64_t FixedClock() noexcept { return kCreationTime; }
+std::uint32_t FixedEntropy() { return 20240521U; }
+std::uint32_t FailingEntropy() { throw std::runtime_error("no random device"); }
+
+TEST(UuidLayout, PlacesTheFieldsOfVersion6) {
+    struct Case {
+        std::uint64_t timestamp;
+        std::uint16_t clockSequence;
+        std::uint64_t node;
+        const char* text;
+    };
+    const Case cases[] = {
+        // The published example of the version 6 layout.
+        {0x1EC9414C232AB00ULL, 0x33C8, 0x9F6BDECED846ULL, "1EC9414C-232A-6B00-B3C8-9F6BDECED846"},
+        {0, 0, 0, "00000000-0000-6000-8000-000000000000"},
+        {0x0FFFFFFFFFFFFFFFULL, 0x3FFF, 0xFFFFFFFFFFFFULL, "FFFFFFFF-FFFF-6FFF-BFFF-FFFFFFFFFFFF"},
+        {0x0123456789ABCDEFULL, 0x0001, 0x010000000000ULL, "12345678-9ABC-6DEF-8001-010000000000"},
+    };
+    for (const Case& c : cases) {
+        const Uuid uuid = ComposeUuidV6(c.timestamp, c.clockSequence, c.node);
+        EXPECT_EQ(FormatUuid(uuid), c.text);
+        const Fields fields = Decode(uuid);
+        EXPECT_EQ(fields.timestamp, c.timestamp);
+        EXPECT_EQ(fields.clockSequence, c.clockSequence);
+        EXPECT_EQ(fields.node, c.node);
+    }
+}
+
+TEST(UuidRandomStream, MatchesThePcg32ReferenceOutput) {
+    Pcg32 stream;
+    stream.Seed(42, 54);
+    for (std::uint32_t expected :
+         {0xa15c02b7U, 0x7b47f409U, 0xba1d3330U, 0x83d2f293U, 0xbfa4784bU, 0xcbed606eU}) {
+        EXPECT_EQ(stream.Next(), expected);
+    }
+}
+
+TEST(UuidGeneratorCreation, DrawsNodeAndClockSequenceFromTheSeededStreams) {
+    const auto generator = UuidGenerator::Create(&FixedClock, &FixedEntropy);
+    ASSERT_NE(generator, nullptr);
+
+    // The same seeding, step by step.
+    std::mt19937 engine(FixedEntropy());
+    auto draw64 = [&] {
+        const std::uint64_t high = engine();
+        return (high << 32) | engine();
+    };
+    const std::uint64_t r1 = draw64();
+    const std::uint64_t r2 = draw64();
+    const std::uint64_t t = kCreationTime;
+    Pcg32 a, b;
+    a.Seed(r1 ^ t, ~t ^ reinterpret_cast<std::uintptr_t>(generator.get()));
+    b.Seed(~t ^ r2, t ^ reinterpret_cast<std::uintptr_t>(&FixedClock));
+    auto random64 = [&] {
+        const std::uint64_t high = a.Next();
+        return (high << 32) | b.Next();
+    };
+    const std::uint64_t node = (random64() & 0xFFFFFFFFFFFFULL) | 0x010000000000ULL;
+    const std::uint64_t clockSequence = random64() & 0x3FFF;
+
+    Uuid uuid;
+    generator->GenerateAt(kCreationTime + 1, uuid);
+    const Fields fields = Decode(uuid);
+    EXPECT_EQ(fields.node, node);
+    EXPECT_EQ(fields.clockSequence, clockSequence);
+    EXPECT_EQ(fields.timestamp, kCreationTime + 1);
+    ExpectVersion6Layout(uuid);
+}
+
+TEST(UuidGeneratorCreation, GivesNoGeneratorWhenTheEntropySourceFails) {
+    EXPECT_EQ(UuidGenerator::Create(&FixedClock, &FailingEntropy), nullptr);
+}
+
+class UuidClockSequence : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(generator, nullptr); }
+    Fields At(std::uint64_t now) {
+        Uuid uuid;
+        generator->GenerateAt(now, uuid);
+        ExpectVersion6Layout(uuid);
+        return Decode(uuid);
+    }
+    std::unique_ptr<UuidGenerator> generator = UuidGenerator::Create(&FixedClock, &FixedEntropy);
+};
+
+TEST_F(UuidClockSequence, KeepsItWhileTheClockAdvances) {
+    const Fields first = At(kCreationTime + 10);
+    const Fields second = At(kCreationTime + 11);
+    EXPECT_EQ(second.clockSequence, first.clockSequence);
+    EXPECT_EQ(second.node, first.node);
+    EXPECT_EQ(second.timestamp, kCreationTime + 11);
+}
+
+TEST_F(UuidClockSequence, AdvancesItWithinOneTick) {
+    const Fields first = At(kCreationTime + 10);
+    const Fields second = At(kCreationTime + 10);
+    EXPECT_EQ(second.timestamp, first.timestamp);
+    EXPECT_EQ(second.node, first.node);
+    EXPECT_EQ(second.clockSequence, (first.clockSequence + 1) % 16384);
+}
+
+TEST_F(UuidClockSequence, AdvancesItWhenTheClockGoesBack) {
+    const Fields first = At(kCreationTime + 100);
+    const Fields back = At(kCreationTime + 50);
+    EXPECT_EQ(back.timestamp, kCreationTime + 50);
+    EXPECT_EQ(back.clockSequence, (first.clockSequence + 1) % 16384);
+    // The earlier reading is now the last one, so the next later one is no tie.
+    const Fields forward = At(kCreationTime + 60);
+    EXPECT_EQ(forward.clockSequence, back.clockSequence);
+    // A reading at creation time is no later than the one taken at creation.
+    EXPECT_EQ(At(kCreationTime).clockSequence, (forward.clockSequence + 1) % 16384);
+}
+
+TEST_F(UuidClockSequence, RenewsTheNodeAfterAFullCycleOfTies) {
+    const Fields initial = At(kCreationTime + 1);
+    std::set<std::string> seen;
+    std::uint64_t node = initial.node;
+    for (int tie = 1; tie <= 3 * 16384; ++tie) {
+        Uuid uuid;
+        generator->GenerateAt(kCreationTime + 1, uuid);
+        ASSERT_TRUE(seen.insert(Bytes(uuid)).second) << "repeated " << FormatUuid(uuid);
+        const Fields fields = Decode(uuid);
+        ASSERT_EQ(fields.clockSequence, (initial.clockSequence + tie) % 16384);
+        if (tie % 16384 == 0) {
+            EXPECT_NE(fields.node, node) << "after " << tie << " ties";
+            EXPECT_EQ(fields.node & 0x010000000000ULL, 0x010000000000ULL);
+            EXPECT_LT(fields.node, 1ULL << 48);
+            node = fields.node;
+        } else {
+            ASSERT_EQ(fields.node, node) << "after " << tie << " ties";
+        }
+    }
+}
+
+// Runs make on several threads at once and gathers what they made.
+template <class Make>
+std::vector<std::string> GenerateOnThreads(int threads, int perThread, Make make) {
+    std::vector<std::vector<std::string>> made(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            made[t].reserve(perThread);
+            for (int i = 0; i < perThread; ++i) {
+                Uuid uuid;
+                make(uuid);
+                made[t].push_back(Bytes(uuid));
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    std::vector<std::string> all;
+    for (auto& part : made) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+void ExpectAllDistinct(std::vector<std::string> identifiers) {
+    std::sort(identifiers.begin(), identifiers.end());
+    const auto repeat = std::adjacent_find(identifiers.begin(), identifiers.end());
+    EXPECT_EQ(repeat, identifiers.end()) << "an identifier was handed out twice";
+}
+
+TEST(UuidConcurrency, TiesOnManyThreadsStayDistinct) {
+    // A clock that never moves: every identifier after creation is a tie, and
+    // the count passes two node renewals.
+    const auto generator = UuidGenerator::Create(&FixedClock, &FixedEntropy);
+    ASSERT_NE(generator, nullptr);
+    ExpectAllDistinct(GenerateOnThreads(8, 5000, [&](Uuid& uuid) { generator->Generate(uuid); }));
+}
+
+TEST(UuidConcurrency, ProcessWideIdentifiersAreDistinct) {
+    ExpectAllDistinct(GenerateOnThreads(8, 20000, [](Uuid& uuid) { GenerateUuidV6(uuid); }));
+}
+
+std::uint64_t SystemTimeSince1582() {
+    const auto sinceUnixEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    // 1582-10-15 to 1970-01-01 is 141427 days.
+    return static_cast<std::uint64_t>(sinceUnixEpoch.count() / 100) +
+           141427ULL * 86400 * 10'000'000;
+}
+
+TEST(UuidGenerateV6, CarriesTheSystemTime) {
+    const std::uint64_t before = SystemTimeSince1582();
+    Uuid uuid;
+    GenerateUuidV6(uuid);
+    const std::uint64_t after = SystemTimeSince1582();
+    ExpectVersion6Layout(uuid);
+    const Fields fields = Decode(uuid);
+    EXPECT_GE(fields.timestamp, before);
+    EXPECT_LE(fields.timestamp, after);
+    EXPECT_EQ(fields.node & 0x010000000000ULL, 0x010000000000ULL);
+}
+
+TEST(UuidClock, ReadsTheSystemTimeSince1582) {
+    const std::uint64_t before = SystemTimeSince1582();
+    const std::uint64_t reading = GetUuidTimestamp();
+    const std::uint64_t after = SystemTimeSince1582();
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, after);
+}
+
+TEST(UuidGenerateV6, SortsByCreationTime) {
+    Uuid previous;
+    GenerateUuidV6(previous);
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        Uuid next;
+        GenerateUuidV6(next);
+        ASSERT_GT(Decode(next).timestamp, Decode(previous).timestamp);
+        EXPECT_GT(Bytes(next), Bytes(previous)) << FormatUuid(previous) << " " << FormatUuid(next);
+        EXPECT_NE(next, previous);
+        previous = next;
+    }
+}
+
+}  // namespace
+}  // namespace zu::common::abi::impl_1_5d
+
