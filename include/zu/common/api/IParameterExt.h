@@ -3,9 +3,24 @@
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
+
+class IParameter;
+class IParameterCollection;
+
 inline namespace v1_5d {
 
+// The operations that value sources and collections use on a parameter.
 class IParameterExt : public DeclareInterface<0x05837756, 0x2ccb, 0x5e6f, 0xa0, 0xd9, 0x0ce1, 0xcbc32ff8, IInterface> {
+public:
+    // Commits the parameters inside the current value's value source, then
+    // the parameter itself when it is modified; no handler is called.
+    virtual Status Commit() noexcept = 0;
+    virtual Status SetModified(bool modified) noexcept = 0;
+    // Asks the parameter's change handler about a change of a parameter
+    // inside its value source; without a handler commit is left untouched.
+    virtual Status ForwardChange(IParameterCollection* owner, IParameter* parameter,
+                                 bool* commit) noexcept = 0;
+
 protected:
     ~IParameterExt() = default;
 };

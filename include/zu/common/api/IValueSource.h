@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 #include "zu/common/api/IParameterCollection.h"
 
 namespace zu::common::abi {
 
+// An object that can stand in for a parameter's value.
 class IValueSource : public DeclareInterface<0x03cedb44, 0x3ee0, 0x5f9e, 0xbf, 0x35, 0x3cc1, 0x03ca12e9, IParameterCollection> {
+public:
+    // The static name of the kind of value source.
+    virtual Status GetSourceName(const char** text, std::uint64_t* length) noexcept = 0;
+    // The parameter the object is connected to, with a reference, or null.
+    virtual Status GetConnectedParameter(IParameter** out) noexcept = 0;
+
 protected:
     ~IValueSource() = default;
 };

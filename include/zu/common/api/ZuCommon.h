@@ -25,6 +25,7 @@
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/IVariant.h"
 #include "zu/common/api/Status.h"
+#include "zu/common/api/Transient.h"
 #include "zu/common/api/Uuid.h"
 #include "zu/common/api/ValueRecords.h"
 #include "zu/common/api/WideString.h"
