@@ -1,10 +1,12 @@
 #include "zu/common/api/EntryPoints.h"
 
+#include "archive/InputArchiveFactory.h"
+#include "archive/OutputArchiveFactory.h"
 #include "foundation/CreatableClasses.h"
 
 namespace zu::common::abi::impl_1_5d {
 // The classes the creation function makes, in the order it tries them.
-using CreatableClasses = ClassList<>;
+using CreatableClasses = ClassList<InputArchiveFactory, OutputArchiveFactory>;
 }  // namespace zu::common::abi::impl_1_5d
 
 extern "C" {

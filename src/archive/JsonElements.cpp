@@ -1,0 +1,165 @@
+#include "archive/JsonElements.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace zu::common::abi::impl_1_5d {
+
+namespace {
+
+using Json = nlohmann::json;
+
+template <class Element>
+Element LoadElement(const void* elements, std::uint64_t index) {
+    Element element;
+    std::memcpy(&element, static_cast<const unsigned char*>(elements) + index * sizeof(Element),
+                sizeof(Element));
+    return element;
+}
+
+// The JSON form of one buffer element. Bytes of bool elements are tested for
+// zero rather than read as bool, so any byte is a valid input; chars are
+// signed; 64-bit elements of both signednesses are written as signed.
+template <class Element>
+Json ElementToJson(const void* elements, std::uint64_t index) {
+    if constexpr (std::is_same_v<Element, bool>) {
+        return LoadElement<unsigned char>(elements, index) != 0;
+    } else if constexpr (std::is_same_v<Element, char>) {
+        return static_cast<std::int64_t>(LoadElement<signed char>(elements, index));
+    } else if constexpr (std::is_floating_point_v<Element>) {
+        return static_cast<double>(LoadElement<Element>(elements, index));
+    } else if constexpr (sizeof(Element) == 8) {
+        return LoadElement<std::int64_t>(elements, index);
+    } else if constexpr (std::is_unsigned_v<Element>) {
+        return static_cast<std::uint64_t>(LoadElement<Element>(elements, index));
+    } else {
+        return static_cast<std::int64_t>(LoadElement<Element>(elements, index));
+    }
+}
+
+template <class Element>
+void AppendElements(Json& array, const void* elements, std::uint64_t count) {
+    auto& items = array.get_ref<Json::array_t&>();
+    for (std::uint64_t index = 0; index < count; ++index)
+        items.push_back(ElementToJson<Element>(elements, index));
+}
+
+// A number as a 64-bit integer: integers keep their 64 bits, floating-point
+// numbers are truncated toward zero and must fit a signed or an unsigned
+// 64-bit integer.
+bool ToInt64(const Json& value, std::int64_t& out) {
+    switch (value.type()) {
+        case Json::value_t::number_integer:
+            out = value.get<std::int64_t>();
+            return true;
+        case Json::value_t::number_unsigned:
+            out = static_cast<std::int64_t>(value.get<std::uint64_t>());
+            return true;
+        case Json::value_t::number_float: {
+            const double truncated = std::trunc(value.get<double>());
+            constexpr double kTwoTo63 = 9223372036854775808.0;
+            if (truncated >= -kTwoTo63 && truncated < kTwoTo63) {
+                out = static_cast<std::int64_t>(truncated);
+                return true;
+            }
+            if (truncated >= kTwoTo63 && truncated < 2 * kTwoTo63) {
+                out = static_cast<std::int64_t>(static_cast<std::uint64_t>(truncated));
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+bool ToDouble(const Json& value, double& out) {
+    if (!value.is_number()) return false;
+    out = value.get<double>();
+    return true;
+}
+
+// Rounds to the nearest float; magnitudes past the largest float round to
+// infinity from half a unit above it on, as the hardware conversion would.
+float NarrowToFloat(double value) {
+    constexpr double kOverflowThreshold = 0x1.ffffffp127;
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(FLT_MAX)) {
+        const float magnitude = std::fabs(value) >= kOverflowThreshold
+                                    ? std::numeric_limits<float>::infinity()
+                                    : FLT_MAX;
+        return std::signbit(value) ? -magnitude : magnitude;
+    }
+    return static_cast<float>(value);
+}
+
+template <class Element>
+bool ReadElement(const Json& value, bool boolFromNumber, void* out) {
+    Element element{};
+    if constexpr (std::is_same_v<Element, bool>) {
+        std::int64_t number = 0;
+        if (value.is_boolean()) {
+            element = value.get<bool>();
+        } else if (boolFromNumber && ToInt64(value, number)) {
+            element = number != 0;
+        } else {
+            return false;
+        }
+        const unsigned char byte = element ? 1 : 0;
+        std::memcpy(out, &byte, 1);
+        return true;
+    } else if constexpr (std::is_floating_point_v<Element>) {
+        double number = 0;
+        if (!ToDouble(value, number)) return false;
+        if constexpr (std::is_same_v<Element, float>)
+            element = NarrowToFloat(number);
+        else
+            element = number;
+    } else {
+        std::int64_t number = 0;
+        if (!ToInt64(value, number)) return false;
+        element = static_cast<Element>(number);
+    }
+    std::memcpy(out, &element, sizeof(Element));
+    return true;
+}
+
+template <class Element>
+constexpr JsonElementCodec MakeCodec(JsonElementCodec::Kind kind, std::uint64_t fixedCount) {
+    return {kind, fixedCount, sizeof(Element), &AppendElements<Element>, &ReadElement<Element>};
+}
+
+#define ZU_CODEC_None(...) JsonElementCodec{},
+#define ZU_CODEC_Void ZU_CODEC_None
+#define ZU_CODEC_Pointer ZU_CODEC_None
+#define ZU_CODEC_Interface ZU_CODEC_None
+#define ZU_CODEC_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+    MakeCodec<Element>(JsonElementCodec::Kind::Scalar, Count),
+#define ZU_CODEC_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+    MakeCodec<Element>(JsonElementCodec::Kind::Aggregate, Count),
+#define ZU_CODEC_Array(Code, Enumerator, Name, Element, Count, ...) \
+    MakeCodec<Element>(JsonElementCodec::Kind::Array, Count),
+#define ZU_CODEC(Kind, ...) ZU_CODEC_##Kind(__VA_ARGS__)
+
+constexpr std::array<JsonElementCodec, kDataTypeCount> kCodecs = {ZU_DATA_TYPES(ZU_CODEC)};
+
+#undef ZU_CODEC
+#undef ZU_CODEC_Array
+#undef ZU_CODEC_Aggregate
+#undef ZU_CODEC_Scalar
+#undef ZU_CODEC_Interface
+#undef ZU_CODEC_Pointer
+#undef ZU_CODEC_Void
+#undef ZU_CODEC_None
+
+}  // namespace
+
+const JsonElementCodec& ElementCodecOf(std::int64_t code) noexcept {
+    static constexpr JsonElementCodec kNone{};
+    return code >= 0 && code < kDataTypeCount ? kCodecs[static_cast<std::size_t>(code)] : kNone;
+}
+
+}  // namespace zu::common::abi::impl_1_5d

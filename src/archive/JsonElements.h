@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "zu/common/api/DataType.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// How the archives move the elements of one data type between value buffers
+// and JSON values. Only codes with elements of their own (scalars, records,
+// strings and numeric arrays) have a codec.
+struct JsonElementCodec {
+    enum class Kind : std::uint8_t { None, Scalar, Aggregate, Array };
+
+    Kind kind = Kind::None;
+    // Elements of a record; 1 for a scalar, 0 for strings and arrays.
+    std::uint64_t fixedCount = 0;
+    std::size_t elementSize = 0;
+    // Appends count elements read from the buffer to a JSON array.
+    void (*append)(nlohmann::json& array, const void* elements, std::uint64_t count) = nullptr;
+    // Converts one JSON value into one element stored at out; false when the
+    // value has the wrong kind or does not fit. A bool element accepts a
+    // number only when boolFromNumber is set.
+    bool (*read)(const nlohmann::json& value, bool boolFromNumber, void* out) = nullptr;
+};
+
+// The codec of a code; one of Kind::None for codes without one and for
+// values outside the enumeration.
+const JsonElementCodec& ElementCodecOf(std::int64_t code) noexcept;
+
+}  // namespace zu::common::abi::impl_1_5d

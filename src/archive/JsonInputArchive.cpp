@@ -1,0 +1,389 @@
+#include "archive/JsonInputArchive.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "archive/JsonDocumentParser.h"
+#include "archive/JsonElements.h"
+#include "foundation/Guard.h"
+#include "zu/common/api/EntryPoints.h"
+#include "zu/common/api/ISerializable.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+using Json = nlohmann::json;
+using Kind = JsonElementCodec::Kind;
+
+namespace {
+
+bool KeyMissing(const char* key, std::uint64_t keyLength) noexcept {
+    return key == nullptr || keyLength == 0;
+}
+
+bool HasKind(DataType type, Kind kind) noexcept { return ElementCodecOf(type).kind == kind; }
+
+Status ReadScalar(const Json& value, DataType type, void* out) {
+    return ElementCodecOf(type).read(value, false, out) ? STATUS_OK : STATUS_ERROR;
+}
+
+Status ReadPointer(const Json& value, std::uint64_t* out) {
+    if (value.is_number_unsigned())
+        *out = value.get<std::uint64_t>();
+    else if (value.is_number_integer())
+        *out = static_cast<std::uint64_t>(value.get<std::int64_t>());
+    else
+        return STATUS_ERROR;
+    return STATUS_OK;
+}
+
+Status ReadStringView(const Json& value, const char** data, std::uint64_t* length) {
+    if (!value.is_string()) return STATUS_ERROR;
+    const auto& text = value.get_ref<const Json::string_t&>();
+    *data = text.data();
+    *length = text.size();
+    return STATUS_OK;
+}
+
+// Converts count elements of an array into consecutive elements at out.
+bool ReadElements(const Json::array_t& elements, const JsonElementCodec& codec,
+                  std::uint64_t count, bool boolFromNumber, unsigned char* out) {
+    for (std::uint64_t index = 0; index < count; ++index)
+        if (!codec.read(elements[static_cast<std::size_t>(index)], boolFromNumber,
+                        out + index * codec.elementSize))
+            return false;
+    return true;
+}
+
+Status ReadAggregate(const Json& value, DataType type, void* buffer) {
+    const JsonElementCodec& codec = ElementCodecOf(type);
+    if (!value.is_array()) return STATUS_ERROR;
+    const auto& elements = value.get_ref<const Json::array_t&>();
+    if (elements.size() < codec.fixedCount) return STATUS_ERROR;
+    // The largest record is a 4x4 matrix of doubles.
+    std::array<unsigned char, 16 * sizeof(double)> converted{};
+    if (!ReadElements(elements, codec, codec.fixedCount, true, converted.data()))
+        return STATUS_ERROR;
+    std::memcpy(buffer, converted.data(), codec.fixedCount * codec.elementSize);
+    return STATUS_OK;
+}
+
+Status ReadArray(const Json& value, DataType type, void* buffer, std::uint64_t* size) {
+    if (type == TYPE_STRING) {
+        if (!value.is_string()) return STATUS_ERROR;
+        const auto& text = value.get_ref<const Json::string_t&>();
+        if (buffer == nullptr) {
+            *size = text.size();
+        } else {
+            *size = std::min<std::uint64_t>(*size, text.size());
+            std::memcpy(buffer, text.data(), static_cast<std::size_t>(*size));
+        }
+        return STATUS_OK;
+    }
+    if (!value.is_array()) return STATUS_ERROR;
+    const auto& elements = value.get_ref<const Json::array_t&>();
+    if (buffer == nullptr) {
+        *size = elements.size();
+        return STATUS_OK;
+    }
+    const JsonElementCodec& codec = ElementCodecOf(type);
+    const std::uint64_t count = std::min<std::uint64_t>(*size, elements.size());
+    // Converted aside first, so that a failed read leaves the buffer as it was.
+    std::vector<unsigned char> converted(static_cast<std::size_t>(count * codec.elementSize));
+    if (!ReadElements(elements, codec, count, false, converted.data())) return STATUS_ERROR;
+    if (!converted.empty()) std::memcpy(buffer, converted.data(), converted.size());
+    *size = count;
+    return STATUS_OK;
+}
+
+}  // namespace
+
+JsonInputArchive::JsonInputArchive(std::int32_t creationValue) noexcept
+    : m_creationValue(creationValue) {}
+
+void JsonInputArchive::LoadText(std::string_view text) noexcept {
+    try {
+        Json document;
+        if (ParseJsonText(text, document)) Accept(std::move(document));
+    } catch (...) {
+        // An unreadable document leaves the archive invalid.
+    }
+}
+
+void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
+    try {
+        std::ifstream stream(path);
+        Json document;
+        if (stream.is_open() && ParseJsonStream(stream, document)) Accept(std::move(document));
+    } catch (...) {
+        // An unreadable document leaves the archive invalid.
+    }
+}
+
+void JsonInputArchive::Accept(Json&& document) noexcept {
+    if (!document.is_object()) return;
+    const auto& members = document.get_ref<const Json::object_t&>();
+    const auto version = members.find("Version");
+    if (version == members.end() || !version->second.is_number_unsigned()) return;
+    m_version = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(version->second.get<std::uint64_t>()));
+    m_root = std::move(document);
+    m_valid = true;
+}
+
+const Json& JsonInputArchive::Current() const noexcept {
+    return m_scopes.empty() ? m_root : *m_scopes.back();
+}
+
+template <class Read>
+Status JsonInputArchive::AtMember(const char* key, std::uint64_t keyLength, Read&& read) noexcept {
+    if (KeyMissing(key, keyLength)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        const Json& current = Current();
+        if (!current.is_object()) return STATUS_ERROR;
+        const auto& members = current.get_ref<const Json::object_t&>();
+        const auto member =
+            members.find(std::string_view(key, static_cast<std::size_t>(keyLength)));
+        if (member == members.end()) return STATUS_ERROR;
+        return read(member->second);
+    });
+}
+
+template <class Read>
+Status JsonInputArchive::AtElement(std::uint64_t index, Read&& read) noexcept {
+    return Guarded([&] {
+        const Json& current = Current();
+        if (!current.is_array()) return STATUS_ERROR;
+        const auto& elements = current.get_ref<const Json::array_t&>();
+        if (index >= elements.size()) return STATUS_ERROR;
+        return read(elements[static_cast<std::size_t>(index)]);
+    });
+}
+
+Status JsonInputArchive::CreateObject(const char* className, std::uint64_t classNameLength,
+                                      const UUID* classId, IInterface** result) noexcept {
+    if (result == nullptr) return STATUS_INVALID_ARGUMENT;
+    *result = nullptr;
+    if (className == nullptr || classNameLength == 0) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        // A copy, so that a factory may register further factories meanwhile.
+        const std::vector<InterfacePtr<IObjectFactory>> factories = m_factories;
+        for (auto factory = factories.rbegin(); factory != factories.rend(); ++factory) {
+            InterfacePtr<IInterface> created;
+            const Status status =
+                (*factory)->CreateObject(className, classNameLength, classId, created.Put());
+            if (status == STATUS_OK && created) {
+                *result = created.Detach();
+                return STATUS_OK;
+            }
+        }
+        *result = ZuCreateCommonObject1_5d(classId);
+        return *result != nullptr ? STATUS_OK : STATUS_NO_INTERFACE;
+    });
+}
+
+Status JsonInputArchive::IsValid(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_valid;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetSize(std::uint64_t* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    const Json& current = Current();
+    *out = current.is_object() || current.is_array() ? current.size() : 0;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::IsCurrentObject(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = Current().is_object();
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::IsCurrentArray(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = Current().is_array();
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::Enter(const Json& value) {
+    if (!value.is_object() && !value.is_array()) return STATUS_ERROR;
+    m_scopes.push_back(&value);
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::Begin(const char* key, std::uint64_t keyLength) noexcept {
+    return AtMember(key, keyLength, [&](const Json& member) { return Enter(member); });
+}
+
+Status JsonInputArchive::BeginAt(std::uint64_t index) noexcept {
+    return AtElement(index, [&](const Json& element) { return Enter(element); });
+}
+
+Status JsonInputArchive::End(bool* isRoot) noexcept {
+    if (isRoot == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (!m_scopes.empty()) m_scopes.pop_back();
+    *isRoot = m_scopes.empty();
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetVersion(std::int32_t* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_version;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetCreationValue(std::int32_t* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_creationValue;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::AddObjectFactory(IObjectFactory* factory) noexcept {
+    if (factory == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        m_factories.emplace_back(factory);
+        return STATUS_OK;
+    });
+}
+
+Status JsonInputArchive::TestMember(const char* key, std::uint64_t keyLength, bool* out,
+                                    bool nullCounts) noexcept {
+    if (KeyMissing(key, keyLength)) return STATUS_INVALID_ARGUMENT;
+    if (out != nullptr) *out = false;
+    if (!Current().is_object()) return STATUS_ERROR;
+    const Status found = AtMember(key, keyLength, [&](const Json& member) {
+        return nullCounts || !member.is_null() ? STATUS_OK : STATUS_ERROR;
+    });
+    if (out != nullptr) *out = found == STATUS_OK;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::HasKey(const char* key, std::uint64_t keyLength, bool* out) noexcept {
+    return TestMember(key, keyLength, out, true);
+}
+
+Status JsonInputArchive::HasValue(const char* key, std::uint64_t keyLength, bool* out) noexcept {
+    return TestMember(key, keyLength, out, false);
+}
+
+Status JsonInputArchive::HasValueAt(std::uint64_t index, bool* out) noexcept {
+    if (out != nullptr) *out = false;
+    if (!Current().is_array()) return STATUS_ERROR;
+    const Status found = AtElement(
+        index, [](const Json& element) { return element.is_null() ? STATUS_ERROR : STATUS_OK; });
+    if (out != nullptr) *out = found == STATUS_OK;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetNull(const char* key, std::uint64_t keyLength) noexcept {
+    return AtMember(key, keyLength,
+                    [](const Json& member) { return member.is_null() ? STATUS_OK : STATUS_ERROR; });
+}
+
+Status JsonInputArchive::GetNullAt(std::uint64_t index) noexcept {
+    return AtElement(
+        index, [](const Json& element) { return element.is_null() ? STATUS_OK : STATUS_ERROR; });
+}
+
+Status JsonInputArchive::GetScalar(const char* key, std::uint64_t keyLength, DataType type,
+                                   void* value) noexcept {
+    if (value == nullptr || !HasKind(type, Kind::Scalar)) return STATUS_INVALID_ARGUMENT;
+    return AtMember(key, keyLength,
+                    [&](const Json& member) { return ReadScalar(member, type, value); });
+}
+
+Status JsonInputArchive::GetScalarAt(std::uint64_t index, DataType type, void* value) noexcept {
+    if (value == nullptr || !HasKind(type, Kind::Scalar)) return STATUS_INVALID_ARGUMENT;
+    return AtElement(index, [&](const Json& element) { return ReadScalar(element, type, value); });
+}
+
+Status JsonInputArchive::GetPointerValue(const char* key, std::uint64_t keyLength,
+                                         std::uint64_t* value) noexcept {
+    if (value == nullptr) return STATUS_INVALID_ARGUMENT;
+    return AtMember(key, keyLength, [&](const Json& member) { return ReadPointer(member, value); });
+}
+
+Status JsonInputArchive::GetPointerValueAt(std::uint64_t index, std::uint64_t* value) noexcept {
+    if (value == nullptr) return STATUS_INVALID_ARGUMENT;
+    return AtElement(index, [&](const Json& element) { return ReadPointer(element, value); });
+}
+
+Status JsonInputArchive::GetStringView(const char* key, std::uint64_t keyLength,
+                                       const char** data, std::uint64_t* length) noexcept {
+    if (data == nullptr) return STATUS_INVALID_ARGUMENT;
+    *data = nullptr;
+    if (length == nullptr) return STATUS_INVALID_ARGUMENT;
+    *length = 0;
+    return AtMember(key, keyLength,
+                    [&](const Json& member) { return ReadStringView(member, data, length); });
+}
+
+Status JsonInputArchive::GetStringViewAt(std::uint64_t index, const char** data,
+                                         std::uint64_t* length) noexcept {
+    if (data == nullptr) return STATUS_INVALID_ARGUMENT;
+    *data = nullptr;
+    if (length == nullptr) return STATUS_INVALID_ARGUMENT;
+    *length = 0;
+    return AtElement(index,
+                     [&](const Json& element) { return ReadStringView(element, data, length); });
+}
+
+Status JsonInputArchive::GetAggregate(const char* key, std::uint64_t keyLength, DataType type,
+                                      void* buffer) noexcept {
+    if (buffer == nullptr || !HasKind(type, Kind::Aggregate)) return STATUS_INVALID_ARGUMENT;
+    return AtMember(key, keyLength,
+                    [&](const Json& member) { return ReadAggregate(member, type, buffer); });
+}
+
+Status JsonInputArchive::GetAggregateAt(std::uint64_t index, DataType type, void* buffer) noexcept {
+    if (buffer == nullptr || !HasKind(type, Kind::Aggregate)) return STATUS_INVALID_ARGUMENT;
+    return AtElement(index,
+                     [&](const Json& element) { return ReadAggregate(element, type, buffer); });
+}
+
+Status JsonInputArchive::GetArray(const char* key, std::uint64_t keyLength, DataType type,
+                                  void* buffer, std::uint64_t* size) noexcept {
+    if (size == nullptr || !HasKind(type, Kind::Array)) return STATUS_INVALID_ARGUMENT;
+    return AtMember(key, keyLength,
+                    [&](const Json& member) { return ReadArray(member, type, buffer, size); });
+}
+
+Status JsonInputArchive::GetArrayAt(std::uint64_t index, DataType type, void* buffer,
+                                    std::uint64_t* size) noexcept {
+    if (size == nullptr || !HasKind(type, Kind::Array)) return STATUS_INVALID_ARGUMENT;
+    return AtElement(index,
+                     [&](const Json& element) { return ReadArray(element, type, buffer, size); });
+}
+
+Status JsonInputArchive::ReadVariant(const Json& value, IVariant* variant) {
+    if (!value.is_object()) return STATUS_ERROR;
+    // Whatever the variant enters or leaves, the scopes are as before on return.
+    struct ScopeRestorer {
+        std::vector<const Json*>& scopes;
+        std::vector<const Json*> saved;
+        ~ScopeRestorer() { scopes = std::move(saved); }
+    } restorer{m_scopes, m_scopes};
+    m_scopes.push_back(&value);
+    InterfacePtr<IVariant> holder(variant);
+    ISerializable* serializable = holder.Query<ISerializable>();
+    if (serializable == nullptr) return STATUS_INVALID_ARGUMENT;
+    return serializable->Deserialize(this);
+}
+
+Status JsonInputArchive::GetVariant(const char* key, std::uint64_t keyLength,
+                                    IVariant* variant) noexcept {
+    if (variant == nullptr) return STATUS_INVALID_ARGUMENT;
+    return AtMember(key, keyLength,
+                    [&](const Json& member) { return ReadVariant(member, variant); });
+}
+
+Status JsonInputArchive::GetVariantAt(std::uint64_t index, IVariant* variant) noexcept {
+    if (variant == nullptr) return STATUS_INVALID_ARGUMENT;
+    return AtElement(index, [&](const Json& element) { return ReadVariant(element, variant); });
+}
+
+}  // namespace zu::common::abi::impl_1_5d

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/ImplementInterface.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// Reads a JSON document loaded whole at creation. The document is valid when
+// it is an object whose "Version" is an unsigned integer; an invalid one
+// reads as an empty tree. Objects that the document names are created by the
+// registered factories, newest first, and then by the library's creation
+// function from their class id.
+class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::impl::JsonInputArchive";
+
+    explicit JsonInputArchive(std::int32_t creationValue) noexcept;
+
+    // Each load leaves the archive invalid when the document cannot be read,
+    // parsed or accepted; none raises.
+    void LoadText(std::string_view text) noexcept;
+    void LoadFile(const std::filesystem::path& path) noexcept;
+
+    Status CreateObject(const char* className, std::uint64_t classNameLength, const UUID* classId,
+                        IInterface** result) noexcept override;
+    Status IsValid(bool* out) noexcept override;
+    Status GetSize(std::uint64_t* out) noexcept override;
+    Status IsCurrentObject(bool* out) noexcept override;
+    Status IsCurrentArray(bool* out) noexcept override;
+    Status Begin(const char* key, std::uint64_t keyLength) noexcept override;
+    Status BeginAt(std::uint64_t index) noexcept override;
+    Status End(bool* isRoot) noexcept override;
+    Status GetVersion(std::int32_t* out) noexcept override;
+    Status GetCreationValue(std::int32_t* out) noexcept override;
+    Status AddObjectFactory(IObjectFactory* factory) noexcept override;
+    Status HasKey(const char* key, std::uint64_t keyLength, bool* out) noexcept override;
+    Status HasValue(const char* key, std::uint64_t keyLength, bool* out) noexcept override;
+    Status HasValueAt(std::uint64_t index, bool* out) noexcept override;
+    Status GetNull(const char* key, std::uint64_t keyLength) noexcept override;
+    Status GetNullAt(std::uint64_t index) noexcept override;
+    Status GetScalar(const char* key, std::uint64_t keyLength, DataType type,
+                     void* value) noexcept override;
+    Status GetScalarAt(std::uint64_t index, DataType type, void* value) noexcept override;
+    Status GetPointerValue(const char* key, std::uint64_t keyLength,
+                           std::uint64_t* value) noexcept override;
+    Status GetPointerValueAt(std::uint64_t index, std::uint64_t* value) noexcept override;
+    Status GetStringView(const char* key, std::uint64_t keyLength, const char** data,
+                         std::uint64_t* length) noexcept override;
+    Status GetStringViewAt(std::uint64_t index, const char** data,
+                           std::uint64_t* length) noexcept override;
+    Status GetAggregate(const char* key, std::uint64_t keyLength, DataType type,
+                        void* buffer) noexcept override;
+    Status GetAggregateAt(std::uint64_t index, DataType type, void* buffer) noexcept override;
+    Status GetArray(const char* key, std::uint64_t keyLength, DataType type, void* buffer,
+                    std::uint64_t* size) noexcept override;
+    Status GetArrayAt(std::uint64_t index, DataType type, void* buffer,
+                      std::uint64_t* size) noexcept override;
+    Status GetVariant(const char* key, std::uint64_t keyLength, IVariant* variant) noexcept override;
+    Status GetVariantAt(std::uint64_t index, IVariant* variant) noexcept override;
+
+private:
+    using Json = nlohmann::json;
+
+    // Applies the header rule: an accepted document becomes the root.
+    void Accept(Json&& document) noexcept;
+    const Json& Current() const noexcept;
+    // Runs read on the member named key of the current object, or on the
+    // element at index of the current array, after the lookup rules.
+    template <class Read>
+    Status AtMember(const char* key, std::uint64_t keyLength, Read&& read) noexcept;
+    template <class Read>
+    Status AtElement(std::uint64_t index, Read&& read) noexcept;
+    // Whether the current object has the member (nullCounts) or has it and
+    // it is not null.
+    Status TestMember(const char* key, std::uint64_t keyLength, bool* out,
+                      bool nullCounts) noexcept;
+    Status Enter(const Json& value);
+    Status ReadVariant(const Json& value, IVariant* variant);
+
+    std::vector<InterfacePtr<IObjectFactory>> m_factories;
+    std::vector<const Json*> m_scopes;
+    Json m_root;
+    std::int32_t m_version = 0;
+    std::int32_t m_creationValue;
+    bool m_valid = false;
+};
+
+}  // namespace zu::common::abi::impl_1_5d

@@ -1,0 +1,27 @@
+#include "archive/OutputArchiveFactory.h"
+
+#include <new>
+
+#include "archive/JsonOutputArchive.h"
+#include "foundation/Guard.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+Status OutputArchiveFactory::CreateArchive(std::uint32_t version, const char* versionString,
+                                           std::uint64_t versionStringLength,
+                                           const char* formatName, std::uint64_t formatNameLength,
+                                           IOutputArchive** result) noexcept {
+    if (versionString == nullptr || versionStringLength == 0 || formatName == nullptr ||
+        formatNameLength == 0 || result == nullptr)
+        return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        auto* archive = new (std::nothrow) JsonOutputArchive(
+            version, std::string_view(versionString, static_cast<std::size_t>(versionStringLength)),
+            std::string_view(formatName, static_cast<std::size_t>(formatNameLength)));
+        if (archive == nullptr) return STATUS_ERROR;
+        *result = archive->GetPrimaryInterface();
+        return STATUS_OK;
+    });
+}
+
+}  // namespace zu::common::abi::impl_1_5d

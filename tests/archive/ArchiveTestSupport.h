@@ -1,0 +1,106 @@
+#pragma once
+
+// Archive creation and inspection shared by the archive tests.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "archive/VariantDouble.h"
+#include "zu/common/api/ZuCommon.h"
+
+namespace zu::common::test {
+
+inline InterfacePtr<abi::IOutputArchive> MakeOutputArchive(std::uint32_t version = 7,
+                                                           std::string_view versionString = "1.2.3",
+                                                           std::string_view format = "Test Format") {
+    InterfacePtr<abi::IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+    auto* factory = object.Query<abi::IOutputArchiveFactory>();
+    InterfacePtr<abi::IOutputArchive> archive;
+    if (factory == nullptr) {
+        ADD_FAILURE() << "no output archive factory";
+        return archive;
+    }
+    EXPECT_EQ(factory->CreateArchive(version, versionString.data(), versionString.size(),
+                                     format.data(), format.size(), archive.Put()),
+              STATUS_OK);
+    return archive;
+}
+
+inline InterfacePtr<abi::IInputArchiveFactory> MakeInputArchiveFactory() {
+    InterfacePtr<abi::IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&abi::IInputArchiveFactory::IID));
+    return InterfacePtr<abi::IInputArchiveFactory>(object.Query<abi::IInputArchiveFactory>());
+}
+
+inline InterfacePtr<abi::IInputArchive> ArchiveFromText(std::string_view text,
+                                                        std::int32_t creationValue = 0) {
+    InterfacePtr<abi::IInputArchive> archive;
+    EXPECT_EQ(MakeInputArchiveFactory()->CreateFromText(text.data(), text.size(), creationValue,
+                                                        archive.Put()),
+              STATUS_OK);
+    return archive;
+}
+
+inline InterfacePtr<abi::IInputArchive> ArchiveFromFile(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    InterfacePtr<abi::IInputArchive> archive;
+    EXPECT_EQ(MakeInputArchiveFactory()->CreateFromFile(name.data(), name.size(), 0, archive.Put()),
+              STATUS_OK);
+    return archive;
+}
+
+inline bool IsValid(abi::IInputArchive* archive) {
+    bool valid = false;
+    EXPECT_EQ(archive->IsValid(&valid), STATUS_OK);
+    return valid;
+}
+
+// The text a closed archive saves; "" when saving fails.
+inline std::string SavedText(abi::IOutputArchive* archive) {
+    InterfacePtr<VariantDouble> target;
+    target.Attach(new VariantDouble);
+    if (archive->SaveToVariant(0, 0, target.Get()) != STATUS_OK) return "";
+    return target->text;
+}
+
+inline std::string ClosedText(abi::IOutputArchive* archive) {
+    EXPECT_EQ(archive->Close(), STATUS_OK);
+    return SavedText(archive);
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream stream(path, std::ios::binary);
+    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// A fresh folder per test, removed afterwards.
+class TemporaryFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("zu-archive-" + std::string(info->test_suite_name()) + "-" + info->name() +
+                    "-" + std::to_string(std::random_device{}()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::filesystem::path m_folder;
+};
+
+}  // namespace zu::common::test
