@@ -1,6 +1,7 @@
 #include "archive/ArchiveFiles.h"
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -8,17 +9,6 @@
 namespace zu::common::abi::impl_1_5d {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> NativePath(std::string_view utf8Path) {
-    if (utf8Path.find('\0') != std::string_view::npos) return std::nullopt;
-#if defined(_WIN32)
-    // The library's own UTF-8 to UTF-16 conversion belongs here once it is
-    // available; the standard conversion raises on malformed input.
-    return fs::path(std::u8string(utf8Path.begin(), utf8Path.end()));
-#else
-    return fs::path(std::string(utf8Path));
-#endif
-}
 
 namespace {
 

@@ -1,15 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
 
 namespace zu::common::abi::impl_1_5d {
-
-// The platform's native form of a UTF-8 path (its bytes on POSIX systems,
-// UTF-16 on Windows); nullopt when the path cannot be converted, for example
-// when it holds a zero byte.
-std::optional<std::filesystem::path> NativePath(std::string_view utf8Path);
 
 // Writes text, opened as a text stream, to the file at path and reports
 // whether every byte reached it. A regular file (or a missing one) is

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "archive/ArchiveFiles.h"
 #include "archive/JsonInputArchive.h"
 #include "foundation/Guard.h"
+#include "platform/Platform.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -36,11 +36,12 @@ Status InputArchiveFactory::CreateFromFile(const char* path, std::uint64_t pathL
     const Status status = CheckCreation(path, pathLength, result);
     if (status != STATUS_OK) return status;
     return Guarded([&] {
-        const auto nativePath =
-            NativePath(std::string_view(path, static_cast<std::size_t>(pathLength)));
-        if (!nativePath) return STATUS_ERROR;
+        std::filesystem::path nativePath;
+        if (!platform::MakeNativePath(std::string_view(path, static_cast<std::size_t>(pathLength)),
+                                      nativePath))
+            return STATUS_ERROR;
         return MakeArchive(creationValue, result,
-                           [&](JsonInputArchive& archive) { archive.LoadFile(*nativePath); });
+                           [&](JsonInputArchive& archive) { archive.LoadFile(nativePath); });
     });
 }
 

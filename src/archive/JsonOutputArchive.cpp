@@ -8,6 +8,7 @@
 #include "archive/DocumentLimits.h"
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
+#include "platform/Platform.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -304,10 +305,11 @@ Status JsonOutputArchive::SaveToFile(const char* path, std::uint64_t pathLength)
         // The whole text first, so that a document that cannot be written
         // never touches the file.
         const std::string text = DocumentText();
-        const auto nativePath =
-            NativePath(std::string_view(path, static_cast<std::size_t>(pathLength)));
-        if (!nativePath) return STATUS_ERROR;
-        return ReplaceFileWithText(*nativePath, text) ? STATUS_OK : STATUS_ERROR;
+        std::filesystem::path nativePath;
+        if (!platform::MakeNativePath(std::string_view(path, static_cast<std::size_t>(pathLength)),
+                                      nativePath))
+            return STATUS_ERROR;
+        return ReplaceFileWithText(nativePath, text) ? STATUS_OK : STATUS_ERROR;
     });
 }
 

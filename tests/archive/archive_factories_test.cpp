@@ -126,9 +126,11 @@ TEST(ArchiveFactories, InputCreationChecksClearTheResultFirst) {
         }
     }
     // A path that has no native form cannot even be tried.
-    abi::IInputArchive* result = sentinel;
-    EXPECT_EQ(factory->CreateFromFile("a\0b", 3, 0, &result), STATUS_ERROR);
-    EXPECT_EQ(result, nullptr);
+    for (const std::string_view path : {std::string_view("a\0b", 3), std::string_view("\xff.json")}) {
+        abi::IInputArchive* result = sentinel;
+        EXPECT_EQ(factory->CreateFromFile(path.data(), path.size(), 0, &result), STATUS_ERROR);
+        EXPECT_EQ(result, nullptr);
+    }
 }
 
 TEST(ArchiveFactories, UnreadableDocumentsStillMakeAnArchive) {

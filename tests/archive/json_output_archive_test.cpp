@@ -427,7 +427,7 @@ TEST_F(JsonOutputArchiveFile, FailedSavesReportErrorAndKeepThePreviousDocument) 
     std::filesystem::create_directory(folderTarget);
     for (const std::string& target :
          {(m_folder / "missing" / "doc.json").string(), folderTarget.string(),
-          std::string("doc\0.json", 9)}) {
+          std::string("doc\0.json", 9), (m_folder / "bad\xff.json").string()}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(SaveTo(archive.Get(), target), STATUS_ERROR);
     }
