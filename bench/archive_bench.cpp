@@ -1,0 +1,332 @@
+// JSON archives: our output and input archives, used through their
+// interfaces with values in Variants, against the same document built or
+// read directly with nlohmann::json (the floor: our archives are built on it)
+// and against cereal's JSON archives writing and reading the same values.
+
+#include <cereal/archives/json.hpp>
+#include <cereal/types/array.hpp>
+#include <cereal/types/string.hpp>
+
+#include <array>
+#include <memory>
+#include <sstream>
+
+#include "ArchiveDocument.h"
+#include "BenchSupport.h"
+
+namespace zu::bench {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<common::DataType, kMemberKinds> kKindCodes = {
+    common::TYPE_BOOL,   common::TYPE_INT32,  common::TYPE_UINT64,     common::TYPE_DOUBLE,
+    common::TYPE_FLOAT,  common::TYPE_STRING, common::TYPE_VEC3_FLOAT, common::TYPE_MATRIX4_DOUBLE};
+
+common::Status SetVariant(abi::IVariant& variant, const MemberValue& value) {
+    return std::visit(
+        [&variant](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) return variant.SetBool(v);
+            else if constexpr (std::is_same_v<T, std::int32_t>) return variant.SetInt32(v);
+            else if constexpr (std::is_same_v<T, std::uint64_t>) return variant.SetUInt64(v);
+            else if constexpr (std::is_same_v<T, double>) return variant.SetDouble(v);
+            else if constexpr (std::is_same_v<T, float>) return variant.SetFloat(v);
+            else if constexpr (std::is_same_v<T, std::string>) return variant.SetString(v.data(), v.size());
+            else if constexpr (std::is_same_v<T, Vec3Float>) return variant.SetVec3Float(&v);
+            else return variant.SetMatrix4Double(&v);
+        },
+        value);
+}
+
+// The data of one document size, made once and kept while benchmarks of that
+// size run (they are registered size by size).
+struct Fixture {
+    std::size_t memberCount = 0;
+    Document document;
+    std::string text;  // the document as nlohmann::json writes it
+    std::string cerealText;
+    std::vector<InterfacePtr<abi::IVariant>> variants;
+    bool variantsMade = false;
+
+    // One Variant per member holding its value; false when the library has no Variant.
+    bool MakeVariants() {
+        if (variantsMade) return !variants.empty();
+        variantsMade = true;
+        for (const MemberValue& value : document.values) {
+            auto variant = CreateLibraryObject<abi::IVariant>();
+            if (!variant || SetVariant(*variant.Get(), value) != common::STATUS_OK) {
+                variants.clear();
+                return false;
+            }
+            variants.push_back(std::move(variant));
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<Fixture>& CurrentFixture() {
+    static std::unique_ptr<Fixture> fixture;
+    return fixture;
+}
+
+std::string WriteWithCereal(const Document& document);
+
+Fixture& FixtureOf(std::size_t memberCount) {
+    auto& fixture = CurrentFixture();
+    if (!fixture || fixture->memberCount != memberCount) {
+        static const bool registered = (AtBenchmarksEnd([] { CurrentFixture().reset(); }), true);
+        (void)registered;
+        fixture.reset();
+        fixture = std::make_unique<Fixture>();
+        fixture->memberCount = memberCount;
+        fixture->document = MakeDocument(memberCount);
+        fixture->text = WriteWithNlohmann(fixture->document);
+        fixture->cerealText = WriteWithCereal(fixture->document);
+    }
+    return *fixture;
+}
+
+void CountMembers(benchmark::State& state, std::size_t memberCount) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * memberCount));
+}
+
+// --- cereal -----------------------------------------------------------------
+
+const std::string& KindNameString(std::size_t kind) {
+    static const auto names = [] {
+        std::array<std::string, kMemberKinds> result;
+        for (std::size_t k = 0; k < kMemberKinds; ++k) result[k] = std::string(KindName(k));
+        return result;
+    }();
+    return names[kind];
+}
+
+struct CerealWriter {
+    const MemberValue& value;
+    template <class Archive>
+    void save(Archive& archive) const {
+        archive(cereal::make_nvp("Type", KindNameString(value.index())));
+        std::visit(
+            [&archive](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, Vec3Float> || std::is_same_v<T, Matrix4Double>)
+                    archive(cereal::make_nvp("Data", v.elements));
+                else
+                    archive(cereal::make_nvp("Data", v));
+            },
+            value);
+    }
+};
+
+struct CerealReader {
+    MemberValue& value;
+    template <class Archive>
+    void load(Archive& archive) {
+        std::string type;
+        archive(cereal::make_nvp("Type", type));
+        switch (KindFromName(type)) {
+            case 0: Read<bool>(archive); break;
+            case 1: Read<std::int32_t>(archive); break;
+            case 2: Read<std::uint64_t>(archive); break;
+            case 3: Read<double>(archive); break;
+            case 4: Read<float>(archive); break;
+            case 5: Read<std::string>(archive); break;
+            case 6: ReadRecord<Vec3Float>(archive); break;
+            case 7: ReadRecord<Matrix4Double>(archive); break;
+            default: throw std::runtime_error("unknown type " + type);
+        }
+    }
+    template <class T, class Archive>
+    void Read(Archive& archive) {
+        T data{};
+        archive(cereal::make_nvp("Data", data));
+        value = std::move(data);
+    }
+    template <class Record, class Archive>
+    void ReadRecord(Archive& archive) {
+        Record record;
+        archive(cereal::make_nvp("Data", record.elements));
+        value = record;
+    }
+};
+
+std::string WriteWithCereal(const Document& document) {
+    std::ostringstream stream;
+    {
+        cereal::JSONOutputArchive archive(stream);
+        archive(cereal::make_nvp("Format", std::string(kFormatName)),
+                cereal::make_nvp("Version", kVersion),
+                cereal::make_nvp("Version String", std::string(kVersionString)));
+        for (std::size_t i = 0; i < document.keys.size(); ++i)
+            archive(cereal::make_nvp(document.keys[i].c_str(), CerealWriter{document.values[i]}));
+    }
+    stream << '\n';
+    return std::move(stream).str();
+}
+
+void ReadWithCereal(const Document& document, const std::string& text,
+                    std::vector<MemberValue>& values) {
+    std::istringstream stream(text);
+    cereal::JSONInputArchive archive(stream);
+    std::string format, versionString;
+    std::uint32_t version = 0;
+    archive(cereal::make_nvp("Format", format), cereal::make_nvp("Version", version),
+            cereal::make_nvp("Version String", versionString));
+    for (std::size_t i = 0; i < document.keys.size(); ++i)
+        archive(cereal::make_nvp(document.keys[i].c_str(), CerealReader{values[i]}));
+}
+
+// --- write ------------------------------------------------------------------
+
+void WriteOurs(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    if (!fixture.MakeVariants()) {
+        state.SkipWithError("the library makes no Variant");
+        return;
+    }
+    auto factory = CreateLibraryObject<abi::IOutputArchiveFactory>();
+    auto text = CreateLibraryObject<abi::IVariant>();
+    if (Missing(state, factory, "OutputArchiveFactory")) return;
+    for (auto _ : state) {
+        InterfacePtr<abi::IOutputArchive> archive;
+        if (Failed(state,
+                   factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
+                                          kFormatName.data(), kFormatName.size(), archive.Put()),
+                   "CreateArchive"))
+            return;
+        for (std::size_t i = 0; i < memberCount; ++i) {
+            const std::string& key = fixture.document.keys[i];
+            if (archive->AddVariant(key.data(), key.size(), fixture.variants[i].Get()) !=
+                common::STATUS_OK) {
+                state.SkipWithError("AddVariant failed");
+                return;
+            }
+        }
+        if (Failed(state, archive->Close(), "Close") ||
+            Failed(state, archive->SaveToVariant(0, 0, text.Get()), "SaveToVariant"))
+            return;
+    }
+    CountMembers(state, memberCount);
+    // Both sides must have produced the same document for the figures to compare.
+    const char* data = nullptr;
+    std::uint64_t length = 0;
+    if (Failed(state, text->GetStringData(&data, &length), "GetStringData")) return;
+    if (std::string_view(data, length) != fixture.text)
+        state.SkipWithError("the archive's text differs from nlohmann::json's");
+}
+
+// A peer's whole write of the document into its text.
+template <std::string (*Write)(const Document&)>
+void WritePeer(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    for (auto _ : state) {
+        std::string text = Write(fixture.document);
+        benchmark::DoNotOptimize(text.data());
+    }
+    CountMembers(state, memberCount);
+}
+
+// --- read -------------------------------------------------------------------
+
+void ReadOurs(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    if (!fixture.MakeVariants()) {
+        state.SkipWithError("the library makes no Variant");
+        return;
+    }
+    auto factory = CreateLibraryObject<abi::IInputArchiveFactory>();
+    if (Missing(state, factory, "InputArchiveFactory")) return;
+    for (auto _ : state) {
+        InterfacePtr<abi::IInputArchive> archive;
+        if (Failed(state,
+                   factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
+                                           archive.Put()),
+                   "CreateFromText"))
+            return;
+        bool valid = false;
+        if (archive->IsValid(&valid) != common::STATUS_OK || !valid) {
+            state.SkipWithError("the archive did not accept the document");
+            return;
+        }
+        for (std::size_t i = 0; i < memberCount; ++i) {
+            const std::string& key = fixture.document.keys[i];
+            if (archive->GetVariant(key.data(), key.size(), fixture.variants[i].Get()) !=
+                common::STATUS_OK) {
+                state.SkipWithError("GetVariant failed");
+                return;
+            }
+        }
+    }
+    CountMembers(state, memberCount);
+    for (std::size_t i = 0; i < memberCount; i += 997) {
+        std::int64_t code = -1;
+        fixture.variants[i]->GetType(&code);
+        if (code != kKindCodes[fixture.document.values[i].index()]) {
+            state.SkipWithError("a member was read back with another type");
+            return;
+        }
+    }
+}
+
+void ReadNlohmann(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    std::vector<MemberValue> values(memberCount);
+    for (auto _ : state) {
+        const json document = json::parse(fixture.text);
+        if (!document.is_object() || !document.at("Version").is_number_unsigned()) {
+            state.SkipWithError("no header");
+            return;
+        }
+        for (std::size_t i = 0; i < memberCount; ++i) {
+            const json& member = document.at(fixture.document.keys[i]);
+            const std::size_t kind = KindFromName(member.at("Type").get_ref<const std::string&>());
+            values[i] = DataFromJson(kind, member.at("Data"));
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    CountMembers(state, memberCount);
+    if (values != fixture.document.values) state.SkipWithError("values read back differ");
+}
+
+void ReadCereal(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    std::vector<MemberValue> values(memberCount);
+    for (auto _ : state) {
+        ReadWithCereal(fixture.document, fixture.cerealText, values);
+        benchmark::DoNotOptimize(values.data());
+    }
+    CountMembers(state, memberCount);
+}
+
+// Registered size by size so that each document is made once and the sides
+// of a comparison run one after the other on the same data. cereal is
+// measured at the main size only.
+constexpr std::size_t kMainSize = 100000;
+const bool kRegistered = [] {
+    using Function = void (*)(benchmark::State&, std::size_t);
+    struct Side {
+        const char* name;
+        Function function;
+        bool onlyMainSize;
+    };
+    const Side sides[] = {
+        {"ArchiveWrite/ours", WriteOurs, false},
+        {"ArchiveWrite/nlohmann", WritePeer<WriteWithNlohmann>, false},
+        {"ArchiveWrite/cereal", WritePeer<WriteWithCereal>, true},
+        {"ArchiveRead/ours", ReadOurs, false},
+        {"ArchiveRead/nlohmann", ReadNlohmann, false},
+        {"ArchiveRead/cereal", ReadCereal, true},
+    };
+    for (std::size_t size : {std::size_t{1000}, std::size_t{10000}, kMainSize, std::size_t{1000000}})
+        for (const Side& side : sides) {
+            if (side.onlyMainSize && size != kMainSize) continue;
+            const std::string name = std::string(side.name) + "/" + std::to_string(size);
+            benchmark::RegisterBenchmark(name.c_str(), side.function, size)
+                ->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
+
+}  // namespace
+}  // namespace zu::bench
