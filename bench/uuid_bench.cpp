@@ -1,4 +1,5 @@
-// Time-ordered identifiers: our generator against libuuid's time-based
+// Time-ordered identifiers: our generator, called through the shared
+// library's exported function, against libuuid's time-based
 // generator, and against a bare read of the real-time clock, the floor of any
 // generator that stamps identifiers with the time.
 
@@ -10,6 +11,15 @@
 
 namespace zu::bench {
 namespace {
+
+void UuidOurs(benchmark::State& state) {
+    common::Uuid id;
+    for (auto _ : state) {
+        common::GenerateUuidV6(id);
+        benchmark::DoNotOptimize(id);
+    }
+    if (id == common::Uuid{}) state.SkipWithError("the generator gave the nil identifier");
+}
 
 void UuidClock(benchmark::State& state) {
     timespec now{};
@@ -31,6 +41,7 @@ void UuidLibuuid(benchmark::State& state) {
 #define ZU_UUID_BENCHMARK(function, name) \
     BENCHMARK(function)->Name(name)->Threads(1)->Threads(8)->UseRealTime()
 
+ZU_UUID_BENCHMARK(UuidOurs, "Uuid/ours");
 ZU_UUID_BENCHMARK(UuidLibuuid, "Uuid/libuuid");
 ZU_UUID_BENCHMARK(UuidClock, "Uuid/clock_gettime");
 
