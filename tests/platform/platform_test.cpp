@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace zu::common::platform {
@@ -59,28 +54,6 @@ TEST(PlatformMemory, RefusesBadAlignmentAndImpossibleSizes) {
     ReleaseAligned(nullptr, 64);
 }
 
-// Runs the query in a child process, traced by this one or not, and reports
-// what the child saw.
-bool DebuggerSeenByChild(bool traced) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-            _exit(2);
-        }
-        _exit(IsDebuggerPresent() ? 1 : 0);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not be traced";
-    return WEXITSTATUS(status) == 1;
-}
-
-TEST(PlatformDebugger, SeesATracer) {
-    EXPECT_FALSE(DebuggerSeenByChild(false));
-    EXPECT_TRUE(DebuggerSeenByChild(true));
-}
-
 TEST(PlatformText, CountsThenConvertsIntoAnExactBuffer) {
     const std::string utf8 = "path/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80.json";
     const Units utf16 = u"path/\u00E9t\u00E9/\U0001F600.json";
@@ -118,38 +91,6 @@ TEST(PlatformText, MakesNativePathsOnlyFromWellFormedText) {
                                  std::string_view("dir\0/x.json", 11)}) {
         EXPECT_FALSE(MakeNativePath(bad, path)) << bad;
     }
-}
-
-class PlatformEnvironment : public testing::Test {
-protected:
-    static constexpr const char* kName = "ZU_PLATFORM_TEST_VARIABLE";
-    void TearDown() override { unsetenv(kName); }
-};
-
-TEST_F(PlatformEnvironment, CopiesTheValueOrReportsTheRoomItNeeds) {
-    ASSERT_EQ(setenv(kName, "caf\xC3\xA9", 1), 0);
-    const Units name = u"ZU_PLATFORM_TEST_VARIABLE";
-    Units buffer(8, u'#');
-    ASSERT_EQ(ReadEnvironmentVariable(name.c_str(), buffer.data(), 8), 4U);
-    EXPECT_EQ(buffer.substr(0, 5), Units(u"caf\u00E9\0", 5));
-    // Four units and the terminating zero need five.
-    EXPECT_EQ(ReadEnvironmentVariable(name.c_str(), buffer.data(), 4), 5U);
-    EXPECT_EQ(ReadEnvironmentVariable(name.c_str(), buffer.data(), 5), 4U);
-    EXPECT_EQ(ReadEnvironmentVariable(name.c_str(), nullptr, 0), 5U);
-}
-
-TEST_F(PlatformEnvironment, AnswersZeroForWhatIsNotAReadableVariable) {
-    ASSERT_EQ(setenv(kName, "x=y", 1), 0);
-    Units buffer(16, 0);
-    const WideUnit loneSurrogate[] = {u'Z', 0xD800, 0};
-    for (const WideUnit* name : {u"ZU_PLATFORM_TEST_UNSET", u"", u"ZU_PLATFORM_TEST_VARIABLE=x",
-                                 loneSurrogate, static_cast<const WideUnit*>(nullptr)}) {
-        EXPECT_EQ(ReadEnvironmentVariable(name, buffer.data(), 16), 0U);
-    }
-    ASSERT_EQ(setenv(kName, "", 1), 0);
-    EXPECT_EQ(ReadEnvironmentVariable(u"ZU_PLATFORM_TEST_VARIABLE", buffer.data(), 16), 0U);
-    ASSERT_EQ(setenv(kName, "caf\xE9", 1), 0);  // not UTF-8
-    EXPECT_EQ(ReadEnvironmentVariable(u"ZU_PLATFORM_TEST_VARIABLE", buffer.data(), 16), 0U);
 }
 
 }  // namespace

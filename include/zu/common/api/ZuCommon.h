@@ -5,7 +5,9 @@
 // functions.
 
 #include "zu/common/api/DataType.h"
+#include "zu/common/api/Debugger.h"
 #include "zu/common/api/EntryPoints.h"
+#include "zu/common/api/Environment.h"
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/ICloneable.h"
 #include "zu/common/api/IImage.h"
@@ -25,6 +27,7 @@
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/IVariant.h"
 #include "zu/common/api/Status.h"
+#include "zu/common/api/TextConversion.h"
 #include "zu/common/api/Transient.h"
 #include "zu/common/api/Uuid.h"
 #include "zu/common/api/ValueRecords.h"
