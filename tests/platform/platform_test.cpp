@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "support/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(PlatformMemory, RefusesBadAlignmentAndImpossibleSizes) {
 
 TEST(PlatformText, CountsThenConvertsIntoAnExactBuffer) {
     const std::string utf8 = "path/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80.json";
-    const Units utf16 = u"path/\u00E9t\u00E9/\U0001F600.json";
+    const Units utf16 = ZU_WIDE("path/\u00E9t\u00E9/\U0001F600.json");
     ASSERT_EQ(ConvertUtf8ToUtf16(utf8.data(), utf8.size(), nullptr, 0), utf16.size());
     Units wide(utf16.size(), 0);
     ASSERT_EQ(ConvertUtf8ToUtf16(utf8.data(), utf8.size(), wide.data(), wide.size()), utf16.size());
@@ -75,7 +76,7 @@ TEST(PlatformText, FailsWhenTheOutputIsTooSmall) {
     Units wide(16, 0);
     EXPECT_EQ(ConvertUtf8ToUtf16(utf8.data(), utf8.size(), wide.data(), wide.size()), 0U);
     EXPECT_EQ(ConvertUtf8ToUtf16(utf8.data(), 16, wide.data(), 15), 0U);
-    const Units utf16 = u"abcdefgh\U0001F600";
+    const Units utf16 = ZU_WIDE("abcdefgh\U0001F600");
     std::string narrow(11, '\0');
     EXPECT_EQ(ConvertUtf16ToUtf8(utf16.data(), utf16.size(), narrow.data(), narrow.size()), 0U);
     EXPECT_EQ(ConvertUtf16ToUtf8(utf16.data(), 8, narrow.data(), 7), 0U);
@@ -86,7 +87,7 @@ TEST(PlatformText, FailsWhenTheOutputIsTooSmall) {
 TEST(PlatformText, MakesNativePathsOnlyFromWellFormedText) {
     std::filesystem::path path;
     ASSERT_TRUE(MakeNativePath("dir/caf\xC3\xA9.json", path));
-    EXPECT_EQ(path.string(), "dir/caf\xC3\xA9.json");
+    EXPECT_TRUE(path == std::filesystem::path(u"dir/caf\u00E9.json")) << path.string();
     for (std::string_view bad : {std::string_view("dir/caf\xE9.json"),
                                  std::string_view("dir\0/x.json", 11)}) {
         EXPECT_FALSE(MakeNativePath(bad, path)) << bad;

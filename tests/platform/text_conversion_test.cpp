@@ -1,3 +1,4 @@
+#include "support/WideText.h"
 #include "zu/common/api/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -256,16 +257,16 @@ TEST(TextConversion, ConvertsTextAndEdgeCases) {
         WideString utf16;
     };
     const Case cases[] = {
-        {"abc", u"abc"},
-        {std::string("a\0b", 3), WideString(u"a\0b", 3)},
+        {"abc", ZU_WIDE("abc")},
+        {std::string("a\0b", 3), WideString(ZU_WIDE("a\0b"), 3)},
         {std::string(1, '\0'), WideString(1, 0)},
-        {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9"},
-        {"\xE2\x82\xAC 1", u"\u20AC 1"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xC3\xA9t\xC3\xA9", ZU_WIDE("\u00E9t\u00E9")},
+        {"\xE2\x82\xAC 1", ZU_WIDE("\u20AC 1")},
+        {"\xF0\x9F\x98\x80", ZU_WIDE("\U0001F600")},
+        {"\xF4\x8F\xBF\xBF", ZU_WIDE("\U0010FFFF")},
+        {"\xEF\xBF\xBF", ZU_WIDE("\uFFFF")},
         {std::string(1000, 'x') + "\xC3\xA9" + std::string(1000, '\0'),
-         WideString(1000, u'x') + u"\u00E9" + WideString(1000, 0)},
+         WideString(1000, ZU_WIDE('x')) + ZU_WIDE("\u00E9") + WideString(1000, 0)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << Hex(c.utf8);
@@ -277,7 +278,7 @@ TEST(TextConversion, ConvertsTextAndEdgeCases) {
 
 TEST(TextConversion, RefusesMalformedTextAnywhereInALongText) {
     const std::string ascii(100, 'p');
-    const WideString wideAscii(100, u'p');
+    const WideString wideAscii(100, ZU_WIDE('p'));
     const std::string badUtf8[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
                                    "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xC3"};
     for (const std::string& bad : badUtf8) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
