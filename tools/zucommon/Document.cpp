@@ -1,0 +1,229 @@
+#include "Document.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "CommandLine.h"
+#include "ValueTable.h"
+
+namespace zucommon {
+namespace {
+
+using zu::common::Status;
+using zu::common::abi::IInputArchive;
+
+std::string ReadBytes(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw InputError("cannot read " + path + ": no such file");
+    if (std::filesystem::is_directory(path, error))
+        throw InputError("cannot read " + path + ": it is a directory");
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) throw InputError("cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (stream.bad()) throw InputError("cannot read " + path + ": read error");
+    return bytes.str();
+}
+
+std::string Abbreviated(const Json& value) {
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+// "not JSON at line 3 column 7: syntax error while parsing object - ..."
+std::string ParseProblem(const Json::parse_error& error) {
+    static const std::regex where(R"(at line (\d+), column (\d+): (.*))");
+    std::smatch match;
+    const std::string message = error.what();
+    if (std::regex_search(message, match, where))
+        return "not JSON at line " + match[1].str() + " column " + match[2].str() + ": " +
+               match[3].str();
+    return "not JSON: " + message;
+}
+
+// The document reads as JSON, yet the archive refused it: say which part of
+// the header is wrong.
+std::string HeaderProblem(const Json& tree) {
+    if (!tree.is_object()) return std::string("the document is not a JSON object but ") +
+                                  DescribeJson(tree);
+    const auto version = tree.find("Version");
+    if (version == tree.end()) return "no unsigned \"Version\": the member is missing";
+    if (!version->is_number_unsigned())
+        return "no unsigned \"Version\": it is " + Abbreviated(*version);
+    return "the library did not accept the document";
+}
+
+// Where a member sits in its parent: a key of an object or an index of an array.
+struct Position {
+    std::string key;
+    std::uint64_t index = 0;
+    bool isElement = false;
+
+    Status Enter(IInputArchive& archive) const {
+        return isElement ? archive.BeginAt(index) : archive.Begin(key.data(), key.size());
+    }
+    Status Read(IInputArchive& archive, IVariant* variant) const {
+        return isElement ? archive.GetVariantAt(index, variant)
+                         : archive.GetVariant(key.data(), key.size(), variant);
+    }
+};
+
+void Leave(IInputArchive& archive) {
+    bool isRoot = false;
+    Check(archive.End(&isRoot), "End");
+}
+
+// Why a serialised value did not read back, told from its JSON.
+std::string ReadProblem(const Json& value, Status status) {
+    const Json& type = value["Type"];
+    if (!type.is_string()) return "\"Type\" is not a string";
+    const std::string name = type.get<std::string>();
+    const auto code = zu::common::DataTypeFromString(name);
+    if (!code) return "unknown type " + Abbreviated(type);
+    if (FindValueOperations(*code) == nullptr) return "type " + name + " has no values";
+    return "\"Data\" does not hold a " + name + " value (" + std::string(StatusName(status)) + ")";
+}
+
+class MemberLister {
+public:
+    explicit MemberLister(std::vector<Member>& members) : m_members(members) {}
+
+    // archive is null where values are not to be decoded.
+    void Children(const Json& parent, IInputArchive* archive, int depth, const std::string& path) {
+        if (parent.is_object()) {
+            for (const auto& [key, value] : parent.items()) {
+                if (depth == 0 && IsHeaderMember(key)) continue;
+                Visit(value, Position{key}, archive, depth, key,
+                      path.empty() ? key : path + "/" + key);
+            }
+        } else {
+            std::uint64_t index = 0;
+            for (const Json& value : parent) {
+                const std::string label = "[" + std::to_string(index) + "]";
+                Visit(value, Position{{}, index++, true}, archive, depth, label, path + label);
+            }
+        }
+    }
+
+private:
+    void Visit(const Json& value, const Position& position, IInputArchive* archive, int depth,
+               const std::string& label, const std::string& path) {
+        Member member{depth, label, path, &value, std::nullopt};
+        const bool serialised = HoldsSerialisedValue(value);
+        if (serialised && archive != nullptr) member.decoded = Decode(value, position, *archive);
+        m_members.push_back(std::move(member));
+
+        // An interface value shows the members of its "Data" object.
+        const Json& inner = serialised ? value["Data"] : value;
+        if (!inner.is_structured() || (serialised && !inner.is_object())) return;
+        int entered = 0;
+        if (archive != nullptr && position.Enter(*archive) == zu::common::STATUS_OK) {
+            ++entered;
+            if (serialised && archive->Begin("Data", 4) == zu::common::STATUS_OK) ++entered;
+        }
+        const bool aligned = entered == (serialised ? 2 : 1);
+        Children(inner, aligned ? archive : nullptr, depth + 1, serialised ? path + "/Data" : path);
+        while (entered-- > 0) Leave(*archive);
+    }
+
+    Member::Decoded Decode(const Json& value, const Position& position, IInputArchive& archive) {
+        const InterfacePtr<IVariant> variant = Create<IVariant>();
+        const Status status = position.Read(archive, variant.Get());
+        if (status != zu::common::STATUS_OK) return {false, "", ReadProblem(value, status)};
+        const std::int64_t code = TypeOf(*variant.Get());
+        const ValueOperations* operations = FindValueOperations(code);
+        if (operations == nullptr) return {false, ShortTypeName(code), "a type without values"};
+        return {true, ShortTypeName(code), operations->describe(*variant.Get())};
+    }
+
+    std::vector<Member>& m_members;
+};
+
+}  // namespace
+
+Document LoadDocument(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    Document document;
+    document.path = path;
+
+    const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
+    Check(factory->CreateFromFile(path.data(), path.size(), 0, document.archive.Put()),
+          "CreateFromFile");
+    Check(document.archive->IsValid(&document.valid), "IsValid");
+
+    // As the library reads a file: one JSON value from the start, a leading
+    // byte-order mark skipped, whatever follows the value ignored.
+    std::istringstream stream(bytes);
+    try {
+        Json tree;
+        stream >> tree;
+        document.tree = std::move(tree);
+    } catch (const Json::parse_error& error) {
+        document.problem = ParseProblem(error);
+    }
+    if (!document.valid && document.tree) document.problem = HeaderProblem(*document.tree);
+    if (!document.valid && document.problem.empty()) document.problem = "not a document";
+    if (document.valid && !document.tree)
+        throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
+    return document;
+}
+
+bool IsHeaderMember(const std::string& key) {
+    return key == "Format" || key == "Version" || key == "Version String";
+}
+
+bool HoldsSerialisedValue(const Json& value) {
+    return value.is_object() && value.contains("Type") && value.contains("Data");
+}
+
+std::vector<Member> ListMembers(Document& document) {
+    std::vector<Member> members;
+    if (document.tree && document.tree->is_object())
+        MemberLister(members).Children(*document.tree,
+                                       document.valid ? document.archive.Get() : nullptr, 0, "");
+    return members;
+}
+
+std::string DescribeJson(const Json& value) {
+    const auto counted = [](std::size_t count, const char* kind, const char* unit) {
+        return std::string(kind) + (count == 0 ? ", empty"
+                                               : ", " + std::to_string(count) + " " + unit +
+                                                     (count == 1 ? "" : "s"));
+    };
+    switch (value.type()) {
+        case Json::value_t::object: return counted(value.size(), "object", "member");
+        case Json::value_t::array: return counted(value.size(), "array", "element");
+        case Json::value_t::string: return "string " + Abbreviated(value);
+        case Json::value_t::boolean: return "boolean " + value.dump();
+        case Json::value_t::number_integer: return "integer " + value.dump();
+        case Json::value_t::number_unsigned: return "unsigned " + value.dump();
+        case Json::value_t::number_float: return "number " + value.dump();
+        default: return "null";
+    }
+}
+
+}  // namespace zucommon
+
+namespace zucommon {
+
+Verdict Judge(const Document& document, const std::vector<Member>& members) {
+    if (!document.valid) return {false, "invalid: " + document.problem};
+    std::size_t values = 0, failed = 0;
+    const Member* first = nullptr;
+    for (const Member& member : members) {
+        if (!member.decoded) continue;
+        ++values;
+        if (member.decoded->ok) continue;
+        if (failed++ == 0) first = &member;
+    }
+    const std::string count = std::to_string(values) + (values == 1 ? " value" : " values");
+    if (failed == 0) return {true, "valid, " + count + " read back"};
+    return {false, "invalid: " + std::to_string(failed) + " of " + count +
+                       " do not read back; first " + first->path + ": " + first->decoded->text};
+}
+
+}  // namespace zucommon

@@ -1,0 +1,73 @@
+#pragma once
+
+// A document file as the library loads it, with the JSON tree beside it for
+// what the archive interfaces cannot tell: which members exist, and where
+// text that is not JSON goes wrong.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Library.h"
+
+namespace zucommon {
+
+using Json = nlohmann::json;
+
+struct Document {
+    std::string path;
+    InterfacePtr<zu::common::abi::IInputArchive> archive;  // as the library loaded it
+    bool valid = false;                                    // the archive's verdict
+    std::string problem;                                   // why not valid, one line
+    std::optional<Json> tree;                              // null when the text is not JSON
+};
+
+// Loads path through the input archive factory. Raises InputError when the
+// file cannot be read at all.
+Document LoadDocument(const std::string& path);
+
+// The members that make the header of every document.
+bool IsHeaderMember(const std::string& key);
+
+// One member of the tree, in document order: depth 0 for members of the root.
+struct Member {
+    int depth = 0;
+    std::string label;  // the key, or "[index]" for an array element
+    std::string path;   // "Values/Scalar/BOOL", "Sequence[2]"
+    const Json* value = nullptr;
+    // Set for an object holding a serialised value ("Type" and "Data") in a
+    // valid document: what GetVariant read, or why it read nothing.
+    struct Decoded {
+        bool ok = false;
+        std::string type;  // the code the variant holds after reading
+        std::string text;  // the value, or the reason it did not read back
+    };
+    std::optional<Decoded> decoded;
+};
+
+// Every member below the root except the header, each serialised value
+// decoded through the archive. For an interface value, the members of its
+// "Data" object follow it one level deeper.
+std::vector<Member> ListMembers(Document& document);
+
+// Whether a JSON value is an object holding a serialised value.
+bool HoldsSerialisedValue(const Json& value);
+
+// The JSON kind and, for leaves, the value: "object, 3 members", "string \"x\"".
+std::string DescribeJson(const Json& value);
+
+}  // namespace zucommon
+
+namespace zucommon {
+
+// The verdict on a document: valid, with every serialised value read back.
+struct Verdict {
+    bool ok = false;
+    std::string summary;  // "valid, 12 values read back", "invalid: ..."
+};
+
+Verdict Judge(const Document& document, const std::vector<Member>& members);
+
+}  // namespace zucommon

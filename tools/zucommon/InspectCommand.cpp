@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
+#include "Document.h"
+
+namespace zucommon {
+namespace {
+
+void PrintRow(int depth, const std::string& label, const std::string& text) {
+    constexpr int kColumn = 34;
+    const std::string indent(static_cast<std::size_t>(2 + 2 * depth), ' ');
+    const int width = kColumn - static_cast<int>(indent.size());
+    std::printf("%s%-*s %s\n", indent.c_str(), width, label.c_str(), text.c_str());
+}
+
+std::string RowText(const Member& member) {
+    if (!member.decoded) return DescribeJson(*member.value);
+    if (!member.decoded->ok) return "value does not read back: " + member.decoded->text;
+    return "value " + member.decoded->type + " " + member.decoded->text;
+}
+
+}  // namespace
+
+int RunInspect(Arguments& arguments) {
+    const std::vector<std::string> files = arguments.Operands();
+    if (files.size() != 1) throw UsageError("needs exactly one FILE");
+    Document document = LoadDocument(files.front());
+    const std::vector<Member> members = ListMembers(document);
+    const Verdict verdict = Judge(document, members);
+
+    std::printf("document: %s\n%s\n", document.path.c_str(), verdict.summary.c_str());
+    if (!document.tree || !document.tree->is_object()) return EXIT_CHECK_FAILED;
+
+    std::printf("header:\n");
+    for (const char* key : {"Format", "Version", "Version String"}) {
+        const auto member = document.tree->find(key);
+        PrintRow(0, key, member == document.tree->end() ? "(missing)" : DescribeJson(*member));
+    }
+    std::printf("members:\n");
+    if (members.empty()) std::printf("  (none)\n");
+    for (const Member& member : members) PrintRow(member.depth, member.label, RowText(member));
+    return verdict.ok ? EXIT_OK : EXIT_CHECK_FAILED;
+}
+
+int RunValidate(Arguments& arguments) {
+    const std::vector<std::string> files = arguments.Operands();
+    if (files.empty()) throw UsageError("needs at least one FILE");
+    int result = EXIT_OK;
+    for (const std::string& file : files) {
+        try {
+            Document document = LoadDocument(file);
+            const Verdict verdict = Judge(document, ListMembers(document));
+            std::printf("%s: %s\n", file.c_str(), verdict.summary.c_str());
+            if (!verdict.ok && result == EXIT_OK) result = EXIT_CHECK_FAILED;
+        } catch (const InputError& error) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "zucommon validate: %s\n", error.what());
+            result = EXIT_USAGE;
+        }
+    }
+    return result;
+}
+
+}  // namespace zucommon

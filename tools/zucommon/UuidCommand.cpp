@@ -1,0 +1,41 @@
+#include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
+#include "Library.h"
+
+namespace zucommon {
+namespace {
+
+// 8-4-4-4-12 lowercase hexadecimal digits, the bytes in order.
+std::string UuidText(const zu::common::Uuid& id) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < zu::common::Uuid::size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kDigits[id.data()[i] >> 4];
+        text += kDigits[id.data()[i] & 0xf];
+    }
+    return text;
+}
+
+}  // namespace
+
+int RunUuid(Arguments& arguments) {
+    const std::optional<std::string> countText = arguments.TakeOption("-n", "--count");
+    if (!arguments.Operands().empty()) throw UsageError("takes no operands");
+    const std::uint64_t count = countText ? ParseCount(*countText, "-n") : 1;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        zu::common::Uuid id;
+        zu::common::GenerateUuidV6(id);
+        // The nil identifier is the generator's sign that it could not start.
+        if (id == zu::common::Uuid()) {
+            std::fprintf(stderr, "zucommon uuid: the library could not generate an identifier\n");
+            return EXIT_CHECK_FAILED;
+        }
+        std::printf("%s\n", UuidText(id).c_str());
+    }
+    return EXIT_OK;
+}
+
+}  // namespace zucommon

@@ -1,0 +1,258 @@
+#include "ValueTable.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Library.h"
+
+namespace zucommon {
+namespace {
+
+using zu::common::Status;
+using zu::common::abi::IInterface;
+
+// --- text of single elements
+
+template <class T>
+std::string ElementText(T value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value ? "true" : "false";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // The shortest text that reads back to the same value.
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    } else {
+        // char and unsigned char print as numbers, as documents hold them.
+        return std::to_string(static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t,
+                                                             std::uint64_t>>(value));
+    }
+}
+
+template <class Range>
+std::string ListText(const Range& elements, std::size_t count) {
+    constexpr std::size_t kShown = 16;
+    std::string text = "[";
+    for (std::size_t i = 0; i < count && i < kShown; ++i)
+        text += (i == 0 ? "" : ", ") + ElementText(elements[i]);
+    if (count > kShown) text += ", ... " + std::to_string(count) + " elements";
+    return text + "]";
+}
+
+std::string QuotedText(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// --- sample values: distinct per element, reaching the ends of each type
+
+template <class T>
+T SampleElement(std::size_t index) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return index % 2 == 0;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        // Fractions without an exact binary form.
+        const T sign = index % 2 == 0 ? T(1) : T(-1);
+        return sign * (static_cast<T>(index) + T(0.1)) / T(3);
+    } else if constexpr (std::is_signed_v<T>) {
+        const T magnitude = static_cast<T>(std::numeric_limits<T>::max() / (index + 1));
+        return index % 2 == 0 ? magnitude : static_cast<T>(-magnitude);
+    } else {
+        return static_cast<T>(std::numeric_limits<T>::max() / (index + 1));
+    }
+}
+
+// --- one policy per kind of the type list
+
+struct VoidValue {
+    static std::string Describe(IVariant&) { return "(no value)"; }
+    static bool Equal(IVariant&, IVariant&) { return true; }
+    static void SetSample(IVariant& variant) { Check(variant.Clear(), "Clear"); }
+};
+
+template <class T, Status (IVariant::*Get)(T*) noexcept, Status (IVariant::*Set)(T) noexcept>
+struct ScalarValue {
+    static T Read(IVariant& variant) {
+        T value{};
+        Check((variant.*Get)(&value), "reading a scalar value");
+        return value;
+    }
+    static std::string Describe(IVariant& variant) { return ElementText(Read(variant)); }
+    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static void SetSample(IVariant& variant) {
+        Check((variant.*Set)(SampleElement<T>(0)), "setting a scalar value");
+    }
+};
+
+template <class, Status (IVariant::*Get)(void**) noexcept, Status (IVariant::*Set)(void*) noexcept>
+struct PointerValue {
+    static void* Read(IVariant& variant) {
+        void* address = nullptr;
+        Check((variant.*Get)(&address), "GetPointer");
+        return address;
+    }
+    static std::string Describe(IVariant& variant) {
+        const void* address = Read(variant);
+        if (address == nullptr) return "null";
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", address);
+        return text;
+    }
+    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static void SetSample(IVariant& variant) { Check((variant.*Set)(nullptr), "SetPointer"); }
+};
+
+template <class, Status (IVariant::*Get)(IInterface**) noexcept,
+          Status (IVariant::*Set)(IInterface*) noexcept>
+struct InterfaceValue {
+    static InterfacePtr<IInterface> Read(IVariant& variant) {
+        InterfacePtr<IInterface> object;
+        Check((variant.*Get)(object.Put()), "GetInterface");
+        return object;
+    }
+    static std::string ClassName(IInterface* object) {
+        if (object == nullptr) return "null";
+        const char* name = nullptr;
+        std::uint64_t length = 0;
+        Check(object->GetClassName(&name, &length), "GetClassName");
+        return std::string(name, length);
+    }
+    static std::string Describe(IVariant& variant) { return ClassName(Read(variant).Get()); }
+    // The object that comes back is a new one: equal means of the same class.
+    static bool Equal(IVariant& a, IVariant& b) {
+        const InterfacePtr<IInterface> first = Read(a), second = Read(b);
+        if (!first || !second) return !first && !second;
+        zu::common::UUID firstId{}, secondId{};
+        Check(first->GetClassUuid(&firstId), "GetClassUuid");
+        Check(second->GetClassUuid(&secondId), "GetClassUuid");
+        return firstId == secondId && ClassName(first.Get()) == ClassName(second.Get());
+    }
+    // An image buffer, the library's own value source.
+    static void SetSample(IVariant& variant) {
+        InterfacePtr<IInterface> image;
+        image.Attach(ZuCreateCommonObject1_5d(&zu::common::abi::IImageBuffer::IID));
+        if (!image) throw std::runtime_error("the library made no image buffer");
+        Check((variant.*Set)(image.Get()), "SetInterface");
+    }
+};
+
+template <class Record, Status (IVariant::*Get)(Record*) noexcept,
+          Status (IVariant::*Set)(const Record*) noexcept>
+struct AggregateValue {
+    static Record Read(IVariant& variant) {
+        Record record{};
+        Check((variant.*Get)(&record), "reading a record value");
+        return record;
+    }
+    static std::string Describe(IVariant& variant) {
+        return ListText(Read(variant), Record::size());
+    }
+    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static void SetSample(IVariant& variant) {
+        Record record{};
+        for (std::size_t i = 0; i < Record::size(); ++i)
+            record[i] = SampleElement<typename Record::value_type>(i);
+        Check((variant.*Set)(&record), "setting a record value");
+    }
+};
+
+template <class Container,
+          Status (IVariant::*GetData)(const typename Container::value_type**, std::uint64_t*) noexcept,
+          Status (IVariant::*Set)(const typename Container::value_type*, std::uint64_t) noexcept>
+struct ArrayValue {
+    using Element = typename Container::value_type;
+    static constexpr bool kIsString = std::is_same_v<Container, std::string>;
+
+    static Container Read(IVariant& variant) {
+        const Element* data = nullptr;
+        std::uint64_t count = 0;
+        Check((variant.*GetData)(&data, &count), "reading an array value");
+        return count == 0 ? Container() : Container(data, data + count);
+    }
+    static std::string Describe(IVariant& variant) {
+        const Container elements = Read(variant);
+        if constexpr (kIsString)
+            return QuotedText(elements);
+        else
+            return ListText(elements, elements.size());
+    }
+    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static void SetSample(IVariant& variant) {
+        Container sample;
+        if constexpr (kIsString) {
+            // Non-ASCII text and characters the document has to escape.
+            sample = "Gr\xc3\xbc\xc3\x9f" "e, \"quoted\"\tand\\more\n";
+        } else {
+            for (std::size_t i = 0; i < 5; ++i) sample.push_back(SampleElement<Element>(i));
+        }
+        Check((variant.*Set)(sample.data(), sample.size()), "setting an array value");
+    }
+};
+
+template <class Policy>
+constexpr ValueOperations OperationsOf() {
+    return {"", &Policy::Describe, &Policy::Equal, &Policy::SetSample};
+}
+
+constexpr ValueOperations WithKind(const char* kind, ValueOperations operations) {
+    operations.kind = kind;
+    return operations;
+}
+
+#define ZU_TOOL_VALUE_Void(...) OperationsOf<VoidValue>()
+#define ZU_TOOL_VALUE_None(...) ValueOperations{}
+#define ZU_TOOL_VALUE_WITH(Policy, Code, Enumerator, Name, Element, Count, ...) \
+    OperationsOf<Policy<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>>()
+#define ZU_TOOL_VALUE_Scalar(...) ZU_TOOL_VALUE_WITH(ScalarValue, __VA_ARGS__)
+#define ZU_TOOL_VALUE_Pointer(...) ZU_TOOL_VALUE_WITH(PointerValue, __VA_ARGS__)
+#define ZU_TOOL_VALUE_Interface(...) ZU_TOOL_VALUE_WITH(InterfaceValue, __VA_ARGS__)
+#define ZU_TOOL_VALUE_Aggregate(...) ZU_TOOL_VALUE_WITH(AggregateValue, __VA_ARGS__)
+#define ZU_TOOL_VALUE_Array(Code, Enumerator, Name, Element, Count, ...) \
+    OperationsOf<ArrayValue<__VA_ARGS__, &IVariant::Get##Name##Data, &IVariant::Set##Name>>()
+#define ZU_TOOL_VALUE(Kind, ...) WithKind(#Kind, ZU_TOOL_VALUE_##Kind(__VA_ARGS__)),
+
+constexpr ValueOperations kValueOperations[] = {ZU_DATA_TYPES(ZU_TOOL_VALUE)};
+
+#undef ZU_TOOL_VALUE
+#undef ZU_TOOL_VALUE_Array
+#undef ZU_TOOL_VALUE_Aggregate
+#undef ZU_TOOL_VALUE_Interface
+#undef ZU_TOOL_VALUE_Pointer
+#undef ZU_TOOL_VALUE_Scalar
+#undef ZU_TOOL_VALUE_WITH
+#undef ZU_TOOL_VALUE_None
+#undef ZU_TOOL_VALUE_Void
+
+static_assert(std::size(kValueOperations) == zu::common::kDataTypeCount);
+
+}  // namespace
+
+const ValueOperations* FindValueOperations(std::int64_t code) {
+    if (code < 0 || code >= zu::common::kDataTypeCount) return nullptr;
+    const ValueOperations& operations = kValueOperations[code];
+    return operations.describe != nullptr ? &operations : nullptr;
+}
+
+std::string ShortTypeName(std::int64_t code) {
+    if (code < 0 || code >= zu::common::kDataTypeCount) return "code " + std::to_string(code);
+    return std::string(zu::common::RemoveTypePrefix(
+        zu::common::DataTypeToString(static_cast<std::int32_t>(code))));
+}
+
+std::string DescribeVariant(IVariant& variant) {
+    const std::int64_t code = TypeOf(variant);
+    const ValueOperations* operations = FindValueOperations(code);
+    return ShortTypeName(code) + " " + (operations ? operations->describe(variant) : "(no value)");
+}
+
+std::int64_t TypeOf(IVariant& variant) {
+    std::int64_t code = 0;
+    Check(variant.GetType(&code), "GetType");
+    return code;
+}
+
+}  // namespace zucommon
