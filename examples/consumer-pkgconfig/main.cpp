@@ -1,5 +1,6 @@
 // A client built with the flags pkg-config gives for zucommon: it links the
-// library and asks its entry points for the version.
+// library, asks its entry points for the version and calls one of its
+// exported functions.
 #include <cstdio>
 #include <cstring>
 
@@ -12,5 +13,11 @@ int main() {
                 ZUSDK_CONFIGURATION_NAME_1_5d);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%d.%d.%d.%d", major, minor, patch, build);
-    return std::strcmp(expected, ZuSdkVersionString1_5d()) == 0 ? 0 : 1;
+    if (std::strcmp(expected, ZuSdkVersionString1_5d()) != 0) return 1;
+
+    zu::common::Uuid id;
+    zu::common::GenerateUuidV6(id);
+    const unsigned version = id.data()[6] >> 4;
+    std::printf("new identifier of version %u\n", version);
+    return version == 6 ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "support/ToolProcess.h"
@@ -43,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UnknownCommand", {"frobnicate"}, 2, "", "unknown command \"frobnicate\""},
         CommandLineCase{"Version", {"version"}, 0, "version string: 1.5.1.165159\nconfiguration:  Release\n", ""},
         CommandLineCase{"VersionWithAnOperand", {"version", "x"}, 2, "", "takes no arguments"},
-        CommandLineCase{"UnknownOption", {"version", "--fast"}, 2, "", "unknown option --fast"}),
+        CommandLineCase{"UnknownOption", {"version", "--fast"}, 2, "", "unknown option --fast"},
+        CommandLineCase{"UuidCountZero", {"uuid", "-n", "0"}, 2, "", "-n needs a positive whole number, not \"0\""},
+        CommandLineCase{"UuidCountNotANumber", {"uuid", "-n", "3x"}, 2, "", "not \"3x\""},
+        CommandLineCase{"UuidCountMissing", {"uuid", "-n"}, 2, "", "-n needs a value"},
+        CommandLineCase{"UuidCountTwice", {"uuid", "-n", "1", "-n", "2"}, 2, "", "-n given twice"},
+        CommandLineCase{"UuidOperand", {"uuid", "5"}, 2, "", "takes no operands"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every command the tool lists answers --help with its own usage line.
@@ -61,6 +68,26 @@ TEST(ToolHelp, EveryListedCommandDescribesItself) {
         EXPECT_EQ(result.out.rfind("usage: zucommon " + command, 0), 0u) << result.out;
         EXPECT_EQ(result.err, "") << command;
     }
+}
+
+TEST(ToolUuid, PrintsDistinctVersion6IdentifiersInTimeOrder) {
+    const ToolResult result = RunTool({"uuid", "-n", "50"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-6[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    std::istringstream lines(result.out);
+    std::vector<std::string> ids;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, form)) << line;
+        ids.push_back(line);
+    }
+    ASSERT_EQ(ids.size(), 50u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    // The timestamp groups come first, so later identifiers never sort lower there.
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_LE(ids[i - 1].substr(0, 18), ids[i].substr(0, 18)) << i;
+
+    EXPECT_EQ(RunTool({"uuid"}).out.size(), 37u);
 }
 
 }  // namespace

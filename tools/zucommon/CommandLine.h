@@ -57,6 +57,7 @@ struct Command {
 // The subcommands, in the order the help lists them.
 const std::vector<Command>& Commands();
 
+int RunUuid(Arguments& arguments);
 int RunVersion(Arguments& arguments);
 
 }  // namespace zucommon

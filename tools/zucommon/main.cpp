@@ -11,6 +11,10 @@ namespace zucommon {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"uuid", "[-n N]", "print new time-ordered identifiers",
+         "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
+         "text form.\n",
+         RunUuid},
         {"version", "", "print the library's version and configuration name",
          "Prints the version numbers, the version string and the configuration name that\n"
          "the library's entry points report.\n",
