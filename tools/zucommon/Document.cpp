@@ -103,7 +103,10 @@ public:
         } else {
             std::uint64_t index = 0;
             for (const Json& value : parent) {
-                const std::string label = "[" + std::to_string(index) + "]";
+                // Appended piece by piece: g++ 12 warns falsely about "[" + text.
+                std::string label = "[";
+                label += std::to_string(index);
+                label += ']';
                 Visit(value, Position{{}, index++, true}, archive, depth, label, path + label);
             }
         }
