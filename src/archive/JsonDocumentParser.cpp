@@ -95,7 +95,12 @@ bool Parse(Input&& input, bool wholeInput, Json& out) {
 
 }  // namespace
 
-bool ParseJsonText(std::string_view text, Json& out) { return Parse(text, true, out); }
+bool ParseJsonText(std::string_view text, Json& out) {
+    // The JSON library's reader takes a zero byte for the end of its input,
+    // which would accept any bytes after it; JSON text never holds one.
+    if (text.find('\0') != std::string_view::npos) return false;
+    return Parse(text, true, out);
+}
 
 bool ParseJsonStream(std::istream& stream, Json& out) { return Parse(stream, false, out); }
 
