@@ -19,6 +19,8 @@ struct CommandLineCase {
     const char* err;  // expected in standard error; "" means it stays empty
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
 class ToolCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ToolCommandLine, ExitCodeAndStreams) {

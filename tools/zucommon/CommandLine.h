@@ -57,6 +57,9 @@ struct Command {
 // The subcommands, in the order the help lists them.
 const std::vector<Command>& Commands();
 
+int RunInspect(Arguments& arguments);
+int RunValidate(Arguments& arguments);
+int RunFormat(Arguments& arguments);
 int RunUuid(Arguments& arguments);
 int RunVersion(Arguments& arguments);
 

@@ -48,8 +48,8 @@ std::string ParseProblem(const Json::parse_error& error) {
 // The document reads as JSON, yet the archive refused it: say which part of
 // the header is wrong.
 std::string HeaderProblem(const Json& tree) {
-    if (!tree.is_object()) return std::string("the document is not a JSON object but ") +
-                                  DescribeJson(tree);
+    if (!tree.is_object())
+        return std::string("the document is a JSON ") + tree.type_name() + ", not an object";
     const auto version = tree.find("Version");
     if (version == tree.end()) return "no unsigned \"Version\": the member is missing";
     if (!version->is_number_unsigned())
@@ -224,6 +224,7 @@ Verdict Judge(const Document& document, const std::vector<Member>& members) {
         if (failed++ == 0) first = &member;
     }
     const std::string count = std::to_string(values) + (values == 1 ? " value" : " values");
+    if (values == 0) return {true, "valid, no serialised values"};
     if (failed == 0) return {true, "valid, " + count + " read back"};
     return {false, "invalid: " + std::to_string(failed) + " of " + count +
                        " do not read back; first " + first->path + ": " + first->decoded->text};

@@ -11,6 +11,22 @@ namespace zucommon {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"inspect", "FILE", "show whether a document is valid, its header and its members",
+         "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
+         "and the tree of members with their kinds, and decodes every member holding a\n"
+         "serialised value (\"Type\" and \"Data\"), showing its type and value.\n"
+         "Exit 1 when the document is not valid or a value does not read back.\n",
+         RunInspect},
+        {"validate", "FILE...", "check documents, one line per file",
+         "Prints one line per FILE. Exit 0 when every file is a valid document whose\n"
+         "serialised values all read back, 1 otherwise.\n",
+         RunValidate},
+        {"format", "FILE [-o OUT]", "rewrite a document in the library's canonical text",
+         "Rewrites FILE with sorted members and an indent of four blanks, as the library\n"
+         "writes documents, so that settings files diff cleanly. Writes to OUT when given\n"
+         "(\"-\" for standard output), otherwise replaces FILE. Refuses to write, with\n"
+         "exit 1, when FILE is not a valid document.\n",
+         RunFormat},
         {"uuid", "[-n N]", "print new time-ordered identifiers",
          "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
          "text form.\n",
