@@ -1,6 +1,10 @@
 // A host application's view of the library: load it at run time, find the
 // entry points by name, create an object and use it through its interfaces.
-#include <dlfcn.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -10,26 +14,52 @@
 
 namespace {
 
+// The platform's loader: LoadLibraryW and GetProcAddress on Windows, which
+// take the path as UTF-16; dlopen and dlsym elsewhere.
+#if defined(_WIN32)
+using PathChar = wchar_t;
+using LibraryHandle = HMODULE;
+constexpr const PathChar* kDefaultLibrary = L"ZuCommon_1_5.dll";
+
+LibraryHandle OpenLibrary(const PathChar* path) {
+    LibraryHandle library = LoadLibraryW(path);
+    if (library == nullptr)
+        std::fprintf(stderr, "cannot load %ls: error %lu\n", path, GetLastError());
+    return library;
+}
+void* FindSymbol(LibraryHandle library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+void CloseLibrary(LibraryHandle library) { FreeLibrary(library); }
+#else
+using PathChar = char;
+using LibraryHandle = void*;
+constexpr const PathChar* kDefaultLibrary = "libZuCommon_1_5.so";
+
+LibraryHandle OpenLibrary(const PathChar* path) {
+    LibraryHandle library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+    return library;
+}
+void* FindSymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
+void CloseLibrary(LibraryHandle library) { dlclose(library); }
+#endif
+
 using CreateFunction = zu::common::abi::IInterface* (*)(const zu::common::UUID*);
 using VersionFunction = void (*)(std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*);
 using VersionStringFunction = const char* (*)();
 
 template <class F>
-F Lookup(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
+F Lookup(LibraryHandle library, const char* name) {
+    void* symbol = FindSymbol(library, name);
     if (symbol == nullptr) std::fprintf(stderr, "missing entry point %s\n", name);
     return reinterpret_cast<F>(symbol);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "libZuCommon_1_5.so";
-    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
-        return 2;
-    }
+// Loads the library at `path` and uses it; 0 when everything worked.
+int Run(const PathChar* path) {
+    LibraryHandle library = OpenLibrary(path);
+    if (library == nullptr) return 2;
 
     auto create = Lookup<CreateFunction>(library, "ZuCreateCommonObject1_5d");
     auto version = Lookup<VersionFunction>(library, "ZuSdkGetVersion1_5d");
@@ -71,6 +101,17 @@ int main(int argc, char** argv) {
         std::printf("created %s\n", name);
         object->Release();
     }
-    dlclose(library);
+    CloseLibrary(library);
     return result;
+}
+
+}  // namespace
+
+// The Windows entry point takes its arguments as UTF-16 (linked with -municode).
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
+    return Run(argc > 1 ? argv[1] : kDefaultLibrary);
 }
