@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/WideText.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace zu::common::platform {
 namespace {
 
+using test::ScopedEnvironmentVariable;
 using Units = std::basic_string<WideUnit>;
 
 TEST(PlatformClock, ReadsTheSystemTimeSince1601) {
@@ -92,6 +94,35 @@ TEST(PlatformText, MakesNativePathsOnlyFromWellFormedText) {
                                  std::string_view("dir\0/x.json", 11)}) {
         EXPECT_FALSE(MakeNativePath(bad, path)) << bad;
     }
+}
+
+constexpr const char* kVariable = "ZU_PLATFORM_TEST_VARIABLE";
+const WideUnit* const kWideVariable = ZU_WIDE("ZU_PLATFORM_TEST_VARIABLE");
+
+TEST(PlatformEnvironment, CopiesTheValueOrReportsTheRoomItNeeds) {
+    const ScopedEnvironmentVariable variable(kVariable, "caf\xC3\xA9");
+    Units buffer(8, ZU_WIDE('#'));
+    ASSERT_EQ(ReadEnvironmentVariable(kWideVariable, buffer.data(), 8), 4U);
+    EXPECT_EQ(buffer.substr(0, 5), Units(ZU_WIDE("caf\u00E9\0"), 5));
+    // Four units and the terminating zero need five.
+    EXPECT_EQ(ReadEnvironmentVariable(kWideVariable, buffer.data(), 4), 5U);
+    EXPECT_EQ(ReadEnvironmentVariable(kWideVariable, buffer.data(), 5), 4U);
+    EXPECT_EQ(ReadEnvironmentVariable(kWideVariable, nullptr, 0), 5U);
+}
+
+TEST(PlatformEnvironment, AnswersZeroForWhatIsNotAReadableVariable) {
+    Units buffer(16, 0);
+    {
+        const ScopedEnvironmentVariable variable(kVariable, "x=y");
+        const WideUnit loneSurrogate[] = {ZU_WIDE('Z'), 0xD800, 0};
+        for (const WideUnit* name : {ZU_WIDE("ZU_PLATFORM_TEST_UNSET"), ZU_WIDE(""),
+                                     ZU_WIDE("ZU_PLATFORM_TEST_VARIABLE=x"), loneSurrogate,
+                                     static_cast<const WideUnit*>(nullptr)}) {
+            EXPECT_EQ(ReadEnvironmentVariable(name, buffer.data(), 16), 0U);
+        }
+    }
+    const ScopedEnvironmentVariable empty(kVariable, "");
+    EXPECT_EQ(ReadEnvironmentVariable(kWideVariable, buffer.data(), 16), 0U);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The DLL's entry routine. Loading the library runs none of its own code:
 // shared objects are made on first use, so every notification (process and
 // thread attach and detach) only reports success.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "platform/windows/WindowsApi.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
