@@ -82,6 +82,22 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return content.str();
 }
 
+// The bytes a document's text becomes in a saved file, which is written as a
+// text stream: each line break in the platform's line-end convention
+// (carriage return and line feed on Windows).
+inline std::string AsSavedInFile(std::string_view text) {
+#if defined(_WIN32)
+    std::string bytes;
+    for (char c : text) {
+        if (c == '\n') bytes.push_back('\r');
+        bytes.push_back(c);
+    }
+    return bytes;
+#else
+    return std::string(text);
+#endif
+}
+
 inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
     std::ofstream stream(path, std::ios::binary);
     stream.write(content.data(), static_cast<std::streamsize>(content.size()));

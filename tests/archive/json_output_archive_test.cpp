@@ -393,13 +393,19 @@ TEST_F(JsonOutputArchiveFile, SavesTheDocumentTextAndReplacesAnOldFile) {
     ASSERT_EQ(archive->AddString("name", 4, "\xc3\xa9t\xc3\xa9", 6), STATUS_OK);
     const std::string text = ClosedText(archive.Get());
     ASSERT_EQ(SaveTo(archive.Get(), path), STATUS_OK);
-    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_EQ(ReadFile(path), AsSavedInFile(text));
     ASSERT_EQ(SaveTo(archive.Get(), path), STATUS_OK);
-    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_EQ(ReadFile(path), AsSavedInFile(text));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder),
                             std::filesystem::directory_iterator()),
               1);
+}
 
+#if !defined(_WIN32)
+// Symbolic links need a privilege on Windows, and its C++ run time makes none.
+TEST_F(JsonOutputArchiveFile, SavesThroughALinkIntoTheLinkedFile_LinuxOnly) {
+    const auto path = (m_folder / "doc.json").string();
+    WriteFile(path, "an older document");
     // Through a link, the file linked to is replaced and the link kept.
     const auto link = m_folder / "link.json";
     std::filesystem::create_symlink(path, link);
@@ -409,6 +415,7 @@ TEST_F(JsonOutputArchiveFile, SavesTheDocumentTextAndReplacesAnOldFile) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(path), otherText);
 }
+#endif
 
 TEST_F(JsonOutputArchiveFile, FailedSavesReportErrorAndKeepThePreviousDocument) {
     const auto path = (m_folder / "doc.json").string();
@@ -427,7 +434,7 @@ TEST_F(JsonOutputArchiveFile, FailedSavesReportErrorAndKeepThePreviousDocument) 
     std::filesystem::create_directory(folderTarget);
     for (const std::string& target :
          {(m_folder / "missing" / "doc.json").string(), folderTarget.string(),
-          std::string("doc\0.json", 9), (m_folder / "bad\xff.json").string()}) {
+          std::string("doc\0.json", 9), m_folder.string() + "/bad\xff.json"}) {
         SCOPED_TRACE(target);
         EXPECT_EQ(SaveTo(archive.Get(), target), STATUS_ERROR);
     }
