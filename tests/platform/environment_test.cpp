@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zu::common {
 namespace {
@@ -42,24 +43,37 @@ TEST(EnvironmentVar, GivesNothingForWhatIsNotAValue) {
     }
 }
 
-TEST(EnvironmentVar, ReturnsOnlyValuesBelow32767Utf16Units) {
-    struct Case {
-        std::string value;
-        bool returned;
-    };
-    const Case cases[] = {
-        {std::string(32766, 'a'), true},
-        {std::string(32767, 'a'), false},
-        {Repeat("\xE2\x82\xAC", 32766), true},               // 3 bytes, 1 unit each
-        {Repeat("\xF0\x9F\x98\x80", 16383), true},           // 4 bytes, 2 units each
-        {Repeat("\xF0\x9F\x98\x80", 16383) + "a", false},    // 32767 units
-        {std::string(100000, 'b'), false},
-    };
-    for (const Case& c : cases) {
+struct LengthCase {
+    std::string value;
+    bool returned;
+};
+
+void ExpectReturnedOnlyWhenBelowTheLimit(const std::vector<LengthCase>& cases) {
+    for (const LengthCase& c : cases) {
         const ScopedEnvironmentVariable variable(kVariable, c.value);
         EXPECT_EQ(GetEnvironmentVar(kVariable), c.returned ? c.value : "") << c.value.size();
     }
 }
+
+TEST(EnvironmentVar, ReturnsValuesBelow32767Utf16Units) {
+    ExpectReturnedOnlyWhenBelowTheLimit({
+        {std::string(32766, 'a'), true},
+        {Repeat("\xE2\x82\xAC", 32766), true},               // 3 bytes, 1 unit each
+        {Repeat("\xF0\x9F\x98\x80", 16383), true},           // 4 bytes, 2 units each
+    });
+}
+
+#if !defined(_WIN32)
+// Windows keeps no value this long: its environment cuts a value to fit below
+// the limit when it is set.
+TEST(EnvironmentVar, ReturnsNothingFrom32767Utf16Units_LinuxOnly) {
+    ExpectReturnedOnlyWhenBelowTheLimit({
+        {std::string(32767, 'a'), false},
+        {Repeat("\xF0\x9F\x98\x80", 16383) + "a", false},    // 32767 units
+        {std::string(100000, 'b'), false},
+    });
+}
+#endif
 
 }  // namespace
 }  // namespace zu::common
