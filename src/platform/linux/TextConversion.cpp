@@ -14,12 +14,15 @@ constexpr std::uint64_t kNonAsciiBitsOfEachUnit = 0xFF80FF80FF80FF80ULL;
 bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
 // Counts (Output == false) or writes the UTF-16 form of well-formed UTF-8;
-// 0 on malformed input or too small an output.
+// 0 on malformed input or too small an output. Each sequence length has its
+// own straight-line path: the range of the second byte is what excludes
+// overlong forms, encoded surrogates and values above U+10FFFF.
 template <bool Output>
 std::size_t DecodeUtf8(const unsigned char* text, std::size_t length, WideUnit* output,
                        std::size_t capacity) noexcept {
     std::size_t units = 0;
-    std::size_t at = 0;
+    const unsigned char* at = text;
+    const unsigned char* const end = text + length;
     auto room = [&](std::size_t needed) { return !Output || capacity - units >= needed; };
     auto put = [&](char32_t unit) {
         if constexpr (Output) {
@@ -27,74 +30,66 @@ std::size_t DecodeUtf8(const unsigned char* text, std::size_t length, WideUnit* 
         }
         ++units;
     };
-    while (at < length) {
-        if (length - at >= 8) {
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            // An ASCII run, taken eight bytes per step while it lasts.
             std::uint64_t block;
-            std::memcpy(&block, text + at, sizeof block);
-            if ((block & kHighBitOfEachByte) == 0) {
+            while (end - at >= 8 && (std::memcpy(&block, at, sizeof block),
+                                     (block & kHighBitOfEachByte) == 0)) {
                 if (!room(8)) {
                     return 0;
                 }
                 for (std::size_t i = 0; i < 8; ++i) {
-                    put(text[at + i]);
+                    put(at[i]);
                 }
                 at += 8;
-                continue;
             }
-        }
-        const unsigned char lead = text[at];
-        if (lead < 0x80) {
-            if (!room(1)) {
-                return 0;
+            while (at < end && *at < 0x80) {
+                if (!room(1)) {
+                    return 0;
+                }
+                put(*at++);
             }
-            put(lead);
-            ++at;
             continue;
         }
-        // Byte count and the range of the second byte, which is what excludes
-        // overlong forms, encoded surrogates and values above U+10FFFF.
-        std::size_t size;
-        unsigned char secondLow = 0x80;
-        unsigned char secondHigh = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            size = 3;
-            if (lead == 0xE0) {
-                secondLow = 0xA0;
-            } else if (lead == 0xED) {
-                secondHigh = 0x9F;
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            if (lead == 0xF0) {
-                secondLow = 0x90;
-            } else if (lead == 0xF4) {
-                secondHigh = 0x8F;
-            }
-        } else {
-            return 0;
-        }
-        if (length - at < size || text[at + 1] < secondLow || text[at + 1] > secondHigh) {
-            return 0;
-        }
-        char32_t codePoint = lead & (0x7F >> size);
-        for (std::size_t i = 1; i < size; ++i) {
-            if (!IsContinuation(text[at + i])) {
+        if (lead < 0xE0) {
+            if (lead < 0xC2 || end - at < 2 || !IsContinuation(at[1]) || !room(1)) {
                 return 0;
             }
-            codePoint = (codePoint << 6) | (text[at + i] & 0x3F);
-        }
-        at += size;
-        const bool supplementary = codePoint >= 0x10000;
-        if (!room(supplementary ? 2 : 1)) {
-            return 0;
-        }
-        if (supplementary) {
+            put((char32_t{lead} & 0x1F) << 6 | (at[1] & 0x3F));
+            at += 2;
+        } else if (lead < 0xF0) {
+            if (end - at < 3) {
+                return 0;
+            }
+            const unsigned char second = at[1];
+            const unsigned char secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char secondHigh = lead == 0xED ? 0x9F : 0xBF;
+            if (second < secondLow || second > secondHigh || !IsContinuation(at[2]) || !room(1)) {
+                return 0;
+            }
+            put((char32_t{lead} & 0x0F) << 12 | (char32_t{second} & 0x3F) << 6 | (at[2] & 0x3F));
+            at += 3;
+        } else if (lead <= 0xF4) {
+            if (end - at < 4) {
+                return 0;
+            }
+            const unsigned char second = at[1];
+            const unsigned char secondLow = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < secondLow || second > secondHigh || !IsContinuation(at[2]) ||
+                !IsContinuation(at[3]) || !room(2)) {
+                return 0;
+            }
+            const char32_t codePoint = (char32_t{lead} & 0x07) << 18 |
+                                       (char32_t{second} & 0x3F) << 12 |
+                                       (char32_t{at[2]} & 0x3F) << 6 | (at[3] & 0x3F);
             put(0xD800 + ((codePoint - 0x10000) >> 10));
             put(0xDC00 + (codePoint & 0x3FF));
+            at += 4;
         } else {
-            put(codePoint);
+            return 0;
         }
     }
     return units;
@@ -108,7 +103,8 @@ std::size_t EncodeUtf8(const WideUnit* text, std::size_t length, char* output,
                        std::size_t capacity) noexcept {
     static_assert(sizeof(WideUnit) == 2, "wide text is UTF-16");
     std::size_t bytes = 0;
-    std::size_t at = 0;
+    const WideUnit* at = text;
+    const WideUnit* const end = text + length;
     auto room = [&](std::size_t needed) { return !Output || capacity - bytes >= needed; };
     auto put = [&](char32_t byte) {
         if constexpr (Output) {
@@ -116,50 +112,37 @@ std::size_t EncodeUtf8(const WideUnit* text, std::size_t length, char* output,
         }
         ++bytes;
     };
-    while (at < length) {
-        if (length - at >= 4) {
+    while (at < end) {
+        const auto unit = static_cast<char32_t>(*at);
+        if (unit < 0x80) {
+            // An ASCII run, taken four units per step while it lasts.
             std::uint64_t block;
-            std::memcpy(&block, text + at, sizeof block);
-            if ((block & kNonAsciiBitsOfEachUnit) == 0) {
+            while (end - at >= 4 && (std::memcpy(&block, at, sizeof block),
+                                     (block & kNonAsciiBitsOfEachUnit) == 0)) {
                 if (!room(4)) {
                     return 0;
                 }
                 for (std::size_t i = 0; i < 4; ++i) {
-                    put(static_cast<char32_t>(text[at + i]));
+                    put(static_cast<char32_t>(at[i]));
                 }
                 at += 4;
-                continue;
             }
+            while (at < end && *at < 0x80) {
+                if (!room(1)) {
+                    return 0;
+                }
+                put(static_cast<char32_t>(*at++));
+            }
+            continue;
         }
-        char32_t unit = static_cast<char32_t>(text[at]);
-        if (unit < 0x80) {
-            if (!room(1)) {
-                return 0;
-            }
-            put(unit);
-            ++at;
-        } else if (unit < 0x800) {
+        if (unit < 0x800) {
             if (!room(2)) {
                 return 0;
             }
             put(0xC0 | (unit >> 6));
             put(0x80 | (unit & 0x3F));
             ++at;
-        } else if (IsHighSurrogate(unit)) {
-            if (length - at < 2 || !IsLowSurrogate(static_cast<char32_t>(text[at + 1])) ||
-                !room(4)) {
-                return 0;
-            }
-            const char32_t codePoint =
-                0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[at + 1]) - 0xDC00);
-            put(0xF0 | (codePoint >> 18));
-            put(0x80 | ((codePoint >> 12) & 0x3F));
-            put(0x80 | ((codePoint >> 6) & 0x3F));
-            put(0x80 | (codePoint & 0x3F));
-            at += 2;
-        } else if (IsLowSurrogate(unit)) {
-            return 0;
-        } else {
+        } else if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
             if (!room(3)) {
                 return 0;
             }
@@ -167,6 +150,18 @@ std::size_t EncodeUtf8(const WideUnit* text, std::size_t length, char* output,
             put(0x80 | ((unit >> 6) & 0x3F));
             put(0x80 | (unit & 0x3F));
             ++at;
+        } else {
+            if (IsLowSurrogate(unit) || end - at < 2 ||
+                !IsLowSurrogate(static_cast<char32_t>(at[1])) || !room(4)) {
+                return 0;
+            }
+            const char32_t codePoint =
+                0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(at[1]) - 0xDC00);
+            put(0xF0 | (codePoint >> 18));
+            put(0x80 | ((codePoint >> 12) & 0x3F));
+            put(0x80 | ((codePoint >> 6) & 0x3F));
+            put(0x80 | (codePoint & 0x3F));
+            at += 2;
         }
     }
     return bytes;
