@@ -1,5 +1,6 @@
-// UTF-8 and UTF-16 conversion of 1 MiB texts: ours against glibc's iconv and
-// ICU, each making a new string of the result as ours does.
+// UTF-8 and UTF-16 conversion of 1 MiB texts: ours, through the shared
+// library's exported functions, against glibc's iconv and ICU, each making a
+// new string of the result as ours does.
 
 #include <iconv.h>
 #include <unicode/ustring.h>
@@ -96,6 +97,24 @@ void RunConversion(benchmark::State& state, const Text& text, const Out& expecte
     CountBytes(state, text);
 }
 
+// --- ours -----------------------------------------------------------------
+
+void Utf8ToUtf16Ours(benchmark::State& state, const TextSample* sample) {
+    const Text& text = TextOf(*sample);
+    RunConversion(state, text, text.utf16, [&](std::u16string& output) {
+        output = common::Utf8ToUtf16(text.utf8);
+        return !output.empty();
+    });
+}
+
+void Utf16ToUtf8Ours(benchmark::State& state, const TextSample* sample) {
+    const Text& text = TextOf(*sample);
+    RunConversion(state, text, text.utf8, [&](std::string& output) {
+        output = common::Utf16ToUtf8(text.utf16);
+        return !output.empty();
+    });
+}
+
 // --- iconv ----------------------------------------------------------------
 
 // Converts into a result sized for the worst case, as a caller of iconv must.
@@ -164,8 +183,10 @@ const bool kRegistered = [] {
         Function function;
     };
     const Side sides[] = {
+        {"TextUtf8ToUtf16/%s/ours", Utf8ToUtf16Ours},
         {"TextUtf8ToUtf16/%s/iconv", Utf8ToUtf16Iconv},
         {"TextUtf8ToUtf16/%s/icu", Utf8ToUtf16Icu},
+        {"TextUtf16ToUtf8/%s/ours", Utf16ToUtf8Ours},
         {"TextUtf16ToUtf8/%s/iconv", Utf16ToUtf8Iconv},
         {"TextUtf16ToUtf8/%s/icu", Utf16ToUtf8Icu},
     };
