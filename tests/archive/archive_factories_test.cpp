@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "archive/ArchiveTestSupport.h"
@@ -149,6 +151,38 @@ TEST(ArchiveFactories, UnreadableDocumentsStillMakeAnArchive) {
     InterfacePtr<abi::IInputArchive> missing;
     ASSERT_EQ(factory->CreateFromFile("/nonexistent/doc.json", 21, 0, missing.Put()), STATUS_OK);
     EXPECT_FALSE(IsValid(missing.Get()));
+}
+
+TEST(ArchiveFactoriesConcurrency, OneFactoryPairServesManyThreads) {
+    InterfacePtr<abi::IInterface> outputObject;
+    outputObject.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+    auto* outputFactory = outputObject.Query<abi::IOutputArchiveFactory>();
+    auto inputFactory = MakeInputArchiveFactory();
+    ASSERT_TRUE(outputFactory != nullptr && inputFactory);
+    std::atomic<int> roundTrips{0};
+    std::vector<std::thread> threads;
+    for (std::uint32_t thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (std::uint32_t round = 0; round < 50; ++round) {
+                InterfacePtr<abi::IOutputArchive> output;
+                if (outputFactory->CreateArchive(thread * 100 + round, "1", 1, "F", 1,
+                                                 output.Put()) != STATUS_OK)
+                    return;
+                output->Close();
+                const std::string text = SavedText(output.Get());
+                InterfacePtr<abi::IInputArchive> input;
+                if (inputFactory->CreateFromText(text.data(), text.size(), 0, input.Put()) !=
+                    STATUS_OK)
+                    return;
+                std::int32_t version = -1;
+                input->GetVersion(&version);
+                if (version == static_cast<std::int32_t>(thread * 100 + round)) ++roundTrips;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(roundTrips.load(), 200);
+    EXPECT_EQ(outputObject->GetRefCount(), 1u);
 }
 
 }  // namespace

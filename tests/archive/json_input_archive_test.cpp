@@ -18,10 +18,11 @@ using Bytes = std::vector<unsigned char>;
 
 template <class T>
 Bytes BytesOf(std::initializer_list<T> values) {
-    Bytes bytes;
+    Bytes bytes(values.size() * sizeof(T));
+    std::size_t offset = 0;
     for (const T& value : values) {
-        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
-        bytes.insert(bytes.end(), raw, raw + sizeof(T));
+        std::memcpy(bytes.data() + offset, &value, sizeof(T));
+        offset += sizeof(T);
     }
     return bytes;
 }
@@ -165,9 +166,8 @@ auto Pointer() {
 }
 
 Bytes WithSize(Bytes bytes, std::uint64_t size) {
-    bytes.resize(120, 0xAB);
-    const Bytes sizeBytes = BytesOf<std::uint64_t>({size});
-    bytes.insert(bytes.end(), sizeBytes.begin(), sizeBytes.end());
+    bytes.resize(128, 0xAB);
+    std::memcpy(bytes.data() + 120, &size, sizeof(size));
     return bytes;
 }
 
