@@ -18,13 +18,9 @@ using Bytes = std::vector<unsigned char>;
 
 template <class T>
 Bytes BytesOf(std::initializer_list<T> values) {
-    Bytes bytes(values.size() * sizeof(T));
-    std::size_t offset = 0;
-    for (const T& value : values) {
-        std::memcpy(bytes.data() + offset, &value, sizeof(T));
-        offset += sizeof(T);
-    }
-    return bytes;
+    // The list's elements are contiguous, so their bytes are one range.
+    const auto* first = reinterpret_cast<const unsigned char*>(values.begin());
+    return Bytes(first, first + values.size() * sizeof(T));
 }
 
 std::int32_t VersionOf(IInputArchive* archive) {
