@@ -19,7 +19,10 @@ std::string CanonicalText(const Json& tree) {
 // old content in place.
 void WriteFileAtomically(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    std::error_code error;
+    // A link stays a link: its target is what gets replaced.
+    const fs::path target = fs::is_symlink(path, error) ? fs::canonical(path, error) : fs::path(path);
+    if (error) throw InputError("cannot write " + path + ": " + error.message());
     const fs::path partial = target.string() + ".zucommon-partial";
     {
         std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
@@ -31,7 +34,6 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
             throw InputError("cannot write " + path);
         }
     }
-    std::error_code error;
     if (fs::exists(target, error))
         fs::permissions(partial, fs::status(target, error).permissions(), error);
     fs::rename(partial, target, error);
