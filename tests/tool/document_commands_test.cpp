@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid literal; last read: '\"a\": tru '"},
         DocumentCase{"UnterminatedObject", "{\"Version\": 1,\n", "invalid: not JSON at line 2 column 1"},
         DocumentCase{"Empty", "", "invalid: not JSON at line 1 column 1"},
+        DocumentCase{"NumberOutOfRange", R"({"Version": 1, "x": 1.5e+9999})",
+                     "invalid: not JSON: number overflow parsing '1.5e+9999'"},
         DocumentCase{"Array", "[{\"Version\": 1}]", "invalid: the document is a JSON array, not an object"},
         DocumentCase{"NoVersion", R"({"Format": "f"})", "invalid: no unsigned \"Version\": the member is missing"},
         DocumentCase{"NegativeVersion", R"({"Version": -1})", "invalid: no unsigned \"Version\": it is -1"},

@@ -34,15 +34,18 @@ std::string Abbreviated(const Json& value) {
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }
 
-// "not JSON at line 3 column 7: syntax error while parsing object - ..."
-std::string ParseProblem(const Json::parse_error& error) {
+// "not JSON at line 3 column 7: syntax error while parsing object - ...", or
+// without a position for errors the parser reports without one (a number
+// out of range).
+std::string ParseProblem(const Json::exception& error) {
     static const std::regex where(R"(at line (\d+), column (\d+): (.*))");
+    static const std::regex origin(R"(^\[json\.exception\.[a-z_]+\.\d+\] )");
     std::smatch match;
     const std::string message = error.what();
     if (std::regex_search(message, match, where))
         return "not JSON at line " + match[1].str() + " column " + match[2].str() + ": " +
                match[3].str();
-    return "not JSON: " + message;
+    return "not JSON: " + std::regex_replace(message, origin, "");
 }
 
 // The document reads as JSON, yet the archive refused it: say which part of
@@ -165,7 +168,7 @@ Document LoadDocument(const std::string& path) {
         Json tree;
         stream >> tree;
         document.tree = std::move(tree);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
         document.problem = ParseProblem(error);
     }
     if (!document.valid && document.tree) document.problem = HeaderProblem(*document.tree);

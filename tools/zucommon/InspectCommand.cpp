@@ -57,6 +57,9 @@ int RunValidate(Arguments& arguments) {
             std::fflush(stdout);
             std::fprintf(stderr, "zucommon validate: %s\n", error.what());
             result = EXIT_USAGE;
+        } catch (const std::exception& error) {
+            std::printf("%s: not checked: %s\n", file.c_str(), error.what());
+            if (result == EXIT_OK) result = EXIT_CHECK_FAILED;
         }
     }
     return result;
