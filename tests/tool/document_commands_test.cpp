@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/ToolProcess.h"
 
 namespace zu::common::test {
@@ -143,6 +145,14 @@ TEST(ToolFormat, WritesSortedMembersWithFourBlankIndent) {
     EXPECT_EQ(ReadFile(file), canonical);
     const ToolResult again = RunTool({"format", file.string()});
     EXPECT_EQ(again.out, file.string() + ": already in canonical form\n");
+
+    // Rewriting through a link replaces what the link points to.
+    const auto link = dir.Path() / "link.json";
+    std::filesystem::create_symlink(copy, link);
+    dir.Write("copy.json", R"({"Version": 7, "Format": "\u00fc", "z": [1, {"a": null, "b": true}]})");
+    EXPECT_EQ(RunTool({"format", link.string()}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(copy), canonical);
 
     const ToolResult unwritable =
         RunTool({"format", file.string(), "-o", (dir.Path() / "no" / "such.json").string()});

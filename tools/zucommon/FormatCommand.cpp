@@ -21,8 +21,11 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
     std::error_code error;
     // A link stays a link: its target is what gets replaced.
-    const fs::path target = fs::is_symlink(path, error) ? fs::canonical(path, error) : fs::path(path);
-    if (error) throw InputError("cannot write " + path + ": " + error.message());
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        target = fs::canonical(path, error);
+        if (error) throw InputError("cannot write " + path + ": " + error.message());
+    }
     const fs::path partial = target.string() + ".zucommon-partial";
     {
         std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
