@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "archive/VariantDouble.h"
+#include "support/FileContent.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -75,13 +76,6 @@ inline std::string ClosedText(abi::IOutputArchive* archive) {
     return SavedText(archive);
 }
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
-
 // The bytes a document's text becomes in a saved file, which is written as a
 // text stream: each line break in the platform's line-end convention
 // (carriage return and line feed on Windows).
@@ -96,11 +90,6 @@ inline std::string AsSavedInFile(std::string_view text) {
 #else
     return std::string(text);
 #endif
-}
-
-inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream stream(path, std::ios::binary);
-    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 // A fresh folder per test, removed afterwards.

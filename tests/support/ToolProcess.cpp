@@ -1,21 +1,113 @@
-// Only where the tool is built and POSIX process creation exists.
+// Only where the tool is built.
 #if defined(ZU_TOOL_PATH)
 
 #include "support/ToolProcess.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if defined(_WIN32)
+#  include "platform/windows/WindowsApi.h"
+#else
+#  include <fcntl.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+extern char** environ;
+#endif
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace zu::common::test {
+
+#if defined(_WIN32)
+
+namespace {
+
+// One argument as the child's C run time splits it back out of the command
+// line: in quotes, with quotes and the backslashes before them escaped.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+HANDLE OpenForChild(const std::filesystem::path& path, bool forWriting) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                       forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// What the child printed, as a text-mode reader sees it: its console output
+// ends lines with carriage return and line feed.
+std::string ReadPrintedText(const std::filesystem::path& path) {
+    std::string text = ReadFile(path);
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lines.push_back(text[i]);
+    }
+    return lines;
+}
+
+unsigned ProcessId() { return GetCurrentProcessId(); }
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+    ScratchDir capture;
+    const std::filesystem::path outPath = capture.Path() / "out";
+    const std::filesystem::path errPath = capture.Path() / "err";
+    const std::filesystem::path tool(ZU_TOOL_PATH);
+
+    // The child writes into files rather than pipes, so nothing blocks however
+    // much it prints.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = OpenForChild("NUL", false);
+    startup.hStdOutput = OpenForChild(outPath, true);
+    startup.hStdError = OpenForChild(errPath, true);
+
+    std::wstring commandLine = QuotedArgument(tool.wstring());
+    for (const std::string& argument : arguments)
+        commandLine += L" " + QuotedArgument(std::filesystem::path(argument).wstring());
+
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, dir.empty() ? nullptr : dir.c_str(), &startup,
+                                        &child);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!started) throw std::runtime_error("cannot start " ZU_TOOL_PATH);
+
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    ToolResult result;
+    if (GetExitCodeProcess(child.hProcess, &exitCode)) result.exitCode = static_cast<int>(exitCode);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    result.out = ReadPrintedText(outPath);
+    result.err = ReadPrintedText(errPath);
+    return result;
+}
+
+#else
+
+namespace {
+
+unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
+
+}  // namespace
 
 ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
     ScratchDir capture;
@@ -54,10 +146,12 @@ ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesys
     return result;
 }
 
+#endif
+
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> serial{0};
     m_path = std::filesystem::temp_directory_path() /
-             ("zucommon-tool-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+             ("zucommon-tool-test-" + std::to_string(ProcessId()) + "-" + std::to_string(serial++));
     std::filesystem::create_directories(m_path);
 }
 
@@ -68,15 +162,8 @@ ScratchDir::~ScratchDir() {
 
 std::filesystem::path ScratchDir::Write(const std::string& name, const std::string& text) const {
     const std::filesystem::path path = m_path / name;
-    std::ofstream(path, std::ios::binary) << text;
+    WriteFile(path, text);
     return path;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
 }
 
 }  // namespace zu::common::test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContent.h"
+
 namespace zu::common::test {
 
 struct ToolResult {
@@ -34,7 +36,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace zu::common::test

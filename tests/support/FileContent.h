@@ -1,0 +1,25 @@
+#pragma once
+
+// Whole files for tests, byte for byte.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace zu::common::test {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream stream(path, std::ios::binary);
+    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+}  // namespace zu::common::test
