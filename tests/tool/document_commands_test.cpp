@@ -113,22 +113,25 @@ TEST(ToolInput, UnreadableFilesAreUsageErrors) {
     }
 }
 
+// The canonical form of the settings documents below.
+const std::string kCanonicalSettings =
+    "{\n"
+    "    \"Format\": \"\xc3\xbc\",\n"
+    "    \"Version\": 7,\n"
+    "    \"z\": [\n"
+    "        1,\n"
+    "        {\n"
+    "            \"a\": null,\n"
+    "            \"b\": true\n"
+    "        }\n"
+    "    ]\n"
+    "}\n";
+
 TEST(ToolFormat, WritesSortedMembersWithFourBlankIndent) {
     ScratchDir dir;
     const auto file = dir.Write("settings.json",
                                 R"({"z": [1, {"b": true, "a": null}], "Version": 7, "Format": "ü"})");
-    const std::string canonical =
-        "{\n"
-        "    \"Format\": \"\xc3\xbc\",\n"
-        "    \"Version\": 7,\n"
-        "    \"z\": [\n"
-        "        1,\n"
-        "        {\n"
-        "            \"a\": null,\n"
-        "            \"b\": true\n"
-        "        }\n"
-        "    ]\n"
-        "}\n";
+    const std::string& canonical = kCanonicalSettings;
 
     const ToolResult toStdout = RunTool({"format", file.string(), "-o", "-"});
     EXPECT_EQ(toStdout.exitCode, 0);
@@ -146,19 +149,26 @@ TEST(ToolFormat, WritesSortedMembersWithFourBlankIndent) {
     const ToolResult again = RunTool({"format", file.string()});
     EXPECT_EQ(again.out, file.string() + ": already in canonical form\n");
 
-    // Rewriting through a link replaces what the link points to.
-    const auto link = dir.Path() / "link.json";
-    std::filesystem::create_symlink(copy, link);
-    dir.Write("copy.json", R"({"Version": 7, "Format": "\u00fc", "z": [1, {"a": null, "b": true}]})");
-    EXPECT_EQ(RunTool({"format", link.string()}).exitCode, 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFile(copy), canonical);
-
     const ToolResult unwritable =
         RunTool({"format", file.string(), "-o", (dir.Path() / "no" / "such.json").string()});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }
+
+#if !defined(_WIN32)
+// Symbolic links need a privilege on Windows, and its C++ run time makes none.
+TEST(ToolFormat, RewritesWhatALinkPointsTo_LinuxOnly) {
+    ScratchDir dir;
+    const auto copy = dir.Write(
+        "copy.json", R"({"Version": 7, "Format": "\u00fc", "z": [1, {"a": null, "b": true}]})");
+    // Rewriting through a link replaces what the link points to.
+    const auto link = dir.Path() / "link.json";
+    std::filesystem::create_symlink(copy, link);
+    EXPECT_EQ(RunTool({"format", link.string()}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(copy), kCanonicalSettings);
+}
+#endif
 
 }  // namespace
 }  // namespace zu::common::test
