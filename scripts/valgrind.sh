@@ -8,8 +8,15 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug
 
 # Tests left out, each because valgrind cannot run it as intended:
-# (none so far)
-excluded=""
+# - PlatformDebugger.SeesATracer: its child asks to be traced with ptrace,
+#   which valgrind does not let a program under it do.
+# - The exhaustive text-validation tests, which convert every short code-unit
+#   sequence: pure computation on small buffers, which takes valgrind over
+#   eight minutes; the AddressSanitizer run covers them in full, and the text
+#   conversion fuzz target covers the same code.
+excluded="PlatformDebugger.SeesATracer"
+excluded+=":FirstBytes/Utf8ThreeByteValidation.*:Utf8Validation.SequencesAtEveryOffsetOfAsciiRuns"
+excluded+=":Utf16Validation.EveryUnitAloneAndNextToEveryKindOfUnit:Utf16Validation.EveryPairOfSurrogates"
 
 valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet \
