@@ -50,11 +50,26 @@ bool IsArrayWritable(DataType type) noexcept {
     return kind == JsonElementCodec::Kind::Aggregate || kind == JsonElementCodec::Kind::Array;
 }
 
+// Appends value to an array parent, or sets it under key in an object. Both
+// allocate before they move: when they fail, value is still whole.
+void PlaceInto(Json& parent, std::string_view key, Json&& value) {
+    if (parent.is_array())
+        parent.get_ref<Json::array_t&>().push_back(std::move(value));
+    else
+        parent.get_ref<Json::object_t&>().insert_or_assign(std::string(key), std::move(value));
+}
+
 }  // namespace
 
 JsonOutputArchive::JsonOutputArchive(std::uint32_t version, std::string_view versionString,
                                      std::string_view formatName)
-    : m_versionString(versionString), m_formatName(formatName), m_version(version) {
+    // The root is made an object up front: the JSON library's implicit
+    // conversion of null to an object, if its allocation fails, leaves a
+    // value that cannot even be destroyed.
+    : m_root(Json::object()),
+      m_versionString(versionString),
+      m_formatName(formatName),
+      m_version(version) {
     m_root["Format"] = m_formatName;
     m_root["Version"] = m_version;
     m_root["Version String"] = m_versionString;
@@ -76,11 +91,7 @@ Status JsonOutputArchive::CheckWrite(Placement placement, const char* key,
 }
 
 void JsonOutputArchive::Place(std::string_view key, Json&& value) {
-    Json& current = m_scopes.empty() ? m_root : m_scopes.back().value;
-    if (current.is_array())
-        current.get_ref<Json::array_t&>().push_back(std::move(value));
-    else
-        current.get_ref<Json::object_t&>().insert_or_assign(std::string(key), std::move(value));
+    PlaceInto(m_scopes.empty() ? m_root : m_scopes.back().value, key, std::move(value));
 }
 
 Status JsonOutputArchive::Write(Placement placement, const char* key, std::uint64_t keyLength,
@@ -101,9 +112,13 @@ Status JsonOutputArchive::OpenScope(bool isArray, std::string_view key) {
 }
 
 void JsonOutputArchive::CloseScope() {
-    Scope scope = std::move(m_scopes.back());
+    // The scope leaves the stack only once its parent holds it: when placing
+    // it fails (memory), it stays open with all it holds, and a later
+    // EndScope or Close can attach it still.
+    Scope& scope = m_scopes.end()[-1];
+    Json& parent = m_scopes.size() == 1 ? m_root : m_scopes.end()[-2].value;
+    PlaceInto(parent, scope.key, std::move(scope.value));
     m_scopes.pop_back();
-    Place(scope.key, std::move(scope.value));
 }
 
 Status JsonOutputArchive::Close() noexcept {

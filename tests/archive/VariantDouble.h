@@ -55,7 +55,11 @@ public:
     Status StoreArray(DataType type, const Element* data, std::uint64_t count) noexcept {
         if constexpr (std::is_same_v<Element, char>) {
             if (type == TYPE_STRING) {
-                text.assign(data, count);
+                try {
+                    text.assign(data, count);
+                } catch (...) {  // out of memory: this operation must not raise
+                    return STATUS_ERROR;
+                }
                 textSet = true;
                 return STATUS_OK;
             }
