@@ -7,6 +7,8 @@
 #include <cereal/types/array.hpp>
 #include <cereal/types/string.hpp>
 
+#include <malloc.h>
+
 #include <array>
 #include <memory>
 #include <sstream>
@@ -87,9 +89,6 @@ Fixture& FixtureOf(std::size_t memberCount) {
     return *fixture;
 }
 
-void CountMembers(benchmark::State& state, std::size_t memberCount) {
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * memberCount));
-}
 
 // --- cereal -----------------------------------------------------------------
 
@@ -177,6 +176,27 @@ void ReadWithCereal(const Document& document, const std::string& text,
         archive(cereal::make_nvp(document.keys[i].c_str(), CerealReader{values[i]}));
 }
 
+// Runs one whole write or read per iteration; a step answers whether it
+// succeeded (it reports its own error). Before each iteration, outside the
+// timing, the allocator's free lists are consolidated, so that every side
+// starts from the same kind of heap: with glibc's per-thread caches the mere
+// order in which a side freed its previous document and text (which the
+// sides cannot choose alike: ours keeps the archive beyond the text it
+// saved) moves the figures by up to 1.8x at 100000 members.
+template <class Step>
+void RunDocumentLoop(benchmark::State& state, std::size_t memberCount, Step step) {
+    {
+        AllocationMeter meter(state);
+        for (auto _ : state) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+            if (!step()) return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * memberCount));
+}
+
 // --- write ------------------------------------------------------------------
 
 void WriteOurs(benchmark::State& state, std::size_t memberCount) {
@@ -188,26 +208,24 @@ void WriteOurs(benchmark::State& state, std::size_t memberCount) {
     auto factory = CreateLibraryObject<abi::IOutputArchiveFactory>();
     auto text = CreateLibraryObject<abi::IVariant>();
     if (Missing(state, factory, "OutputArchiveFactory")) return;
-    for (auto _ : state) {
+    bool ok = true;
+    RunDocumentLoop(state, memberCount, [&] {
         InterfacePtr<abi::IOutputArchive> archive;
-        if (Failed(state,
-                   factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
-                                          kFormatName.data(), kFormatName.size(), archive.Put()),
-                   "CreateArchive"))
-            return;
-        for (std::size_t i = 0; i < memberCount; ++i) {
+        ok = !Failed(state,
+                     factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
+                                            kFormatName.data(), kFormatName.size(), archive.Put()),
+                     "CreateArchive");
+        for (std::size_t i = 0; ok && i < memberCount; ++i) {
             const std::string& key = fixture.document.keys[i];
-            if (archive->AddVariant(key.data(), key.size(), fixture.variants[i].Get()) !=
-                common::STATUS_OK) {
-                state.SkipWithError("AddVariant failed");
-                return;
-            }
+            ok = !Failed(state,
+                         archive->AddVariant(key.data(), key.size(), fixture.variants[i].Get()),
+                         "AddVariant");
         }
-        if (Failed(state, archive->Close(), "Close") ||
-            Failed(state, archive->SaveToVariant(0, 0, text.Get()), "SaveToVariant"))
-            return;
-    }
-    CountMembers(state, memberCount);
+        ok = ok && !Failed(state, archive->Close(), "Close") &&
+             !Failed(state, archive->SaveToVariant(0, 0, text.Get()), "SaveToVariant");
+        return ok;
+    });
+    if (!ok) return;
     // Both sides must have produced the same document for the figures to compare.
     const char* data = nullptr;
     std::uint64_t length = 0;
@@ -220,11 +238,11 @@ void WriteOurs(benchmark::State& state, std::size_t memberCount) {
 template <std::string (*Write)(const Document&)>
 void WritePeer(benchmark::State& state, std::size_t memberCount) {
     Fixture& fixture = FixtureOf(memberCount);
-    for (auto _ : state) {
+    RunDocumentLoop(state, memberCount, [&] {
         std::string text = Write(fixture.document);
         benchmark::DoNotOptimize(text.data());
-    }
-    CountMembers(state, memberCount);
+        return true;
+    });
 }
 
 // --- read -------------------------------------------------------------------
@@ -237,29 +255,27 @@ void ReadOurs(benchmark::State& state, std::size_t memberCount) {
     }
     auto factory = CreateLibraryObject<abi::IInputArchiveFactory>();
     if (Missing(state, factory, "InputArchiveFactory")) return;
-    for (auto _ : state) {
+    bool ok = true;
+    RunDocumentLoop(state, memberCount, [&] {
         InterfacePtr<abi::IInputArchive> archive;
-        if (Failed(state,
-                   factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
-                                           archive.Put()),
-                   "CreateFromText"))
-            return;
+        ok = !Failed(state,
+                     factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
+                                             archive.Put()),
+                     "CreateFromText");
         bool valid = false;
-        if (archive->IsValid(&valid) != common::STATUS_OK || !valid) {
+        if (ok && (archive->IsValid(&valid) != common::STATUS_OK || !valid)) {
             state.SkipWithError("the archive did not accept the document");
-            return;
+            ok = false;
         }
-        for (std::size_t i = 0; i < memberCount; ++i) {
+        for (std::size_t i = 0; ok && i < memberCount; ++i) {
             const std::string& key = fixture.document.keys[i];
-            if (archive->GetVariant(key.data(), key.size(), fixture.variants[i].Get()) !=
-                common::STATUS_OK) {
-                state.SkipWithError("GetVariant failed");
-                return;
-            }
+            ok = !Failed(state,
+                         archive->GetVariant(key.data(), key.size(), fixture.variants[i].Get()),
+                         "GetVariant");
         }
-    }
-    CountMembers(state, memberCount);
-    for (std::size_t i = 0; i < memberCount; i += 997) {
+        return ok;
+    });
+    for (std::size_t i = 0; ok && i < memberCount; i += 997) {
         std::int64_t code = -1;
         fixture.variants[i]->GetType(&code);
         if (code != kKindCodes[fixture.document.values[i].index()]) {
@@ -272,11 +288,12 @@ void ReadOurs(benchmark::State& state, std::size_t memberCount) {
 void ReadNlohmann(benchmark::State& state, std::size_t memberCount) {
     Fixture& fixture = FixtureOf(memberCount);
     std::vector<MemberValue> values(memberCount);
-    for (auto _ : state) {
+    bool ok = true;
+    RunDocumentLoop(state, memberCount, [&] {
         const json document = json::parse(fixture.text);
         if (!document.is_object() || !document.at("Version").is_number_unsigned()) {
             state.SkipWithError("no header");
-            return;
+            return ok = false;
         }
         for (std::size_t i = 0; i < memberCount; ++i) {
             const json& member = document.at(fixture.document.keys[i]);
@@ -284,19 +301,19 @@ void ReadNlohmann(benchmark::State& state, std::size_t memberCount) {
             values[i] = DataFromJson(kind, member.at("Data"));
         }
         benchmark::DoNotOptimize(values.data());
-    }
-    CountMembers(state, memberCount);
-    if (values != fixture.document.values) state.SkipWithError("values read back differ");
+        return true;
+    });
+    if (ok && values != fixture.document.values) state.SkipWithError("values read back differ");
 }
 
 void ReadCereal(benchmark::State& state, std::size_t memberCount) {
     Fixture& fixture = FixtureOf(memberCount);
     std::vector<MemberValue> values(memberCount);
-    for (auto _ : state) {
+    RunDocumentLoop(state, memberCount, [&] {
         ReadWithCereal(fixture.document, fixture.cerealText, values);
         benchmark::DoNotOptimize(values.data());
-    }
-    CountMembers(state, memberCount);
+        return true;
+    });
 }
 
 // Registered size by size so that each document is made once and the sides
