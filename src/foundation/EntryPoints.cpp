@@ -3,10 +3,11 @@
 #include "archive/InputArchiveFactory.h"
 #include "archive/OutputArchiveFactory.h"
 #include "foundation/CreatableClasses.h"
+#include "variant/Variant.h"
 
 namespace zu::common::abi::impl_1_5d {
 // The classes the creation function makes, in the order it tries them.
-using CreatableClasses = ClassList<InputArchiveFactory, OutputArchiveFactory>;
+using CreatableClasses = ClassList<Variant, InputArchiveFactory, OutputArchiveFactory>;
 }  // namespace zu::common::abi::impl_1_5d
 
 extern "C" {

@@ -57,3 +57,7 @@ protected:
 
 }  // namespace v1_5d
 }  // namespace zu::common::abi
+
+// The client methods of InterfacePtr<IInputArchive>, here so that every translation unit
+// that knows the interface sees the same holder type.
+#include "internal/zu/common/IInputArchive.h"

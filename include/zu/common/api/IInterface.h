@@ -85,9 +85,15 @@ protected:
     ~DeclareInterface() = default;
 };
 
+// Client methods of InterfacePtr<T>: empty, unless the header of T
+// specialises it to give holders of T methods of their own (the archive
+// headers do). Holder is the InterfacePtr<T> that derives from it.
+template <class Holder, class T>
+class InterfacePtrMethods {};
+
 // Owning interface pointer: holds one reference to a non-null object.
 template <class T>
-class InterfacePtr {
+class InterfacePtr : public InterfacePtrMethods<InterfacePtr<T>, T> {
 public:
     InterfacePtr() noexcept = default;
     InterfacePtr(std::nullptr_t) noexcept {}

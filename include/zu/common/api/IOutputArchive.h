@@ -54,3 +54,7 @@ protected:
 
 }  // namespace v1_5d
 }  // namespace zu::common::abi
+
+// The client methods of InterfacePtr<IOutputArchive>, here so that every translation unit
+// that knows the interface sees the same holder type.
+#include "internal/zu/common/IOutputArchive.h"

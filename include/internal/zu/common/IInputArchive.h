@@ -1,0 +1,108 @@
+#pragma once
+
+// Client methods of InterfacePtr<IInputArchive>. Each calls the archive and
+// raises an Exception carrying the archive's status, the text of the call and
+// this header when the status is not STATUS_OK.
+
+#include <cstdint>
+#include <string_view>
+
+#include "internal/zu/common/ArchiveClient.h"
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/Exception.h"
+#include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/IInterface.h"
+#include "zu/common/api/IVariant.h"
+
+namespace zu::common {
+
+template <class Holder>
+class InterfacePtrMethods<Holder, abi::IInputArchive> {
+public:
+    bool IsCurrentObject() const {
+        bool isObject = false;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->IsCurrentObject(&isObject));
+        return isObject;
+    }
+
+    // Leaves the current scope.
+    void LeaveScope() const {
+        bool isRoot = false;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->End(&isRoot));
+    }
+
+    // Leaves the entered member when it goes out of scope.
+    using Scope = detail::ArchiveScope<Holder, &InterfacePtrMethods::LeaveScope>;
+
+    // Enters the member named key of the current object.
+    Scope Begin(std::string_view key) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->Begin(key.data(), key.length()));
+        return Scope(static_cast<const Self&>(*this));
+    }
+
+    // The new object, with the reference the archive handed out.
+    InterfacePtr<abi::IInterface> CreateObject(std::string_view name, const UUID* uuid) const {
+        InterfacePtr<abi::IInterface> ptr;
+        CHECK_STATUS_AT(kFile,
+                        Interface<Self>()->CreateObject(name.data(), name.length(), uuid, ptr.Put()));
+        return ptr;
+    }
+
+    // Whether the member exists and is not null.
+    bool HasValue(std::string_view key) const {
+        bool result = false;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->HasValue(key.data(), key.length(), &result));
+        return result;
+    }
+
+    template <class Type>
+    Type GetScalar(std::string_view key) const {
+        Type value{};
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetScalar(key.data(), key.length(), DataTypeFromTypeV<Type>, &value));
+        return value;
+    }
+
+    // The bytes of a string member, valid while the archive lives.
+    std::string_view GetStringView(std::string_view key) const {
+        const char* ptr = nullptr;
+        std::uint64_t length = 0;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetStringView(key.data(), key.length(), &ptr, &length));
+        return std::string_view(ptr, length);
+    }
+
+    // A value record; elements the archive does not write keep the record's
+    // default (zeros, or the identity for a matrix).
+    template <class Type>
+    Type GetAggregate(std::string_view key) const {
+        Type value{};
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetAggregate(key.data(), key.length(), DataTypeFromTypeV<Type>, value.data()));
+        return value;
+    }
+
+    // A string or numeric array: its size first, then its elements.
+    template <class Type>
+    Type GetArray(std::string_view key) const {
+        std::uint64_t size = 0;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetArray(key.data(), key.length(), DataTypeFromTypeV<Type>, nullptr, &size));
+        Type container(size, typename Type::value_type{});
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetArray( key.data(), key.length(), DataTypeFromTypeV<Type>, container.data(), &size));
+        if (size < container.size()) container.resize(size);
+        return container;
+    }
+
+    // Lets the variant read itself from the member.
+    void GetVariant(std::string_view key, abi::IVariant* variant) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->GetVariant(key.data(), key.length(), variant));
+    }
+
+private:
+    using Self = Holder;
+    static constexpr const char* kFile = "internal/zu/common/IInputArchive.h";
+
+    template <class H>
+    abi::IInputArchive* Interface() const {
+        return detail::HeldArchive(static_cast<const H&>(*this), kFile, __LINE__);
+    }
+};
+
+}  // namespace zu::common

@@ -1,0 +1,89 @@
+#pragma once
+
+// Client methods of InterfacePtr<IOutputArchive>. Each calls the archive and
+// raises an Exception carrying the archive's status, the text of the call and
+// this header when the status is not STATUS_OK.
+
+#include <string_view>
+
+#include "internal/zu/common/ArchiveClient.h"
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/Exception.h"
+#include "zu/common/api/IInterface.h"
+#include "zu/common/api/IOutputArchive.h"
+#include "zu/common/api/IVariant.h"
+
+namespace zu::common {
+
+template <class Holder>
+class InterfacePtrMethods<Holder, abi::IOutputArchive> {
+public:
+    // Whether the current scope is the root or an object scope.
+    bool IsCurrentObject() const {
+        bool isObject = false;
+        CHECK_STATUS_AT(kFile, Interface<Self>()->IsCurrentObject(&isObject));
+        return isObject;
+    }
+
+    // Ends the current scope and attaches it to its parent.
+    void LeaveScope() const { CHECK_STATUS_AT(kFile, Interface<Self>()->EndScope()); }
+
+    // Ends the opened scope when it goes out of scope.
+    using Scope = detail::ArchiveScope<Holder, &InterfacePtrMethods::LeaveScope>;
+
+    // Opens an object scope as member key.
+    Scope BeginObjectScope(std::string_view key) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->BeginObjectScope(key.data(), key.length()));
+        return Scope(static_cast<const Self&>(*this));
+    }
+
+    void AddNull(std::string_view key) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddNull(key.data(), key.length()));
+    }
+
+    void AddPointer(std::string_view key, const void* ptr) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddPointer(key.data(), key.length(), ptr));
+    }
+
+    void AddBool(std::string_view key, bool value) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddBool(key.data(), key.length(), value));
+    }
+
+    // The value goes out widened to 64 bits by the signedness of T.
+    template <class T>
+    void AddIntegral(std::string_view key, T value) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddIntegral(key.data(), key.length(), DataTypeFromTypeV<T>, value));
+    }
+
+    // The value goes out widened to double.
+    template <class T>
+    void AddFloatingPointNumber(std::string_view key, T value) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddFloatingPointNumber(key.data(), key.length(), DataTypeFromTypeV<T>, value));
+    }
+
+    void AddString(std::string_view key, std::string_view s) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddString(key.data(), key.length(), s.data(), s.length()));
+    }
+
+    // A value record, a string or a numeric array, as an array of its elements.
+    template <class T>
+    void AddArray(std::string_view key, const T& value) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddArray( key.data(), key.length(), DataTypeFromTypeV<T>, value.data(), value.size()));
+    }
+
+    // Lets the variant write itself into a new object scope named key.
+    void AddVariant(std::string_view key, abi::IVariant* variant) const {
+        CHECK_STATUS_AT(kFile, Interface<Self>()->AddVariant(key.data(), key.length(), variant));
+    }
+
+private:
+    using Self = Holder;
+    static constexpr const char* kFile = "internal/zu/common/IOutputArchive.h";
+
+    template <class H>
+    abi::IOutputArchive* Interface() const {
+        return detail::HeldArchive(static_cast<const H&>(*this), kFile, __LINE__);
+    }
+};
+
+}  // namespace zu::common

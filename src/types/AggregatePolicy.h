@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <variant>
+
+#include "foundation/Guard.h"
+#include "types/CodeTraits.h"
+#include "types/PolicyBase.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// Codes 13 to 56: the fixed record R, stored as its widened elements in the
+// first slots of four (or, for a matrix, sixteen) with the rest zero.
+template <class R>
+class AggregatePolicy final : public PolicyBase {
+public:
+    using Element = typename R::value_type;
+    static constexpr std::size_t kCount = R::size();
+    using Stored = WideRecord<Element, kCount>;
+
+    static Stored ToStored(const R& record) noexcept {
+        Stored stored{};
+        for (std::size_t i = 0; i < kCount; ++i) stored[i] = Widen(record[i]);
+        return stored;
+    }
+    static R FromStored(const Stored& stored) noexcept {
+        R record;
+        for (std::size_t i = 0; i < kCount; ++i) record[i] = Narrow<Element>(stored[i]);
+        return record;
+    }
+
+    Status CopyFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept override {
+        return CopyThroughGetter<AggregatePolicy, R>(storage, source);
+    }
+    Status GetElementCount(const ValueStorage&, DataType, std::uint64_t* count) const noexcept override {
+        return ReportSize(count, kCount);
+    }
+    Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
+        return ReportSize(size, sizeof(Element));
+    }
+
+    Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {
+        return Guarded([&] {
+            InterfacePtr<IOutputArchive>(archive).AddArray(kDataKey, FromStored(std::get<Stored>(storage)));
+            return STATUS_OK;
+        });
+    }
+
+    Status Deserialize(IInputArchive* archive, DataType, ValueStorage& storage) const noexcept override {
+        return Guarded([&] {
+            const R value = InterfacePtr<IInputArchive>(archive).GetAggregate<R>(kDataKey);
+            Store<Stored>(storage, ToStored(value));
+            return STATUS_OK;
+        });
+    }
+};
+
+}  // namespace zu::common::abi::impl_1_5d

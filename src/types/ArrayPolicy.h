@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "foundation/Guard.h"
+#include "types/CodeTraits.h"
+#include "types/PolicyBase.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// Codes 57 to 63: a string (C std::string, E char) or a numeric array (C a
+// vector of E), stored as a copy of its elements.
+template <class C, class E>
+class ArrayPolicy final : public PolicyBase {
+public:
+    using Stored = C;
+
+    // A copy of count elements from data; empty for a null address.
+    static C ToStored(const E* data, std::uint64_t count) {
+        return data == nullptr ? C() : C(data, data + count);
+    }
+
+    Status CopyFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept override {
+        return Guarded([&] {
+            const E* data = nullptr;
+            std::uint64_t count = 0;
+            if (const Status status = (source->*TraitsOf<C>::GetData)(&data, &count); status != STATUS_OK)
+                return status;
+            Store<Stored>(storage, ToStored(data, count));
+            return STATUS_OK;
+        });
+    }
+
+    Status GetElementCount(const ValueStorage& storage, DataType, std::uint64_t* count) const noexcept override {
+        const C* held = std::get_if<C>(&storage);
+        if (const Status status = ReportSize(count, held != nullptr ? held->size() : 0);
+            status != STATUS_OK)
+            return status;
+        return held != nullptr ? STATUS_OK : STATUS_ERROR;
+    }
+
+    Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
+        return ReportSize(size, sizeof(E));
+    }
+
+    Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {
+        return Guarded([&] {
+            const InterfacePtr<IOutputArchive> output(archive);
+            const C& value = std::get<C>(storage);
+            if constexpr (std::is_same_v<C, std::string>)
+                output.AddString(kDataKey, value);
+            else
+                output.AddArray(kDataKey, value);
+            return STATUS_OK;
+        });
+    }
+
+    Status Deserialize(IInputArchive* archive, DataType, ValueStorage& storage) const noexcept override {
+        return Guarded([&] {
+            C value = InterfacePtr<IInputArchive>(archive).GetArray<C>(kDataKey);
+            Store<Stored>(storage, std::move(value));
+            return STATUS_OK;
+        });
+    }
+};
+
+}  // namespace zu::common::abi::impl_1_5d

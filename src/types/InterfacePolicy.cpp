@@ -1,0 +1,147 @@
+#include "types/InterfacePolicy.h"
+
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "foundation/Guard.h"
+#include "types/ClassIdText.h"
+#include "zu/common/api/ICloneable.h"
+#include "zu/common/api/ISerializable.h"
+
+namespace zu::common::abi::impl_1_5d {
+namespace {
+
+using Reference = InterfacePtr<IInterface>;
+
+constexpr std::string_view kClassKey = "$Class";
+constexpr std::string_view kClassIdKey = "$UUID";
+constexpr std::string_view kAddressKey = "$Addr";
+
+// The source's object with the reference that GetInterface hands out.
+Status ReadSource(IVariant* source, Reference& object) noexcept {
+    return source->GetInterface(object.Put());
+}
+
+// The object's own ICloneable, or null when it has none (a failed query
+// means just that).
+InterfacePtr<ICloneable> CloneableOf(const Reference& object) noexcept {
+    void* raw = nullptr;
+    const Status status = object->QueryInterface(&ICloneable::IID, &raw);
+    InterfacePtr<ICloneable> cloneable;
+    cloneable.Attach(static_cast<ICloneable*>(raw));
+    if (status != STATUS_OK) cloneable.Reset();
+    return cloneable;
+}
+
+// The members of a non-null object, inside its scope.
+Status WriteObject(const InterfacePtr<IOutputArchive>& output, const Reference& object) {
+    const char* name = nullptr;
+    std::uint64_t nameLength = 0;
+    if (const Status status = object->GetClassName(&name, &nameLength); status != STATUS_OK)
+        return status;
+    UUID classId{};
+    if (const Status status = object->GetClassUuid(&classId); status != STATUS_OK) return status;
+    output.AddString(kClassKey, std::string_view(name, name != nullptr ? nameLength : 0));
+    output.AddString(kClassIdKey, FormatClassId(classId));
+    if (ISerializable* serializable = object.Query<ISerializable>())
+        return serializable->Serialize(output.Get());
+    output.AddPointer(kAddressKey, object.Get());
+    return STATUS_OK;
+}
+
+// A new object made from the members of the entered scope, which has read
+// its own members.
+Status ReadObject(const InterfacePtr<IInputArchive>& input, Reference& object) {
+    if (!input.IsCurrentObject()) return STATUS_ERROR;
+    const std::string_view classIdText = input.GetStringView(kClassIdKey);
+    const std::string_view className = input.GetStringView(kClassKey);
+    const UUID classId = ParseClassId(classIdText);
+    if (classId == UUID{}) return STATUS_ERROR;
+    Reference created = input.CreateObject(className, &classId);
+    if (!created) return STATUS_ERROR;
+    ISerializable* serializable = created.Query<ISerializable>();
+    if (serializable == nullptr) return STATUS_ERROR;
+    if (const Status status = serializable->Deserialize(input.Get()); status != STATUS_OK)
+        return status;
+    object = std::move(created);
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Status InterfacePolicy::CopyFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept {
+    Reference object;
+    if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
+    Store<Reference>(storage, std::move(object));
+    return STATUS_OK;
+}
+
+Status InterfacePolicy::CloneFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept {
+    Reference object;
+    if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
+    if (object) {
+        if (const InterfacePtr<ICloneable> cloneable = CloneableOf(object)) {
+            Reference clone;
+            if (const Status status = cloneable->Clone(clone.Put()); status != STATUS_OK)
+                return status;
+            if (!clone) return STATUS_ERROR;
+            object = std::move(clone);
+        }
+    }
+    Store<Reference>(storage, std::move(object));
+    return STATUS_OK;
+}
+
+Status InterfacePolicy::MoveFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept {
+    Reference object;
+    if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
+    Store<Reference>(storage, std::move(object));
+    // The source gives up its reference; what it answers changes nothing here.
+    source->Clear();
+    return STATUS_OK;
+}
+
+Status InterfacePolicy::GetElementCount(const ValueStorage&, DataType,
+                                        std::uint64_t* count) const noexcept {
+    return ReportSize(count, 1);
+}
+
+Status InterfacePolicy::GetElementSize(const ValueStorage&, DataType,
+                                       std::uint64_t* size) const noexcept {
+    return ReportSize(size, sizeof(IInterface*));
+}
+
+Status InterfacePolicy::Serialize(IOutputArchive* archive, DataType,
+                                  const ValueStorage& storage) const noexcept {
+    return Guarded([&] {
+        const InterfacePtr<IOutputArchive> output(archive);
+        const Reference& object = std::get<Reference>(storage);
+        if (!object) {
+            output.AddNull(kDataKey);
+            return STATUS_OK;
+        }
+        auto scope = output.BeginObjectScope(kDataKey);
+        const Status status = WriteObject(output, object);
+        scope.Leave();
+        return status;
+    });
+}
+
+Status InterfacePolicy::Deserialize(IInputArchive* archive, DataType,
+                                    ValueStorage& storage) const noexcept {
+    return Guarded([&] {
+        const InterfacePtr<IInputArchive> input(archive);
+        Reference object;
+        if (input.HasValue(kDataKey)) {
+            auto scope = input.Begin(kDataKey);
+            const Status status = ReadObject(input, object);
+            scope.Leave();
+            if (status != STATUS_OK) return status;
+        }
+        Store<Reference>(storage, std::move(object));
+        return STATUS_OK;
+    });
+}
+
+}  // namespace zu::common::abi::impl_1_5d

@@ -1,0 +1,32 @@
+#include "types/PolicyBase.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+Status PolicyBase::CloneFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept {
+    return CopyFrom(storage, source, code);
+}
+
+Status PolicyBase::MoveFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept {
+    return CopyFrom(storage, source, code);
+}
+
+Status PolicyBase::Reset(ValueStorage& storage) const noexcept {
+    storage.emplace<std::monostate>();
+    return STATUS_OK;
+}
+
+Status PolicyBase::GetByteSize(const ValueStorage& storage, DataType code,
+                               std::uint64_t* size) const noexcept {
+    if (size == nullptr) return STATUS_INVALID_ARGUMENT;
+    *size = 0;
+    std::uint64_t count = 0;
+    std::uint64_t elementSize = 0;
+    if (const Status status = GetElementCount(storage, code, &count); status != STATUS_OK)
+        return status;
+    if (const Status status = GetElementSize(storage, code, &elementSize); status != STATUS_OK)
+        return status;
+    *size = count * elementSize;
+    return STATUS_OK;
+}
+
+}  // namespace zu::common::abi::impl_1_5d

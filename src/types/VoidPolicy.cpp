@@ -1,0 +1,32 @@
+#include "types/VoidPolicy.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+Status VoidPolicy::CopyFrom(ValueStorage& storage, IVariant*, DataType) const noexcept {
+    return Reset(storage);
+}
+
+Status VoidPolicy::GetElementCount(const ValueStorage&, DataType,
+                                   std::uint64_t* count) const noexcept {
+    return ReportSize(count, 0);
+}
+
+Status VoidPolicy::GetElementSize(const ValueStorage&, DataType,
+                                  std::uint64_t* size) const noexcept {
+    return ReportSize(size, 0);
+}
+
+Status VoidPolicy::Serialize(IOutputArchive* archive, DataType, const ValueStorage&) const noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return archive->AddNull(kDataKey.data(), kDataKey.length());
+}
+
+Status VoidPolicy::Deserialize(IInputArchive* archive, DataType,
+                               ValueStorage& storage) const noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    const Status status = archive->GetNull(kDataKey.data(), kDataKey.length());
+    if (status == STATUS_OK) Reset(storage);
+    return status;
+}
+
+}  // namespace zu::common::abi::impl_1_5d

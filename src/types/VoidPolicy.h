@@ -1,0 +1,22 @@
+#pragma once
+
+#include "types/PolicyBase.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// TYPE_VOID: no value, no elements. Written and read as a null "Data",
+// straight through the archive with its own status.
+class VoidPolicy final : public PolicyBase {
+public:
+    Status CopyFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept override;
+    Status GetElementCount(const ValueStorage& storage, DataType code,
+                           std::uint64_t* count) const noexcept override;
+    Status GetElementSize(const ValueStorage& storage, DataType code,
+                          std::uint64_t* size) const noexcept override;
+    Status Serialize(IOutputArchive* archive, DataType code,
+                     const ValueStorage& storage) const noexcept override;
+    Status Deserialize(IInputArchive* archive, DataType code,
+                       ValueStorage& storage) const noexcept override;
+};
+
+}  // namespace zu::common::abi::impl_1_5d

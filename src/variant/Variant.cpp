@@ -1,0 +1,268 @@
+#include "variant/Variant.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "foundation/Guard.h"
+#include "types/AggregatePolicy.h"
+#include "types/ArrayPolicy.h"
+#include "types/PolicyRegistry.h"
+#include "types/ScalarPolicy.h"
+
+namespace zu::common::abi::impl_1_5d {
+namespace {
+constexpr std::string_view kTypeKey = "Type";
+}  // namespace
+
+Status Variant::Clone(IInterface** out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    IVariant* copy = nullptr;
+    const Status status = MakeFilled(&copy, &IVariant::CloneFrom);
+    *out = copy;
+    return status;
+}
+
+Status Variant::MakeCopy(IVariant** out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    return MakeFilled(out, &IVariant::CopyFrom);
+}
+
+Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
+    *out = nullptr;
+    InterfacePtr<IVariant> copy;
+    copy.Attach(new (std::nothrow) Variant());
+    if (!copy) return STATUS_ERROR;
+    if (const Status status = (copy.Get()->*fill)(this); status != STATUS_OK) return status;
+    *out = copy.Detach();
+    return STATUS_OK;
+}
+
+Status Variant::HoldsValue(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_type != TYPE_VOID;
+    return STATUS_OK;
+}
+
+Status Variant::Clear() noexcept {
+    return Guarded([&] {
+        const Status status = GetPolicy(m_type)->Reset(m_value);
+        if (status == STATUS_OK) m_type = TYPE_VOID;
+        return status;
+    });
+}
+
+Status Variant::GetType(std::int64_t* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_type;
+    return STATUS_OK;
+}
+
+Status Variant::QuerySize(std::uint64_t* out,
+                          Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*)
+                              const noexcept) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] { return (GetPolicy(m_type)->*query)(m_value, m_type, out); });
+}
+
+Status Variant::GetElementCount(std::uint64_t* out) noexcept {
+    return QuerySize(out, &PolicyBase::GetElementCount);
+}
+
+Status Variant::GetElementSize(std::uint64_t* out) noexcept {
+    return QuerySize(out, &PolicyBase::GetElementSize);
+}
+
+Status Variant::GetByteSize(std::uint64_t* out) noexcept {
+    return QuerySize(out, &PolicyBase::GetByteSize);
+}
+
+Status Variant::CopyFrom(IVariant* source) noexcept { return TakeFrom(source, &PolicyBase::CopyFrom); }
+
+Status Variant::CloneFrom(IVariant* source) noexcept {
+    return TakeFrom(source, &PolicyBase::CloneFrom);
+}
+
+Status Variant::MoveFrom(IVariant* source) noexcept { return TakeFrom(source, &PolicyBase::MoveFrom); }
+
+Status Variant::TakeFrom(IVariant* source, PolicyFill fill) noexcept {
+    if (source == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (source == static_cast<IVariant*>(this)) return STATUS_OK;
+    return Guarded([&] {
+        std::int64_t code = 0;
+        if (const Status status = source->GetType(&code); status != STATUS_OK) return status;
+        // A source of another implementation may report any code.
+        const PolicyBase* policy = GetPolicy(code);
+        if (policy == nullptr) return STATUS_ERROR;
+        const auto type = static_cast<DataType>(code);
+        ValueStorage fresh;
+        if (const Status status = (policy->*fill)(fresh, source, type); status != STATUS_OK)
+            return status;
+        return Exchange(fresh, type);
+    });
+}
+
+Status Variant::Exchange(ValueStorage& fresh, DataType code) {
+    const PolicyBase* previous = GetPolicy(m_type);
+    std::swap(m_value, fresh);
+    m_type = code;
+    // The old value goes only now, so that an old reference is released after
+    // the new one was taken.
+    return previous->Reset(fresh);
+}
+
+template <class Policy, class Value>
+Status Variant::GetValue(DataType code, Value* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (m_type != code) return STATUS_INVALID_OPERATION;
+    if constexpr (std::is_pointer_v<Value>) *out = nullptr;
+    const auto* stored = std::get_if<typename Policy::Stored>(&m_value);
+    if (stored == nullptr) return STATUS_ERROR;
+    *out = Policy::FromStored(*stored);
+    return STATUS_OK;
+}
+
+template <class Policy, class Value>
+Status Variant::SetValue(DataType code, const Value& value) noexcept {
+    return Guarded([&] {
+        ValueStorage fresh(std::in_place_type<typename Policy::Stored>, Policy::ToStored(value));
+        return Exchange(fresh, code);
+    });
+}
+
+template <class Policy, class Record>
+Status Variant::SetRecord(DataType code, const Record* value) noexcept {
+    if (value != nullptr) return SetValue<Policy>(code, *value);
+    // A null matrix stands for all zeros; other records have no such value.
+    if constexpr (Policy::kCount > 4) {
+        return Guarded([&] {
+            ValueStorage fresh(std::in_place_type<typename Policy::Stored>);
+            return Exchange(fresh, code);
+        });
+    } else {
+        return STATUS_INVALID_ARGUMENT;
+    }
+}
+
+Status Variant::GetReference(IInterface** out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (m_type != TYPE_INTERFACE) return STATUS_INVALID_OPERATION;
+    *out = nullptr;
+    const auto* stored = std::get_if<InterfacePtr<IInterface>>(&m_value);
+    if (stored == nullptr) return STATUS_ERROR;
+    *out = stored->Get();
+    if (*out != nullptr) (*out)->AddRef();
+    return STATUS_OK;
+}
+
+Status Variant::SetReference(IInterface* value) noexcept {
+    return Guarded([&] {
+        ValueStorage fresh(std::in_place_type<InterfacePtr<IInterface>>, value);
+        return Exchange(fresh, TYPE_INTERFACE);
+    });
+}
+
+template <class Policy, class Element>
+Status Variant::GetElements(DataType code, Element* buffer, std::uint64_t* count) noexcept {
+    if (buffer == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (m_type != code) return STATUS_INVALID_OPERATION;
+    const auto* stored = std::get_if<typename Policy::Stored>(&m_value);
+    if (stored == nullptr) return STATUS_ERROR;
+    std::copy(stored->begin(), stored->end(), buffer);
+    if (count != nullptr) *count = stored->size();
+    return STATUS_OK;
+}
+
+template <class Policy, class Element>
+Status Variant::GetElementData(DataType code, const Element** data, std::uint64_t* count) noexcept {
+    if (data == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (m_type != code) return STATUS_INVALID_OPERATION;
+    const auto* stored = std::get_if<typename Policy::Stored>(&m_value);
+    if (stored == nullptr) return STATUS_ERROR;
+    *data = stored->data();
+    if (count != nullptr) *count = stored->size();
+    return STATUS_OK;
+}
+
+template <class Policy, class Element>
+Status Variant::SetElements(DataType code, const Element* data, std::uint64_t count) noexcept {
+    return Guarded([&] {
+        ValueStorage fresh(std::in_place_type<typename Policy::Stored>, Policy::ToStored(data, count));
+        return Exchange(fresh, code);
+    });
+}
+
+#define ZU_VARIANT_Void(...)
+#define ZU_VARIANT_None(...)
+#define ZU_VARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...)                 \
+    Status Variant::Get##Name(__VA_ARGS__* out) noexcept {                            \
+        return GetValue<ScalarPolicy<__VA_ARGS__>>(Enumerator, out);                  \
+    }                                                                                 \
+    Status Variant::Set##Name(__VA_ARGS__ value) noexcept {                           \
+        return SetValue<ScalarPolicy<__VA_ARGS__>>(Enumerator, value);                \
+    }
+#define ZU_VARIANT_Pointer ZU_VARIANT_Scalar
+#define ZU_VARIANT_Interface(Code, Enumerator, Name, Element, Count, ...)                   \
+    Status Variant::Get##Name(__VA_ARGS__* out) noexcept { return GetReference(out); }      \
+    Status Variant::Set##Name(__VA_ARGS__ value) noexcept { return SetReference(value); }
+#define ZU_VARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...)               \
+    Status Variant::Get##Name(__VA_ARGS__* out) noexcept {                             \
+        return GetValue<AggregatePolicy<__VA_ARGS__>>(Enumerator, out);                \
+    }                                                                                  \
+    Status Variant::Set##Name(const __VA_ARGS__* value) noexcept {                     \
+        return SetRecord<AggregatePolicy<__VA_ARGS__>>(Enumerator, value);             \
+    }
+#define ZU_VARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                            \
+    Status Variant::Get##Name(Element* buffer, std::uint64_t* count) noexcept {                 \
+        return GetElements<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, buffer, count);       \
+    }                                                                                           \
+    Status Variant::Get##Name##Data(const Element** data, std::uint64_t* count) noexcept {      \
+        return GetElementData<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, data, count);      \
+    }                                                                                           \
+    Status Variant::Set##Name(const Element* data, std::uint64_t count) noexcept {              \
+        return SetElements<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, data, count);         \
+    }
+#define ZU_VARIANT_ACCESSORS(Kind, ...) ZU_VARIANT_##Kind(__VA_ARGS__)
+ZU_DATA_TYPES(ZU_VARIANT_ACCESSORS)
+#undef ZU_VARIANT_ACCESSORS
+#undef ZU_VARIANT_Array
+#undef ZU_VARIANT_Aggregate
+#undef ZU_VARIANT_Interface
+#undef ZU_VARIANT_Pointer
+#undef ZU_VARIANT_Scalar
+#undef ZU_VARIANT_None
+#undef ZU_VARIANT_Void
+
+Status Variant::Serialize(IOutputArchive* archive) noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        InterfacePtr<IOutputArchive>(archive).AddString(kTypeKey, RemoveTypePrefix(DataTypeToString(m_type)));
+        return GetPolicy(m_type)->Serialize(archive, m_type, m_value);
+    });
+}
+
+Status Variant::Deserialize(IInputArchive* archive) noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        const std::optional<DataType> code =
+            DataTypeFromString(InterfacePtr<IInputArchive>(archive).GetStringView(kTypeKey));
+        if (!code) return STATUS_ERROR;
+        const PolicyBase* policy = GetPolicy(*code);
+        if (policy == nullptr) return STATUS_ERROR;
+        ValueStorage fresh;
+        if (const Status status = policy->Deserialize(archive, *code, fresh); status != STATUS_OK)
+            return status;
+        return Exchange(fresh, *code);
+    });
+}
+
+Status Variant::IsTransient(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = false;
+    return STATUS_OK;
+}
+
+}  // namespace zu::common::abi::impl_1_5d

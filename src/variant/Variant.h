@@ -1,0 +1,105 @@
+#pragma once
+
+#include <string_view>
+
+#include "types/ValueStorage.h"
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/IOutputArchive.h"
+#include "zu/common/api/ISerializable.h"
+#include "zu/common/api/IVariant.h"
+#include "zu/common/api/ImplementInterface.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+class PolicyBase;
+
+// The typed value container: one value of one code, held inline (strings and
+// arrays own their elements), with every code-dependent operation forwarded
+// to the policy of the code. A value and its code change together; a failed
+// operation changes neither.
+class Variant final : public ImplementInterface<Variant, IVariant, ISerializable> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::Variant";
+
+    Variant() noexcept = default;
+
+    // ICloneable: a new Variant filled with CloneFrom.
+    Status Clone(IInterface** out) noexcept override;
+
+    Status HoldsValue(bool* out) noexcept override;
+    Status Clear() noexcept override;
+    Status GetType(std::int64_t* out) noexcept override;
+    Status GetElementCount(std::uint64_t* out) noexcept override;
+    Status GetElementSize(std::uint64_t* out) noexcept override;
+    Status GetByteSize(std::uint64_t* out) noexcept override;
+    Status MakeCopy(IVariant** out) noexcept override;
+    Status CopyFrom(IVariant* source) noexcept override;
+    Status CloneFrom(IVariant* source) noexcept override;
+    Status MoveFrom(IVariant* source) noexcept override;
+
+#define ZU_VARIANT_Void(...)
+#define ZU_VARIANT_None(...)
+#define ZU_VARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+    Status Get##Name(__VA_ARGS__* out) noexcept override;             \
+    Status Set##Name(__VA_ARGS__ value) noexcept override;
+#define ZU_VARIANT_Pointer ZU_VARIANT_Scalar
+#define ZU_VARIANT_Interface ZU_VARIANT_Scalar
+#define ZU_VARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+    Status Get##Name(__VA_ARGS__* out) noexcept override;                \
+    Status Set##Name(const __VA_ARGS__* value) noexcept override;
+#define ZU_VARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                \
+    Status Get##Name(Element* buffer, std::uint64_t* count) noexcept override;       \
+    Status Get##Name##Data(const Element** data, std::uint64_t* count) noexcept override; \
+    Status Set##Name(const Element* data, std::uint64_t count) noexcept override;
+#define ZU_VARIANT_ACCESSORS(Kind, ...) ZU_VARIANT_##Kind(__VA_ARGS__)
+    ZU_DATA_TYPES(ZU_VARIANT_ACCESSORS)
+#undef ZU_VARIANT_ACCESSORS
+#undef ZU_VARIANT_Array
+#undef ZU_VARIANT_Aggregate
+#undef ZU_VARIANT_Interface
+#undef ZU_VARIANT_Pointer
+#undef ZU_VARIANT_Scalar
+#undef ZU_VARIANT_None
+#undef ZU_VARIANT_Void
+
+    // ISerializable: "Type" and the policy's "Data" in the current scope.
+    Status Serialize(IOutputArchive* archive) noexcept override;
+    Status Deserialize(IInputArchive* archive) noexcept override;
+    // A Variant is never transient.
+    Status IsTransient(bool* out) noexcept override;
+
+private:
+    using PolicyFill = Status (PolicyBase::*)(ValueStorage&, IVariant*, DataType) const noexcept;
+    using VariantFill = Status (IVariant::*)(IVariant*) noexcept;
+
+    // Takes the source's value and code through the policy operation fill.
+    Status TakeFrom(IVariant* source, PolicyFill fill) noexcept;
+    // A new Variant holding this one's value, filled with fill.
+    Status MakeFilled(IVariant** out, VariantFill fill) noexcept;
+    // Makes fresh the held value under code; fresh then holds nothing.
+    Status Exchange(ValueStorage& fresh, DataType code);
+    // Forwards a size query to the policy of the held code.
+    Status QuerySize(std::uint64_t* out,
+                     Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*) const noexcept) noexcept;
+
+    template <class Policy, class Value>
+    Status GetValue(DataType code, Value* out) noexcept;
+    template <class Policy, class Value>
+    Status SetValue(DataType code, const Value& value) noexcept;
+    Status GetReference(IInterface** out) noexcept;
+    Status SetReference(IInterface* value) noexcept;
+    template <class Policy, class Record>
+    Status SetRecord(DataType code, const Record* value) noexcept;
+    template <class Policy, class Element>
+    Status GetElements(DataType code, Element* buffer, std::uint64_t* count) noexcept;
+    template <class Policy, class Element>
+    Status GetElementData(DataType code, const Element** data, std::uint64_t* count) noexcept;
+    template <class Policy, class Element>
+    Status SetElements(DataType code, const Element* data, std::uint64_t count) noexcept;
+
+    ValueStorage m_value;
+    DataType m_type = TYPE_VOID;
+};
+
+}  // namespace zu::common::abi::impl_1_5d

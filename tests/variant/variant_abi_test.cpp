@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Slots.h"
+#include "support/ValueCases.h"
+#include "variant/Variant.h"
+
+namespace zu::common::test {
+namespace {
+
+using abi::IVariant;
+
+// The accessors of code c: pairs from slot 19 on (code 10 has none), then
+// triples for the string and the arrays.
+std::size_t FirstAccessorSlot(DataType code) {
+    if (code <= TYPE_BYTE) return 17 + 2 * static_cast<std::size_t>(code);
+    if (code <= TYPE_MATRIX4_DOUBLE) return 15 + 2 * static_cast<std::size_t>(code);
+    return 129 + 3 * static_cast<std::size_t>(code - TYPE_STRING);
+}
+
+TEST(VariantAbi, EveryOperationHasItsSlot) {
+    struct Fixed {
+        std::size_t slot;
+        std::size_t actual;
+    };
+    const std::vector<Fixed> fixed = {
+        {0, SlotOf(&IVariant::AddRef)},          {1, SlotOf(&IVariant::Release)},
+        {2, SlotOf(&IVariant::GetRefCount)},     {3, SlotOf(&IVariant::QueryInterface)},
+        {4, SlotOf(&IVariant::SupportsInterface)}, {5, SlotOf(&IVariant::Reserved)},
+        {6, SlotOf(&IVariant::GetClassName)},    {7, SlotOf(&IVariant::GetClassUuid)},
+        {8, SlotOf(&IVariant::Clone)},           {9, SlotOf(&IVariant::HoldsValue)},
+        {10, SlotOf(&IVariant::Clear)},          {11, SlotOf(&IVariant::GetType)},
+        {12, SlotOf(&IVariant::GetElementCount)}, {13, SlotOf(&IVariant::GetElementSize)},
+        {14, SlotOf(&IVariant::GetByteSize)},    {15, SlotOf(&IVariant::MakeCopy)},
+        {16, SlotOf(&IVariant::CopyFrom)},       {17, SlotOf(&IVariant::CloneFrom)},
+        {18, SlotOf(&IVariant::MoveFrom)},
+    };
+    for (const Fixed& f : fixed) EXPECT_EQ(f.actual, f.slot);
+
+    ForEachValueCase([](auto c) {
+        using Case = decltype(c);
+        SCOPED_TRACE(DataTypeToString(Case::kCode));
+        const std::size_t first = FirstAccessorSlot(Case::kCode);
+        EXPECT_EQ(SlotOf(Case::Get), first);
+        if constexpr (std::is_same_v<typename Case::KindTag, ArrayKind>) {
+            EXPECT_EQ(SlotOf(Case::GetData), first + 1);
+            EXPECT_EQ(SlotOf(Case::Set), first + 2);
+        } else {
+            EXPECT_EQ(SlotOf(Case::Set), first + 1);
+        }
+    });
+    EXPECT_EQ(SlotOf(&IVariant::SetArrayDouble), 149u);
+}
+
+// A client compiled elsewhere knows the slots alone.
+TEST(VariantAbi, CallsByRawSlotReachTheVariant) {
+    InterfacePtr<IVariant> variant;
+    variant.Attach(new abi::impl_1_5d::Variant());
+    IVariant* raw = variant.Get();
+
+    const Vector<float, 3> vector{1.5f, -2.f, 3.25f};
+    ASSERT_EQ(CallSlot(raw, 44, &IVariant::SetVec3Float, &vector), STATUS_OK);
+    Vector<float, 3> readBack;
+    EXPECT_EQ(CallSlot(raw, 43, &IVariant::GetVec3Float, &readBack), STATUS_OK);
+    EXPECT_EQ(readBack, vector);
+    std::int64_t type = -1;
+    EXPECT_EQ(CallSlot(raw, 11, &IVariant::GetType, &type), STATUS_OK);
+    EXPECT_EQ(type, TYPE_VEC3_FLOAT);
+    std::uint64_t bytes = 0;
+    EXPECT_EQ(CallSlot(raw, 14, &IVariant::GetByteSize, &bytes), STATUS_OK);
+    EXPECT_EQ(bytes, 12u);
+
+    ASSERT_EQ(CallSlot(raw, 131, &IVariant::SetString, "abc", std::uint64_t{3}), STATUS_OK);
+    char text[3] = {};
+    std::uint64_t count = 0;
+    EXPECT_EQ(CallSlot(raw, 129, &IVariant::GetString, text, &count), STATUS_OK);
+    EXPECT_EQ(std::string(text, count), "abc");
+
+    const double elements[] = {0.5, -1.0};
+    ASSERT_EQ(CallSlot(raw, 149, &IVariant::SetArrayDouble, elements, std::uint64_t{2}), STATUS_OK);
+    const double* data = nullptr;
+    EXPECT_EQ(CallSlot(raw, 148, &IVariant::GetArrayDoubleData, &data, &count), STATUS_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(data[1], -1.0);
+
+    ASSERT_EQ(CallSlot(raw, 20, &IVariant::SetBool, true), STATUS_OK);
+    bool flag = false;
+    EXPECT_EQ(CallSlot(raw, 19, &IVariant::GetBool, &flag), STATUS_OK);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(CallSlot(raw, 10, &IVariant::Clear), STATUS_OK);
+    EXPECT_EQ(CallSlot(raw, 9, &IVariant::HoldsValue, &flag), STATUS_OK);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(CallSlot(raw, 2, &IVariant::GetRefCount), 1u);
+}
+
+TEST(VariantAbi, TheSerializablePointerHasItsOwnTable) {
+    InterfacePtr<IVariant> variant;
+    variant.Attach(new abi::impl_1_5d::Variant());
+    abi::ISerializable* serializable = variant.Query<abi::ISerializable>();
+    ASSERT_NE(serializable, nullptr);
+    EXPECT_NE(static_cast<void*>(serializable), static_cast<void*>(variant.Get()));
+    bool transient = true;
+    EXPECT_EQ(CallSlot(serializable, 10, &abi::ISerializable::IsTransient, &transient), STATUS_OK);
+    EXPECT_FALSE(transient);
+    EXPECT_EQ(CallSlot(serializable, 8, &abi::ISerializable::Serialize, nullptr), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(CallSlot(serializable, 9, &abi::ISerializable::Deserialize, nullptr),
+              STATUS_INVALID_ARGUMENT);
+    // Slots 0 to 7 act on the one object.
+    EXPECT_EQ(CallSlot(serializable, 0, &abi::ISerializable::AddRef), 2u);
+    EXPECT_EQ(variant->GetRefCount(), 2u);
+    EXPECT_EQ(CallSlot(serializable, 1, &abi::ISerializable::Release), 1u);
+}
+
+}  // namespace
+}  // namespace zu::common::test
