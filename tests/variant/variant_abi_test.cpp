@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "support/Slots.h"
+#include "support/SlotCall.h"
 #include "support/ValueCases.h"
+#include "support/VirtualSlot.h"
 #include "variant/Variant.h"
 
 namespace zu::common::test {
@@ -20,22 +21,27 @@ std::size_t FirstAccessorSlot(DataType code) {
     return 129 + 3 * static_cast<std::size_t>(code - TYPE_STRING);
 }
 
+template <class Method>
+std::size_t Slot(Method method) {
+    return static_cast<std::size_t>(VirtualSlot(method));
+}
+
 TEST(VariantAbi, EveryOperationHasItsSlot) {
     struct Fixed {
         std::size_t slot;
         std::size_t actual;
     };
     const std::vector<Fixed> fixed = {
-        {0, SlotOf(&IVariant::AddRef)},          {1, SlotOf(&IVariant::Release)},
-        {2, SlotOf(&IVariant::GetRefCount)},     {3, SlotOf(&IVariant::QueryInterface)},
-        {4, SlotOf(&IVariant::SupportsInterface)}, {5, SlotOf(&IVariant::Reserved)},
-        {6, SlotOf(&IVariant::GetClassName)},    {7, SlotOf(&IVariant::GetClassUuid)},
-        {8, SlotOf(&IVariant::Clone)},           {9, SlotOf(&IVariant::HoldsValue)},
-        {10, SlotOf(&IVariant::Clear)},          {11, SlotOf(&IVariant::GetType)},
-        {12, SlotOf(&IVariant::GetElementCount)}, {13, SlotOf(&IVariant::GetElementSize)},
-        {14, SlotOf(&IVariant::GetByteSize)},    {15, SlotOf(&IVariant::MakeCopy)},
-        {16, SlotOf(&IVariant::CopyFrom)},       {17, SlotOf(&IVariant::CloneFrom)},
-        {18, SlotOf(&IVariant::MoveFrom)},
+        {0, Slot(&IVariant::AddRef)},          {1, Slot(&IVariant::Release)},
+        {2, Slot(&IVariant::GetRefCount)},     {3, Slot(&IVariant::QueryInterface)},
+        {4, Slot(&IVariant::SupportsInterface)}, {5, Slot(&IVariant::Reserved)},
+        {6, Slot(&IVariant::GetClassName)},    {7, Slot(&IVariant::GetClassUuid)},
+        {8, Slot(&IVariant::Clone)},           {9, Slot(&IVariant::HoldsValue)},
+        {10, Slot(&IVariant::Clear)},          {11, Slot(&IVariant::GetType)},
+        {12, Slot(&IVariant::GetElementCount)}, {13, Slot(&IVariant::GetElementSize)},
+        {14, Slot(&IVariant::GetByteSize)},    {15, Slot(&IVariant::MakeCopy)},
+        {16, Slot(&IVariant::CopyFrom)},       {17, Slot(&IVariant::CloneFrom)},
+        {18, Slot(&IVariant::MoveFrom)},
     };
     for (const Fixed& f : fixed) EXPECT_EQ(f.actual, f.slot);
 
@@ -43,15 +49,15 @@ TEST(VariantAbi, EveryOperationHasItsSlot) {
         using Case = decltype(c);
         SCOPED_TRACE(DataTypeToString(Case::kCode));
         const std::size_t first = FirstAccessorSlot(Case::kCode);
-        EXPECT_EQ(SlotOf(Case::Get), first);
+        EXPECT_EQ(Slot(Case::Get), first);
         if constexpr (std::is_same_v<typename Case::KindTag, ArrayKind>) {
-            EXPECT_EQ(SlotOf(Case::GetData), first + 1);
-            EXPECT_EQ(SlotOf(Case::Set), first + 2);
+            EXPECT_EQ(Slot(Case::GetData), first + 1);
+            EXPECT_EQ(Slot(Case::Set), first + 2);
         } else {
-            EXPECT_EQ(SlotOf(Case::Set), first + 1);
+            EXPECT_EQ(Slot(Case::Set), first + 1);
         }
     });
-    EXPECT_EQ(SlotOf(&IVariant::SetArrayDouble), 149u);
+    EXPECT_EQ(Slot(&IVariant::SetArrayDouble), 149u);
 }
 
 // A client compiled elsewhere knows the slots alone.
