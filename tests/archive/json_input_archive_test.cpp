@@ -91,7 +91,7 @@ using JsonInputArchiveFile = TemporaryFolder;
 
 TEST_F(JsonInputArchiveFile, FilesAreReadUpToTheirFirstValue) {
     const auto path = m_folder / "doc.json";
-    WriteFile(path, "{\"Version\": 4,\r\n \"Format\": \"F\"\r\n} trailing text");
+    WriteFile(path, "\xef\xbb\xbf{\"Version\": 4,\r\n \"Format\": \"F\"\r\n} trailing text");
     auto archive = ArchiveFromFile(path);
     ASSERT_TRUE(IsValid(archive.Get()));
     EXPECT_EQ(VersionOf(archive.Get()), 4);
