@@ -1,6 +1,6 @@
 // Arbitrary bytes through CreateFromText, then a walk over everything the
 // archive holds: every member and element entered, every typed read tried
-// with every code. The archive cannot list its
+// with every code, GetVariant on every object. The archive cannot list its
 // keys, so the target parses the same bytes with the JSON library to learn
 // them, and holds the archive's answers against that document.
 
@@ -17,18 +17,21 @@
 
 #include "FuzzSupport.h"
 #include "zu/common/api/IInputArchiveFactory.h"
+#include "zu/common/api/IVariant.h"
 
 namespace zu::common::fuzz {
 namespace {
 
 using abi::IInputArchive;
 using abi::IInputArchiveFactory;
+using abi::IVariant;
 using Json = nlohmann::json;
 
 constexpr int kMaxDepth = 24;
 // Entries read with every code; past this many per input only the structure
 // is walked, which keeps large inputs fast.
 constexpr int kTypedReadBudget = 400;
+constexpr std::int32_t kSentinel = 0x5EED;
 
 // Levels of nesting, the root counting as 1; the archive refuses documents
 // deeper than kMaxDocumentDepth.
@@ -125,6 +128,10 @@ struct Location {
         return keyed ? archive->HasValue(key.data(), key.size(), out)
                      : archive->HasValueAt(index, out);
     }
+    Status GetVariant(IVariant* variant) const {
+        return keyed ? archive->GetVariant(key.data(), key.size(), variant)
+                     : archive->GetVariantAt(index, variant);
+    }
     Status Begin() const {
         return keyed ? archive->Begin(key.data(), key.size()) : archive->BeginAt(index);
     }
@@ -180,6 +187,7 @@ private:
                 CheckArray(at, static_cast<DataType>(code), value);
             }
             CheckPointerAndString(at, value);
+            CheckVariant(at, value, scope);
         }
         const Status entered = at.Begin();
         if (!value.is_object() && !value.is_array()) {
@@ -297,6 +305,27 @@ private:
         ZU_FUZZ_CHECK(string == STATUS_OK && std::string_view(data, length) == text);
     }
 
+    // Whatever the member holds, a read that fails leaves the variant as it
+    // was, and no read leaves a scope entered.
+    void CheckVariant(const Location& at, const Json& value, const Json& scope) {
+        InterfacePtr<IVariant> variant = Create<IVariant>(IVariant::IID);
+        ZU_FUZZ_CHECK(variant->SetInt32(kSentinel) == STATUS_OK);
+        const Status status = at.GetVariant(variant.Get());
+        CheckCurrentScope(scope);
+        if (!value.is_object()) ZU_FUZZ_CHECK(status != STATUS_OK);
+        std::int64_t type = -1;
+        ZU_FUZZ_CHECK(variant->GetType(&type) == STATUS_OK);
+        if (status != STATUS_OK) {
+            std::int32_t held = 0;
+            ZU_FUZZ_CHECK(type == TYPE_INT32 && variant->GetInt32(&held) == STATUS_OK &&
+                          held == kSentinel);
+            return;
+        }
+        ZU_FUZZ_CHECK(type >= TYPE_VOID && type <= TYPE_ARRAY_DOUBLE && type != TYPE_ENUM);
+        std::uint64_t bytes = 0;
+        ZU_FUZZ_CHECK(variant->GetByteSize(&bytes) == STATUS_OK);
+    }
+
     void CheckAbsentKey(const Json& scope) {
         std::string key = "absent";
         while (scope.contains(key)) key += '_';
@@ -317,6 +346,7 @@ private:
         ZU_FUZZ_CHECK(m_archive->BeginAt(end) == STATUS_ERROR);
         std::int64_t scalar = 0;
         ZU_FUZZ_CHECK(m_archive->GetScalarAt(end, TYPE_INT64, &scalar) == STATUS_ERROR);
+        CheckVariant(Location{m_archive, false, {}, end}, Json(), scope);
         CheckCurrentScope(scope);
     }
 };
@@ -351,7 +381,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t creationValue = 0;
     ZU_FUZZ_CHECK(archive->GetCreationValue(&creationValue) == STATUS_OK && creationValue == 7);
 
-    const Json document = Json::parse(text, text + size, nullptr, false);
+    // JSON text never holds a zero byte; the JSON library's reader would stop
+    // at one and accept whatever follows it.
+    const bool hasZeroByte = std::memchr(text, 0, size) != nullptr;
+    const Json document =
+        hasZeroByte ? Json(Json::value_t::discarded) : Json::parse(text, text + size, nullptr, false);
     bool valid = false;
     ZU_FUZZ_CHECK(archive->IsValid(&valid) == STATUS_OK);
     ZU_FUZZ_CHECK(valid == HasValidHeader(document));

@@ -8,29 +8,19 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <latch>
-#include <thread>
 #include <vector>
 
+#include "support/ThreadsTogether.h"
+#include "types/PolicyRegistry.h"
 #include "zu/common/api/Uuid.h"
+#include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
 namespace {
 
 constexpr int kThreads = 16;
 
-// Runs body(thread index) on kThreads threads released at the same moment.
-void RaceOnThreads(const std::function<void(int)>& body) {
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            body(i);
-        });
-    }
-    for (auto& thread : threads) thread.join();
-}
+void RaceOnThreads(const std::function<void(int)>& body) { RunOnThreadsTogether(kThreads, body); }
 
 TEST(FirstUseConcurrency, IdentifierGeneratorCreatedOnceForRacingThreads) {
     // Fewer identifiers in all than the 16384 clock sequences, so the node
@@ -55,6 +45,34 @@ TEST(FirstUseConcurrency, IdentifierGeneratorCreatedOnceForRacingThreads) {
         return std::memcmp(uuid.data() + 10, all.front().data() + 10, 6) == 0;
     };
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), sameNode));
+}
+
+TEST(FirstUseConcurrency, PolicyRegistryBuiltOnceForRacingThreads) {
+    using abi::impl_1_5d::GetPolicy;
+    using abi::impl_1_5d::PolicyBase;
+    std::vector<std::vector<const PolicyBase*>> seen(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    RaceOnThreads([&](int thread) {
+        // Values of every kind go through the registry from the first call on.
+        InterfacePtr<abi::IInterface> object;
+        object.Attach(ZuCreateCommonObject1_5d(&abi::IVariant::IID));
+        auto* variant = object.Query<abi::IVariant>();
+        const double numbers[] = {1, 2, 3};
+        std::uint64_t count = 0;
+        failures[thread] += variant->SetArrayDouble(numbers, 3) != STATUS_OK;
+        failures[thread] += variant->GetElementCount(&count) != STATUS_OK || count != 3;
+        failures[thread] += variant->SetString("ab", 2) != STATUS_OK;
+        failures[thread] += variant->GetElementCount(&count) != STATUS_OK || count != 2;
+        for (int code = TYPE_VOID; code <= TYPE_ARRAY_STRING; ++code) {
+            seen[thread].push_back(GetPolicy(code));
+        }
+    });
+    for (int thread = 0; thread < kThreads; ++thread) {
+        EXPECT_EQ(failures[thread], 0) << thread;
+        EXPECT_EQ(seen[thread], seen[0]) << "thread " << thread << " saw another registry";
+    }
+    const auto missing = std::count(seen[0].begin(), seen[0].end(), nullptr);
+    EXPECT_EQ(missing, 2) << "only TYPE_ENUM and TYPE_ARRAY_STRING have no policy";
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+// Bytes decoded into values: a sequence of Variant setter calls of every code,
+// with nested variants and foreign objects as interface values, written
+// through an output archive (at the root and as elements of an array),
+// saved, read back and compared. A value comes back equal, floating-point
+// numbers bit for bit and addresses as null; a value with a NaN or an
+// infinity, or a foreign object, fails to read and leaves the target as it
+// was; the save fails exactly when a key or a string is not valid UTF-8.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "UnicodeReference.h"
+#include "zu/common/api/IInputArchiveFactory.h"
+#include "zu/common/api/IOutputArchiveFactory.h"
+#include "zu/common/api/ImplementInterface.h"
+
+namespace zu::common::fuzz {
+namespace {
+
+using abi::IInputArchive;
+using abi::IInterface;
+using abi::IOutputArchive;
+using abi::IVariant;
+
+constexpr int kMaxEntries = 12;
+constexpr int kMaxNesting = 3;
+constexpr std::int32_t kSentinel = 0x5EED;
+
+// An object the library cannot recreate: it has no ISerializable, and its
+// class id names no class of the library.
+class IForeign : public DeclareInterface<0x7e57f00d, 0x0001, 0x5000, 0x80, 0x00, 0x0000, 0x00000001,
+                                         abi::IInterface> {
+protected:
+    ~IForeign() = default;
+};
+
+class Foreign : public ImplementInterface<Foreign, IForeign> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::fuzz::Foreign";
+};
+
+bool ValidUtf8(std::string_view text) { return unicode::DecodeUtf8(text).has_value(); }
+
+template <class T>
+T Consume(FuzzedDataProvider& in) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return in.ConsumeBool();
+    } else {
+        T value{};
+        const auto bytes = in.ConsumeBytes<std::uint8_t>(sizeof(T));
+        if (!bytes.empty()) std::memcpy(&value, bytes.data(), bytes.size());
+        return value;
+    }
+}
+
+template <class T>
+bool Finite(const T& value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::isfinite(value);
+    } else {
+        return true;
+    }
+}
+
+// What a value needs for its round trip, gathered over nested values.
+struct Needs {
+    bool utf8 = true;        // every string is valid UTF-8: the save succeeds
+    bool readable = true;    // no NaN, infinity or foreign object: the read succeeds
+};
+
+struct ValueOps {
+    void (*fill)(IVariant* variant, FuzzedDataProvider& in);
+    // Whether read holds what written held; written's needs are added up.
+    bool (*same)(IVariant* written, IVariant* read);
+    void (*needs)(IVariant* written, Needs& needs);
+};
+
+template <class T, Status (IVariant::*Get)(T*), Status (IVariant::*Set)(T)>
+struct ScalarOps {
+    static void Fill(IVariant* v, FuzzedDataProvider& in) {
+        ZU_FUZZ_CHECK((v->*Set)(Consume<T>(in)) == STATUS_OK);
+    }
+    static T Held(IVariant* v) {
+        T value{};
+        ZU_FUZZ_CHECK((v->*Get)(&value) == STATUS_OK);
+        return value;
+    }
+    static bool Same(IVariant* written, IVariant* read) {
+        const T a = Held(written), b = Held(read);
+        if constexpr (std::is_pointer_v<T>) {
+            return b == nullptr;  // addresses are not restored
+        } else {
+            return std::memcmp(&a, &b, sizeof(T)) == 0;
+        }
+    }
+    static void AddNeeds(IVariant* written, Needs& needs) {
+        if constexpr (!std::is_pointer_v<T>) needs.readable &= Finite(Held(written));
+    }
+    static constexpr ValueOps kOps{Fill, Same, AddNeeds};
+};
+
+template <class Record, Status (IVariant::*Get)(Record*), Status (IVariant::*Set)(const Record*)>
+struct AggregateOps {
+    static void Fill(IVariant* v, FuzzedDataProvider& in) {
+        Record record;
+        for (std::size_t i = 0; i < Record::size(); ++i) {
+            record[i] = Consume<std::remove_reference_t<decltype(record[0])>>(in);
+        }
+        ZU_FUZZ_CHECK((v->*Set)(&record) == STATUS_OK);
+    }
+    static Record Held(IVariant* v) {
+        Record record;
+        ZU_FUZZ_CHECK((v->*Get)(&record) == STATUS_OK);
+        return record;
+    }
+    static bool Same(IVariant* written, IVariant* read) {
+        const Record a = Held(written), b = Held(read);
+        return std::memcmp(a.data(), b.data(), sizeof(Record)) == 0;
+    }
+    static void AddNeeds(IVariant* written, Needs& needs) {
+        const Record record = Held(written);
+        for (std::size_t i = 0; i < Record::size(); ++i) needs.readable &= Finite(record[i]);
+    }
+    static constexpr ValueOps kOps{Fill, Same, AddNeeds};
+};
+
+template <class Element, Status (IVariant::*Data)(const Element**, std::uint64_t*),
+          Status (IVariant::*Set)(const Element*, std::uint64_t)>
+struct ArrayOps {
+    static void Fill(IVariant* v, FuzzedDataProvider& in) {
+        std::vector<Element> elements(in.ConsumeIntegralInRange<std::size_t>(0, 24));
+        for (Element& element : elements) element = Consume<Element>(in);
+        ZU_FUZZ_CHECK((v->*Set)(elements.data(), elements.size()) == STATUS_OK);
+    }
+    static std::basic_string_view<Element> Held(IVariant* v) {
+        const Element* data = nullptr;
+        std::uint64_t count = 0;
+        ZU_FUZZ_CHECK((v->*Data)(&data, &count) == STATUS_OK);
+        return {data, static_cast<std::size_t>(count)};
+    }
+    static bool Same(IVariant* written, IVariant* read) {
+        const auto a = Held(written), b = Held(read);
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Element)) == 0);
+    }
+    static void AddNeeds(IVariant* written, Needs& needs) {
+        const auto elements = Held(written);
+        if constexpr (std::is_same_v<Element, char>) {
+            needs.utf8 &= ValidUtf8(elements);
+        } else {
+            for (const Element element : elements) needs.readable &= Finite(element);
+        }
+    }
+    static constexpr ValueOps kOps{Fill, Same, AddNeeds};
+};
+
+bool SameValue(IVariant* written, IVariant* read);
+void AddNeeds(IVariant* written, Needs& needs);
+void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth);
+
+// Interface values: null, a nested variant, or a foreign object.
+struct InterfaceOps {
+    static InterfacePtr<IInterface> Held(IVariant* v) {
+        InterfacePtr<IInterface> object;
+        ZU_FUZZ_CHECK(v->GetInterface(object.Put()) == STATUS_OK);
+        return object;
+    }
+    static InterfacePtr<IVariant> AsVariant(const InterfacePtr<IInterface>& object) {
+        return InterfacePtr<IVariant>(object.Query<IVariant>());
+    }
+    static bool Same(IVariant* written, IVariant* read) {
+        const auto a = Held(written), b = Held(read);
+        if (!a || !b) return !a && !b;
+        const auto nestedA = AsVariant(a), nestedB = AsVariant(b);
+        return nestedA && nestedB && nestedA != nestedB && SameValue(nestedA.Get(), nestedB.Get());
+    }
+    static void AddNeeds(IVariant* written, Needs& needs) {
+        const auto object = Held(written);
+        if (!object) return;
+        const auto nested = AsVariant(object);
+        if (nested) {
+            fuzz::AddNeeds(nested.Get(), needs);
+        } else {
+            needs.readable = false;
+        }
+    }
+};
+
+#define ZU_FUZZ_OPS_Void(...) ValueOps{},
+#define ZU_FUZZ_OPS_None(...) ValueOps{},
+#define ZU_FUZZ_OPS_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+    ScalarOps<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>::kOps,
+#define ZU_FUZZ_OPS_Pointer ZU_FUZZ_OPS_Scalar
+#define ZU_FUZZ_OPS_Interface(...) ValueOps{nullptr, InterfaceOps::Same, InterfaceOps::AddNeeds},
+#define ZU_FUZZ_OPS_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+    AggregateOps<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>::kOps,
+#define ZU_FUZZ_OPS_Array(Code, Enumerator, Name, Element, Count, ...) \
+    ArrayOps<Element, &IVariant::Get##Name##Data, &IVariant::Set##Name>::kOps,
+#define ZU_FUZZ_OPS(Kind, ...) ZU_FUZZ_OPS_##Kind(__VA_ARGS__)
+const ValueOps kOpsByCode[] = {ZU_DATA_TYPES(ZU_FUZZ_OPS)};
+#undef ZU_FUZZ_OPS
+
+std::int64_t TypeOf(IVariant* variant) {
+    std::int64_t type = -1;
+    ZU_FUZZ_CHECK(variant->GetType(&type) == STATUS_OK);
+    return type;
+}
+
+void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
+    // Codes without values are skipped; TYPE_VOID is what a new variant holds.
+    auto code = in.ConsumeIntegralInRange<int>(TYPE_VOID, TYPE_ARRAY_DOUBLE);
+    if (code == TYPE_ENUM) code = TYPE_VOID;
+    if (code == TYPE_VOID) return;
+    if (code != TYPE_INTERFACE) {
+        kOpsByCode[code].fill(variant, in);
+        return;
+    }
+    InterfacePtr<IInterface> object;
+    switch (in.ConsumeIntegralInRange(0, 2)) {
+        case 0:
+            break;
+        case 1:
+            if (depth < kMaxNesting) {
+                auto nested = Create<IVariant>(IVariant::IID);
+                FillValue(nested.Get(), in, depth + 1);
+                object = InterfacePtr<IInterface>(nested.Get());
+            }
+            break;
+        default:
+            object.Attach(new Foreign);
+            break;
+    }
+    ZU_FUZZ_CHECK(variant->SetInterface(object.Get()) == STATUS_OK);
+}
+
+bool SameValue(IVariant* written, IVariant* read) {
+    const std::int64_t type = TypeOf(written);
+    return TypeOf(read) == type && (type == TYPE_VOID || kOpsByCode[type].same(written, read));
+}
+
+void AddNeeds(IVariant* written, Needs& needs) {
+    const std::int64_t type = TypeOf(written);
+    if (type != TYPE_VOID) kOpsByCode[type].needs(written, needs);
+}
+
+// Reading into a target that already holds a value: on failure it must
+// still hold it.
+void CheckReadBack(Status status, IVariant* written, IVariant* target) {
+    Needs needs;
+    AddNeeds(written, needs);
+    if (!needs.readable) {
+        std::int32_t held = 0;
+        ZU_FUZZ_CHECK(status != STATUS_OK);
+        ZU_FUZZ_CHECK(target->GetInt32(&held) == STATUS_OK && held == kSentinel);
+        return;
+    }
+    ZU_FUZZ_CHECK(status == STATUS_OK);
+    ZU_FUZZ_CHECK(SameValue(written, target));
+}
+
+InterfacePtr<IVariant> NewTarget() {
+    auto target = Create<IVariant>(IVariant::IID);
+    ZU_FUZZ_CHECK(target->SetInt32(kSentinel) == STATUS_OK);
+    return target;
+}
+
+}  // namespace
+}  // namespace zu::common::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zu::common;
+    using namespace zu::common::fuzz;
+    FuzzedDataProvider in(data, size);
+
+    const auto outputFactory = Create<abi::IOutputArchiveFactory>(abi::IOutputArchiveFactory::IID);
+    InterfacePtr<IOutputArchive> output;
+    ZU_FUZZ_CHECK(outputFactory->CreateArchive(1, "1", 1, "Round trip", 10, output.Put()) ==
+                  STATUS_OK);
+
+    // Members at the root, keyed "k" and fuzzed bytes so that no key meets
+    // the header's; a later member under a key replaces the earlier one.
+    std::map<std::string, InterfacePtr<IVariant>> members;
+    std::vector<InterfacePtr<IVariant>> elements;
+    const int entries = in.ConsumeIntegralInRange(0, kMaxEntries);
+    for (int i = 0; i < entries; ++i) {
+        auto value = Create<IVariant>(IVariant::IID);
+        const bool asElement = in.ConsumeBool();
+        const std::string key = "k" + in.ConsumeRandomLengthString(8);
+        FillValue(value.Get(), in, 0);
+        if (asElement) {
+            elements.push_back(value);
+        } else {
+            ZU_FUZZ_CHECK(output->AddVariant(key.data(), key.size(), value.Get()) == STATUS_OK);
+            members[key] = value;
+        }
+    }
+    ZU_FUZZ_CHECK(output->BeginArrayScope("elements", 8) == STATUS_OK);
+    for (const auto& value : elements) ZU_FUZZ_CHECK(output->AppendVariant(value.Get()) == STATUS_OK);
+    ZU_FUZZ_CHECK(output->Close() == STATUS_OK);
+
+    Needs needs;
+    for (const auto& [key, value] : members) {
+        needs.utf8 &= ValidUtf8(key);
+        AddNeeds(value.Get(), needs);
+    }
+    for (const auto& value : elements) AddNeeds(value.Get(), needs);
+    auto text = Create<abi::IVariant>(abi::IVariant::IID);
+    const Status saved = output->SaveToVariant(0, 0, text.Get());
+    if (!needs.utf8) {
+        ZU_FUZZ_CHECK(saved == STATUS_ERROR && TypeOf(text.Get()) == TYPE_VOID);
+        return 0;
+    }
+    ZU_FUZZ_CHECK(saved == STATUS_OK);
+    const char* document = nullptr;
+    std::uint64_t length = 0;
+    ZU_FUZZ_CHECK(text->GetStringData(&document, &length) == STATUS_OK);
+
+    const auto inputFactory = Create<abi::IInputArchiveFactory>(abi::IInputArchiveFactory::IID);
+    InterfacePtr<IInputArchive> input;
+    ZU_FUZZ_CHECK(inputFactory->CreateFromText(document, length, 0, input.Put()) == STATUS_OK);
+    bool valid = false;
+    ZU_FUZZ_CHECK(input->IsValid(&valid) == STATUS_OK && valid);
+    for (const auto& [key, value] : members) {
+        const auto target = NewTarget();
+        CheckReadBack(input->GetVariant(key.data(), key.size(), target.Get()), value.Get(),
+                      target.Get());
+    }
+    ZU_FUZZ_CHECK(input->Begin("elements", 8) == STATUS_OK);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto target = NewTarget();
+        CheckReadBack(input->GetVariantAt(i, target.Get()), elements[i].Get(), target.Get());
+    }
+    return 0;
+}
