@@ -109,46 +109,55 @@ TEST(VariantValues, EveryCodeTravelsThroughEveryCopyOperation) {
     });
 }
 
+// Asks a variant holding heldCode for Asked's value: the null check comes
+// before the code check, and a refused getter leaves its out untouched.
+template <class Asked>
+void ExpectGetterRefusesOtherCodes(IVariant* variant, std::int32_t heldCode) {
+    SCOPED_TRACE(std::string(DataTypeToString(heldCode)) + " asked as " +
+                 DataTypeToString(Asked::kCode));
+    if constexpr (std::is_same_v<typename Asked::KindTag, ArrayKind>) {
+        typename Asked::Element buffer[1] = {};
+        std::memset(buffer, 0x5a, sizeof buffer);
+        const typename Asked::Element* data = buffer;
+        std::uint64_t count = 99;
+        EXPECT_EQ((variant->*Asked::Get)(nullptr, &count), STATUS_INVALID_ARGUMENT);
+        EXPECT_EQ((variant->*Asked::GetData)(nullptr, &count), STATUS_INVALID_ARGUMENT);
+        if (Asked::kCode != heldCode) {
+            EXPECT_EQ((variant->*Asked::Get)(buffer, &count), STATUS_INVALID_OPERATION);
+            EXPECT_EQ((variant->*Asked::GetData)(&data, &count), STATUS_INVALID_OPERATION);
+            EXPECT_EQ(data, buffer);
+            EXPECT_EQ(count, 99u);
+            unsigned char expected[sizeof buffer];
+            std::memset(expected, 0x5a, sizeof expected);
+            EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0);
+        }
+    } else {
+        using Out = typename Asked::Value;
+        Out out;
+        std::memset(static_cast<void*>(&out), 0x5a, sizeof out);
+        Out before;
+        std::memcpy(static_cast<void*>(&before), static_cast<const void*>(&out), sizeof out);
+        EXPECT_EQ((variant->*Asked::Get)(nullptr), STATUS_INVALID_ARGUMENT);
+        if (Asked::kCode != heldCode) {
+            EXPECT_EQ((variant->*Asked::Get)(&out), STATUS_INVALID_OPERATION);
+            EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0);
+        }
+    }
+}
+
 TEST(VariantValues, GettersRefuseEveryOtherCodeWithoutTouchingTheirOut) {
-    ForEachValueCase([](auto held) {
+    // One check per asked code, built once, so the held x asked pairs are a
+    // run-time loop rather than a compile-time square.
+    std::vector<void (*)(IVariant*, std::int32_t)> askEveryCode;
+    ForEachValueCase([&](auto asked) {
+        askEveryCode.push_back(&ExpectGetterRefusesOtherCodes<decltype(asked)>);
+    });
+    ForEachValueCase([&](auto held) {
         using Held = decltype(held);
         if constexpr (!IsInterfaceCase<Held>) {
             const InterfacePtr<IVariant> variant = NewVariant();
             ASSERT_EQ(SetTyped<Held>(variant.Get(), EdgeValues<Held>().front()), STATUS_OK);
-            ForEachValueCase([&](auto asked) {
-                using Asked = decltype(asked);
-                SCOPED_TRACE(std::string(DataTypeToString(Held::kCode)) + " asked as " +
-                             DataTypeToString(Asked::kCode));
-                if constexpr (std::is_same_v<typename Asked::KindTag, ArrayKind>) {
-                    typename Asked::Element buffer[1] = {};
-                    std::memset(buffer, 0x5a, sizeof buffer);
-                    const typename Asked::Element* data = buffer;
-                    std::uint64_t count = 99;
-                    // The null check comes before the code check.
-                    EXPECT_EQ((variant.Get()->*Asked::Get)(nullptr, &count), STATUS_INVALID_ARGUMENT);
-                    EXPECT_EQ((variant.Get()->*Asked::GetData)(nullptr, &count), STATUS_INVALID_ARGUMENT);
-                    if constexpr (Asked::kCode != Held::kCode) {
-                        EXPECT_EQ((variant.Get()->*Asked::Get)(buffer, &count), STATUS_INVALID_OPERATION);
-                        EXPECT_EQ((variant.Get()->*Asked::GetData)(&data, &count), STATUS_INVALID_OPERATION);
-                        EXPECT_EQ(data, buffer);
-                        EXPECT_EQ(count, 99u);
-                        unsigned char expected[sizeof buffer];
-                        std::memset(expected, 0x5a, sizeof expected);
-                        EXPECT_EQ(std::memcmp(buffer, expected, sizeof buffer), 0);
-                    }
-                } else {
-                    using Out = typename Asked::Value;
-                    Out out;
-                    std::memset(static_cast<void*>(&out), 0x5a, sizeof out);
-                    Out before;
-                    std::memcpy(static_cast<void*>(&before), static_cast<const void*>(&out), sizeof out);
-                    EXPECT_EQ((variant.Get()->*Asked::Get)(nullptr), STATUS_INVALID_ARGUMENT);
-                    if constexpr (Asked::kCode != Held::kCode) {
-                        EXPECT_EQ((variant.Get()->*Asked::Get)(&out), STATUS_INVALID_OPERATION);
-                        EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0);
-                    }
-                }
-            });
+            for (auto ask : askEveryCode) ask(variant.Get(), Held::kCode);
         }
     });
 }
