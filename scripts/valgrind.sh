@@ -18,7 +18,11 @@ excluded="PlatformDebugger.SeesATracer"
 excluded+=":FirstBytes/Utf8ThreeByteValidation.*:Utf8Validation.SequencesAtEveryOffsetOfAsciiRuns"
 excluded+=":Utf16Validation.EveryUnitAloneAndNextToEveryKindOfUnit:Utf16Validation.EveryPairOfSurrogates"
 
+# The test program replaces operator new to count and fail allocations; its
+# replacements must stay in force (they allocate through malloc, which
+# valgrind still watches).
 valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet \
+    --soname-synonyms=somalloc=nouserintercepts \
     build/debug/tests/zucommon_unit_tests --gtest_filter="*${excluded:+-$excluded}" \
     --gtest_brief=1
