@@ -23,6 +23,13 @@ using namespace zu::common;
 using abi::IInputArchive;
 using abi::IOutputArchive;
 
+template <class I>
+InterfacePtr<I> Create() {
+    InterfacePtr<abi::IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&I::IID));
+    return InterfacePtr<I>(object.template Query<I>());
+}
+
 // One member of the reference document: how it is written, and whether what
 // is read back under its key is what was written.
 struct Member {
@@ -168,6 +175,39 @@ Member Pointer(std::string_view key, std::uint64_t address) {
             }};
 }
 
+// A value written through a Variant with AddVariant and read back into a
+// fresh Variant with GetVariant: `set` gives the first its value, `holds`
+// checks the second.
+Member InVariant(std::string_view key, std::function<Status(abi::IVariant&)> set,
+                 std::function<bool(abi::IVariant&)> holds) {
+    return {key,
+            [=](IOutputArchive& archive, std::string_view k) {
+                auto variant = Create<abi::IVariant>();
+                if (!variant || set(*variant.Get()) != STATUS_OK) return STATUS_ERROR;
+                return archive.AddVariant(k.data(), k.size(), variant.Get());
+            },
+            [=](IInputArchive& archive, std::string_view k) {
+                auto variant = Create<abi::IVariant>();
+                return variant &&
+                       archive.GetVariant(k.data(), k.size(), variant.Get()) == STATUS_OK &&
+                       holds(*variant.Get());
+            }};
+}
+
+template <class T>
+bool HoldsArray(Status (abi::IVariant::*get)(const T**, std::uint64_t*), abi::IVariant& variant,
+                const std::vector<T>& expected) {
+    const T* data = nullptr;
+    std::uint64_t count = 0;
+    return (variant.*get)(&data, &count) == STATUS_OK &&
+           std::vector<T>(data, data + count) == expected;
+}
+
+const Vector<float, 3> kVec3{1.5f, -2.0f, 1e-3f};
+const Matrix<double, 4, 4> kMatrix4{1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 2.0 / 3.0, 0, 10, -20, 1e-7, 1};
+const std::string kVariantText = "\xC3\xBC" "ber\r\nzwei Zeilen";
+const std::vector<double> kVariantDoubles{0.1, 1e-310, -1.5};
+
 constexpr std::uint32_t kVersion = 3;
 constexpr std::string_view kVersionString = "1.5.1.165159";
 constexpr std::string_view kFormat = "ZuCommon Exchange";
@@ -207,15 +247,51 @@ const std::vector<Member>& ReferenceDocument() {
         Aggregate("Matrix", TYPE_MATRIX3_DOUBLE,
                   Matrix<double, 3, 3>{1, 0, 0, 0, 1, 0, 0.5, -0.25, 1}),
         Nested("Nested"),
+        InVariant(
+            "Variant Vec3", [](abi::IVariant& v) { return v.SetVec3Float(&kVec3); },
+            [](abi::IVariant& v) {
+                Vector<float, 3> read{};
+                return v.GetVec3Float(&read) == STATUS_OK && read == kVec3;
+            }),
+        InVariant(
+            "Variant Matrix4", [](abi::IVariant& v) { return v.SetMatrix4Double(&kMatrix4); },
+            [](abi::IVariant& v) {
+                Matrix<double, 4, 4> read{};
+                return v.GetMatrix4Double(&read) == STATUS_OK && read == kMatrix4;
+            }),
+        InVariant(
+            "Variant UInt64",
+            [](abi::IVariant& v) { return v.SetUInt64(std::numeric_limits<std::uint64_t>::max()); },
+            [](abi::IVariant& v) {
+                std::uint64_t read = 0;
+                return v.GetUInt64(&read) == STATUS_OK &&
+                       read == std::numeric_limits<std::uint64_t>::max();
+            }),
+        InVariant(
+            "Variant String",
+            [](abi::IVariant& v) { return v.SetString(kVariantText.data(), kVariantText.size()); },
+            [](abi::IVariant& v) {
+                return HoldsArray(&abi::IVariant::GetStringData, v,
+                                  std::vector<char>(kVariantText.begin(), kVariantText.end()));
+            }),
+        InVariant(
+            "Variant Doubles",
+            [](abi::IVariant& v) {
+                return v.SetArrayDouble(kVariantDoubles.data(), kVariantDoubles.size());
+            },
+            [](abi::IVariant& v) {
+                return HoldsArray(&abi::IVariant::GetArrayDoubleData, v, kVariantDoubles);
+            }),
+        InVariant(
+            "Variant Empty", [](abi::IVariant& v) { return v.Clear(); },
+            [](abi::IVariant& v) {
+                bool holds = true;
+                std::int64_t type = -1;
+                return v.HoldsValue(&holds) == STATUS_OK && !holds &&
+                       v.GetType(&type) == STATUS_OK && type == TYPE_VOID;
+            }),
     };
     return members;
-}
-
-template <class I>
-InterfacePtr<I> Create() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&I::IID));
-    return InterfacePtr<I>(object.template Query<I>());
 }
 
 int Write(std::string_view path) {
