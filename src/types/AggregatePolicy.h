@@ -18,9 +18,14 @@ public:
     static constexpr std::size_t kCount = R::size();
     using Stored = WideRecord<Element, kCount>;
 
-    static Stored ToStored(const R& record) noexcept {
-        Stored stored{};
+    // Writes the widened record over stored, the slots past it zero.
+    static void Fill(Stored& stored, const R& record) noexcept {
         for (std::size_t i = 0; i < kCount; ++i) stored[i] = Widen(record[i]);
+        for (std::size_t i = kCount; i < stored.size(); ++i) stored[i] = 0;
+    }
+    static Stored ToStored(const R& record) noexcept {
+        Stored stored;
+        Fill(stored, record);
         return stored;
     }
     static R FromStored(const Stored& stored) noexcept {

@@ -1,6 +1,7 @@
 #include "variant/Variant.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -33,10 +34,23 @@ Status Variant::MakeCopy(IVariant** out) noexcept {
 
 Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
     *out = nullptr;
+    auto* variant = new (std::nothrow) Variant();
     InterfacePtr<IVariant> copy;
-    copy.Attach(new (std::nothrow) Variant());
+    copy.Attach(variant);
     if (!copy) return STATUS_ERROR;
-    if (const Status status = (copy.Get()->*fill)(this); status != STATUS_OK) return status;
+    if (m_type != TYPE_INTERFACE) {
+        // Any other value is plain data, which the copy takes as it is stored
+        // here, without reading it back through the getters.
+        if (const Status status = Guarded([&] {
+                variant->m_value = m_value;
+                variant->m_type = m_type;
+                return STATUS_OK;
+            });
+            status != STATUS_OK)
+            return status;
+    } else if (const Status status = (copy.Get()->*fill)(this); status != STATUS_OK) {
+        return status;
+    }
     *out = copy.Detach();
     return STATUS_OK;
 }
@@ -125,8 +139,38 @@ Status Variant::GetValue(DataType code, Value* out) noexcept {
     return STATUS_OK;
 }
 
+namespace {
+// Whether each alternative of the storage owns nothing, so that its value can
+// be overwritten without the policy of its code destroying it first.
+template <std::size_t... I>
+constexpr std::array<bool, sizeof...(I)> OwnsNothingTable(std::index_sequence<I...>) {
+    return {std::is_trivially_destructible_v<std::variant_alternative_t<I, ValueStorage>>...};
+}
+constexpr auto kOwnsNothing =
+    OwnsNothingTable(std::make_index_sequence<std::variant_size_v<ValueStorage>>());
+}  // namespace
+
 template <class Policy, class Value>
 Status Variant::SetValue(DataType code, const Value& value) noexcept {
+    using Stored = typename Policy::Stored;
+    // Scalars, addresses and records replacing a value that owns nothing: the
+    // exchange and the reset would only move bytes, so the value is written
+    // in place. Values that own something (a reference, elements) still go
+    // through the exchange, which releases them after the new value is in.
+    if constexpr (std::is_trivially_destructible_v<Stored>) {
+        if (const std::size_t held = m_value.index(); held < kOwnsNothing.size() && kOwnsNothing[held]) {
+            Stored* target = std::get_if<Stored>(&m_value);
+            if (target == nullptr) target = &m_value.template emplace<Stored>();
+            // Records are written element by element straight into the
+            // storage, not assembled beside it and copied.
+            if constexpr (requires { Policy::Fill(*target, value); })
+                Policy::Fill(*target, value);
+            else
+                *target = Policy::ToStored(value);
+            m_type = code;
+            return STATUS_OK;
+        }
+    }
     return Guarded([&] {
         ValueStorage fresh(std::in_place_type<typename Policy::Stored>, Policy::ToStored(value));
         return Exchange(fresh, code);
