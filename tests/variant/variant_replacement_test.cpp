@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/ValueCases.h"
 #include "variant/Variant.h"
 #include "zu/common/api/ZuCommon.h"
@@ -9,43 +13,59 @@ namespace {
 
 using abi::IVariant;
 
-template <class Case>
-constexpr bool IsInterfaceCase = std::is_same_v<typename Case::KindTag, InterfaceKind>;
+// One code's setter of an edge value and the check that a variant holds it.
+struct ValueOf {
+    DataType code;
+    std::function<Status(IVariant*)> set;
+    std::function<bool(IVariant*)> holds;
+};
+
+// Every code but TYPE_INTERFACE, with its first or its last edge value.
+std::vector<ValueOf> EveryPlainValue(bool last) {
+    std::vector<ValueOf> values;
+    ForEachValueCase([&](auto c) {
+        using Case = decltype(c);
+        if constexpr (!std::is_same_v<typename Case::KindTag, InterfaceKind>) {
+            const auto edges = EdgeValues<Case>();
+            const typename Case::Value value = last ? edges.back() : edges.front();
+            values.push_back({Case::kCode,
+                              [value](IVariant* variant) { return SetTyped<Case>(variant, value); },
+                              [value](IVariant* variant) {
+                                  typename Case::Value actual{};
+                                  return GetTyped<Case>(variant, &actual) == STATUS_OK &&
+                                         SameBits(actual, value);
+                              }});
+        }
+    });
+    return values;
+}
 
 // Scalars and records are written over a value that owns nothing in place,
 // and through the exchange over one that owns something: every setter must
-// leave exactly its own value and code whatever was held before, and a copy
+// leave exactly its own value and code whatever was held before, and a clone
 // of the variant must hold the same.
 TEST(VariantReplacement, EverySetterReplacesAValueOfEveryOtherCode) {
-    ForEachValueCase([](auto previousCase) {
-        using Previous = decltype(previousCase);
-        if constexpr (!IsInterfaceCase<Previous>) {
-            const typename Previous::Value previous = EdgeValues<Previous>().back();
-            ForEachValueCase([&](auto nextCase) {
-                using Next = decltype(nextCase);
-                if constexpr (!IsInterfaceCase<Next>) {
-                    SCOPED_TRACE(std::string(DataTypeToString(Previous::kCode)) + " then " +
-                                 DataTypeToString(Next::kCode));
-                    const typename Next::Value next = EdgeValues<Next>().front();
-                    InterfacePtr<IVariant> variant;
-                    variant.Attach(new abi::impl_1_5d::Variant());
-                    ASSERT_EQ(SetTyped<Previous>(variant.Get(), previous), STATUS_OK);
-                    ASSERT_EQ(SetTyped<Next>(variant.Get(), next), STATUS_OK);
+    const std::vector<ValueOf> previousValues = EveryPlainValue(true);
+    const std::vector<ValueOf> nextValues = EveryPlainValue(false);
+    for (const ValueOf& previous : previousValues) {
+        for (const ValueOf& next : nextValues) {
+            SCOPED_TRACE(std::string(DataTypeToString(previous.code)) + " then " +
+                         DataTypeToString(next.code));
+            InterfacePtr<IVariant> variant;
+            variant.Attach(new abi::impl_1_5d::Variant());
+            ASSERT_EQ(previous.set(variant.Get()), STATUS_OK);
+            ASSERT_EQ(next.set(variant.Get()), STATUS_OK);
 
-                    InterfacePtr<IVariant> clone;
-                    ASSERT_EQ(variant->Clone(clone.PutInterface()), STATUS_OK);
-                    for (IVariant* holder : {variant.Get(), clone.Get()}) {
-                        std::int64_t code = -1;
-                        ASSERT_EQ(holder->GetType(&code), STATUS_OK);
-                        EXPECT_EQ(code, Next::kCode);
-                        typename Next::Value actual{};
-                        ASSERT_EQ(GetTyped<Next>(holder, &actual), STATUS_OK);
-                        EXPECT_TRUE(SameBits(actual, next));
-                    }
-                }
-            });
+            InterfacePtr<IVariant> clone;
+            ASSERT_EQ(variant->Clone(clone.PutInterface()), STATUS_OK);
+            for (IVariant* holder : {variant.Get(), clone.Get()}) {
+                std::int64_t code = -1;
+                ASSERT_EQ(holder->GetType(&code), STATUS_OK);
+                EXPECT_EQ(code, next.code);
+                EXPECT_TRUE(next.holds(holder));
+            }
         }
-    });
+    }
 }
 
 }  // namespace
