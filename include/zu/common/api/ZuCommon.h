@@ -26,6 +26,7 @@
 #include "zu/common/api/IValueSource.h"
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/IVariant.h"
+#include "zu/common/api/MakeParameter.h"
 #include "zu/common/api/Status.h"
 #include "zu/common/api/TextConversion.h"
 #include "zu/common/api/Transient.h"

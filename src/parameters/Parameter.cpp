@@ -1,0 +1,401 @@
+#include "parameters/Parameter.h"
+
+#include "foundation/Guard.h"
+#include "internal/zu/common/IInputArchive.h"
+#include "internal/zu/common/IOutputArchive.h"
+#include "parameters/ValueKind.h"
+#include "zu/common/api/EntryPoints.h"
+#include "zu/common/api/Exception.h"
+#include "zu/common/api/MakeParameter.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+namespace {
+
+// The code a value holds, widened as GetType reports it.
+Status TypeOf(IVariant* value, std::int64_t& type) noexcept {
+    type = TYPE_VOID;
+    return value->GetType(&type);
+}
+
+// The object an interface value holds, with a reference of its own.
+Status ObjectOf(IVariant* value, InterfacePtr<IInterface>& object) noexcept {
+    return value->GetInterface(object.Put());
+}
+
+}  // namespace
+
+Parameter::Parameter(std::string_view name, DataType type,
+                     const std::optional<UUID>& sourceInterfaceId, IParameterCollection* owner,
+                     std::uint64_t userData, IVariant* defaultValue,
+                     IParameterChangeHandler* changeHandler, Transient transient)
+    : m_name(name),
+      m_owner(owner),
+      m_changeHandler(changeHandler),
+      m_sourceInterfaceId(sourceInterfaceId),
+      m_type(type),
+      m_userData(userData),
+      m_modified(false),
+      m_hasDefault(true),
+      m_transient(transient) {
+    try {
+        CHECK_STATUS(defaultValue->MakeCopy(m_defaultValue.Put()));
+        CHECK_STATUS(m_defaultValue->Clone(m_currentValue.PutInterface()));
+        CHECK_STATUS(m_defaultValue->Clone(m_committedValue.PutInterface()));
+        CHECK_STATUS(ConnectValueSource(IParameter::CURRENT_VALUE));
+        CHECK_STATUS(ConnectValueSource(IParameter::COMMITTED_VALUE));
+        CHECK_STATUS(ConnectValueSource(IParameter::DEFAULT_VALUE));
+    } catch (...) {
+        // The destructor does not run for a parameter that was never built.
+        DisconnectAllValueSources();
+        throw;
+    }
+}
+
+Parameter::~Parameter() {
+    DisconnectAllValueSources();
+    m_currentValue.Reset();
+    m_committedValue.Reset();
+    m_defaultValue.Reset();
+}
+
+void Parameter::DisconnectAllValueSources() noexcept {
+    for (std::int32_t kind : {IParameter::CURRENT_VALUE, IParameter::COMMITTED_VALUE,
+                              IParameter::DEFAULT_VALUE}) {
+        // A kind that was never connected answers with an error; nothing to undo.
+        (void)Guarded([&] { return DisconnectValueSource(kind); });
+    }
+}
+
+const InterfacePtr<IVariant>& Parameter::ValueOf(std::int32_t kind) const {
+    switch (kind) {
+        case IParameter::CURRENT_VALUE: return m_currentValue;
+        case IParameter::COMMITTED_VALUE: return m_committedValue;
+        case IParameter::DEFAULT_VALUE: return m_defaultValue;
+        default: THROW_STATUS(STATUS_ERROR);
+    }
+}
+
+bool Parameter::ImplementsSourceInterface(IInterface* object) noexcept {
+    bool implements = false;
+    return m_sourceInterfaceId.has_value() &&
+           object->SupportsInterface(&*m_sourceInterfaceId, &implements) == STATUS_OK &&
+           implements;
+}
+
+Status Parameter::GetValueSourceConnection(IVariant* value,
+                                           InterfacePtr<IValueSourceConnection>& connection) noexcept {
+    connection.Reset();
+    if (value == nullptr) return STATUS_INVALID_ARGUMENT;
+    std::int64_t type = TYPE_VOID;
+    if (const Status status = TypeOf(value, type); status != STATUS_OK) return status;
+    if (type != TYPE_INTERFACE) return STATUS_OK;
+    if (!m_sourceInterfaceId) return STATUS_INVALID_ARGUMENT;
+    InterfacePtr<IInterface> object;
+    if (const Status status = ObjectOf(value, object); status != STATUS_OK) return status;
+    if (!object) return STATUS_OK;
+    bool implements = false;
+    if (const Status status = object->SupportsInterface(&*m_sourceInterfaceId, &implements);
+        status != STATUS_OK)
+        return status;
+    if (!implements) return STATUS_INVALID_ARGUMENT;
+    void* raw = nullptr;
+    if (object->QueryInterface(&IValueSourceConnection::IID, &raw) != STATUS_OK || raw == nullptr)
+        return STATUS_ERROR;
+    connection.Attach(static_cast<IValueSourceConnection*>(raw));
+    return STATUS_OK;
+}
+
+Status Parameter::TellValueSource(std::int32_t kind, ConnectionCall call) {
+    InterfacePtr<IValueSourceConnection> connection;
+    if (const Status status = GetValueSourceConnection(ValueOf(kind).Get(), connection);
+        status != STATUS_OK)
+        return status;
+    return connection ? (connection.Get()->*call)(this, kind) : STATUS_OK;
+}
+
+Status Parameter::ConnectValueSource(std::int32_t kind) {
+    return TellValueSource(kind, &IValueSourceConnection::Connect);
+}
+
+Status Parameter::DisconnectValueSource(std::int32_t kind) {
+    return TellValueSource(kind, &IValueSourceConnection::Disconnect);
+}
+
+InterfacePtr<IInterface> Parameter::CurrentValueSource(Status& status) noexcept {
+    status = STATUS_OK;
+    std::int64_t type = TYPE_VOID;
+    if (!m_sourceInterfaceId || TypeOf(m_currentValue.Get(), type) != STATUS_OK ||
+        type != TYPE_INTERFACE)
+        return {};
+    InterfacePtr<IInterface> object;
+    status = ObjectOf(m_currentValue.Get(), object);
+    if (status != STATUS_OK || !object || !ImplementsSourceInterface(object.Get())) return {};
+    return object;
+}
+
+bool Parameter::IsAcceptableValue(IVariant* value) noexcept {
+    if (value == nullptr) return false;
+    std::int64_t type = TYPE_VOID;
+    if (TypeOf(value, type) != STATUS_OK) return false;
+    if (type == TYPE_INTERFACE) {
+        if (!m_sourceInterfaceId) return false;
+        InterfacePtr<IInterface> object;
+        if (ObjectOf(value, object) != STATUS_OK) return false;
+        return !object || ImplementsSourceInterface(object.Get());
+    }
+    return m_type != TYPE_VOID && type == m_type;
+}
+
+Status Parameter::CommitCurrentValue() {
+    if (const Status status = DisconnectValueSource(IParameter::COMMITTED_VALUE); status != STATUS_OK)
+        return status;
+    if (const Status status = m_committedValue->CopyFrom(m_currentValue.Get()); status != STATUS_OK)
+        return status;
+    if (const Status status = ConnectValueSource(IParameter::COMMITTED_VALUE); status != STATUS_OK)
+        return status;
+    m_modified = false;
+    return STATUS_OK;
+}
+
+Status Parameter::GetName(const char** text, std::uint64_t* length) noexcept {
+    if (text == nullptr) return STATUS_INVALID_ARGUMENT;
+    *text = m_name.c_str();
+    if (length != nullptr) *length = m_name.size();
+    return STATUS_OK;
+}
+
+Status Parameter::GetDataType(DataType* type, DataType* sourceType) noexcept {
+    if (type != nullptr) *type = m_type;
+    if (sourceType != nullptr) *sourceType = m_sourceInterfaceId ? TYPE_INTERFACE : TYPE_VOID;
+    return STATUS_OK;
+}
+
+Status Parameter::GetSourceType(DataType* sourceType) noexcept {
+    if (sourceType == nullptr) return STATUS_INVALID_ARGUMENT;
+    return GetDataType(nullptr, sourceType);
+}
+
+Status Parameter::GetOwner(IParameterCollection** owner) noexcept {
+    if (owner == nullptr) return STATUS_INVALID_ARGUMENT;
+    *owner = m_owner;
+    return STATUS_OK;
+}
+
+Status Parameter::HasTypedValue(std::int32_t kind, bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = false;
+    if (!IsValueKind(kind)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        std::int64_t type = TYPE_VOID;
+        if (const Status status = TypeOf(ValueOf(kind).Get(), type); status != STATUS_OK)
+            return status;
+        *out = type != TYPE_VOID && type == m_type;
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::HasValueSource(std::int32_t kind, bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = false;
+    if (!m_sourceInterfaceId) return STATUS_OK;
+    if (!IsValueKind(kind)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        IVariant* value = ValueOf(kind).Get();
+        std::int64_t type = TYPE_VOID;
+        InterfacePtr<IInterface> object;
+        *out = TypeOf(value, type) == STATUS_OK && type == TYPE_INTERFACE &&
+               ObjectOf(value, object) == STATUS_OK &&
+               (!object || ImplementsSourceInterface(object.Get()));
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::GetValue(IVariant* destination) noexcept {
+    if (destination == nullptr) return STATUS_INVALID_ARGUMENT;
+    return destination->CopyFrom(m_currentValue.Get());
+}
+
+Status Parameter::SetValue(IVariant* source) noexcept {
+    if (!IsAcceptableValue(source)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        if (const Status status = DisconnectValueSource(IParameter::CURRENT_VALUE);
+            status != STATUS_OK)
+            return status;
+        if (const Status status = m_currentValue->CopyFrom(source); status != STATUS_OK)
+            return status;
+        if (const Status status = ConnectValueSource(IParameter::CURRENT_VALUE); status != STATUS_OK)
+            return status;
+        m_modified = true;
+        if (m_changeHandler != nullptr) {
+            bool commit = true;
+            // Only an answer of the handler defers the commit; its failure does not.
+            if (m_changeHandler->OnValueChanged(m_owner, this, &commit) == STATUS_OK && !commit)
+                return STATUS_OK;
+        }
+        if (const Status status = CommitCurrentValue(); status != STATUS_OK) return status;
+        return m_changeHandler != nullptr ? m_changeHandler->OnValueCommitted(m_owner, this)
+                                          : STATUS_OK;
+    });
+}
+
+Status Parameter::GetCommittedValue(IVariant* destination) noexcept {
+    if (destination == nullptr) return STATUS_INVALID_ARGUMENT;
+    return destination->CopyFrom(m_committedValue.Get());
+}
+
+Status Parameter::GetDefaultValue(IVariant* destination) noexcept {
+    if (destination == nullptr) return STATUS_INVALID_ARGUMENT;
+    return destination->CopyFrom(m_defaultValue.Get());
+}
+
+Status Parameter::HasDefaultValue(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_hasDefault;
+    return STATUS_OK;
+}
+
+Status Parameter::ResetToDefault() noexcept { return SetValue(m_defaultValue.Get()); }
+
+Status Parameter::GetUserData(std::uint64_t* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_userData;
+    return STATUS_OK;
+}
+
+Status Parameter::IsModified(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_modified;
+    return STATUS_OK;
+}
+
+Status Parameter::IsModifiedDeep(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = false;
+    if (m_modified) {
+        *out = true;
+        return STATUS_OK;
+    }
+    return Guarded([&] {
+        Status status = STATUS_OK;
+        const InterfacePtr<IInterface> object = CurrentValueSource(status);
+        if (status != STATUS_OK) return status;
+        auto* source = object.Query<IValueSource>();
+        return source != nullptr ? source->HasModifiedParametersDeep(out) : STATUS_OK;
+    });
+}
+
+Status Parameter::GetExtraData(void** address, std::uint64_t* count) noexcept {
+    if (address == nullptr) return STATUS_INVALID_ARGUMENT;
+    *address = nullptr;
+    if (count != nullptr) *count = 0;
+    return STATUS_OK;
+}
+
+Status Parameter::GetExtraFlag(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = false;
+    return STATUS_OK;
+}
+
+Status Parameter::ParameterReserved1() noexcept { return STATUS_NOT_IMPLEMENTED; }
+Status Parameter::ParameterReserved2() noexcept { return STATUS_NOT_IMPLEMENTED; }
+Status Parameter::ParameterReserved3() noexcept { return STATUS_NOT_IMPLEMENTED; }
+
+Status Parameter::Commit() noexcept {
+    return Guarded([&] {
+        Status ignored = STATUS_OK;
+        const InterfacePtr<IInterface> object = CurrentValueSource(ignored);
+        if (auto* connection = object.Query<IValueSourceConnection>())
+            (void)connection->CommitParameters(this);
+        return m_modified ? CommitCurrentValue() : STATUS_OK;
+    });
+}
+
+Status Parameter::SetModified(bool modified) noexcept {
+    m_modified = modified;
+    return STATUS_OK;
+}
+
+Status Parameter::ForwardChange(IParameterCollection* owner, IParameter* parameter,
+                                bool* commit) noexcept {
+    return m_changeHandler != nullptr ? m_changeHandler->OnValueChanged(owner, parameter, commit)
+                                      : STATUS_OK;
+}
+
+Status Parameter::Serialize(IOutputArchive* archive) noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        const InterfacePtr<IOutputArchive> output(archive);
+        if (!output.IsCurrentObject()) return STATUS_INVALID_OPERATION;
+        output.AddVariant(m_name, m_currentValue.Get());
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::Deserialize(IInputArchive* archive) noexcept {
+    if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        const InterfacePtr<IInputArchive> input(archive);
+        if (!input.IsCurrentObject()) return STATUS_INVALID_OPERATION;
+        InterfacePtr<IInterface> created;
+        created.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
+        const InterfacePtr<IVariant> value(created.Query<IVariant>());
+        if (!value) return STATUS_ERROR;
+        input.GetVariant(m_name, value.Get());
+        if (!IsAcceptableValue(value.Get())) return STATUS_ERROR;
+        // The source the old value held would otherwise stay connected to a
+        // parameter that no longer holds it, and outlive it connected.
+        (void)DisconnectValueSource(IParameter::CURRENT_VALUE);
+        // Taking the value can fail (a string is copied); a read that kept
+        // the old value must not report success.
+        if (const Status status = m_currentValue->MoveFrom(value.Get()); status != STATUS_OK)
+            return status;
+        (void)ConnectValueSource(IParameter::CURRENT_VALUE);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::IsTransient(bool* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_transient == TRANSIENT;
+    return STATUS_OK;
+}
+
+}  // namespace zu::common::abi::impl_1_5d
+
+namespace zu::common::inline v1_5d {
+
+using abi::impl_1_5d::Parameter;
+
+abi::IParameter* MakeParameter(std::string_view name, DataType type,
+                               const std::optional<UUID>& sourceInterfaceId,
+                               abi::IParameterCollection* owner, std::uint64_t userData,
+                               abi::IVariant* defaultValue,
+                               abi::IParameterChangeHandler* changeHandler) noexcept {
+    return MakeParameter(name, type, sourceInterfaceId, owner, userData, defaultValue,
+                         changeHandler, abi::NOT_TRANSIENT);
+}
+
+abi::IParameter* MakeParameter(std::string_view name, DataType type,
+                               const std::optional<UUID>& sourceInterfaceId,
+                               abi::IParameterCollection* owner, std::uint64_t userData,
+                               abi::IVariant* defaultValue,
+                               abi::IParameterChangeHandler* changeHandler,
+                               abi::Transient transient) noexcept {
+    if (name.empty() || defaultValue == nullptr) return nullptr;
+    try {
+        // The new-expression frees the memory when the constructor raises.
+        return new Parameter(name, type, sourceInterfaceId, owner, userData, defaultValue,
+                             changeHandler, transient);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void DeleteParameter(abi::IParameter* parameter) noexcept {
+    // Only pointers from MakeParameter are accepted, so this is a Parameter.
+    delete static_cast<Parameter*>(parameter);
+}
+
+}  // namespace zu::common::inline v1_5d

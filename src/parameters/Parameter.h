@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zu/common/api/DataType.h"
+#include "zu/common/api/IParameter.h"
+#include "zu/common/api/IParameterChangeHandler.h"
+#include "zu/common/api/IParameterCollection.h"
+#include "zu/common/api/IParameterExt.h"
+#include "zu/common/api/ISerializable.h"
+#include "zu/common/api/IValueSource.h"
+#include "zu/common/api/IValueSourceConnection.h"
+#include "zu/common/api/IVariant.h"
+#include "zu/common/api/ImplementInterface.h"
+#include "zu/common/api/Transient.h"
+
+namespace zu::common::abi::impl_1_5d {
+class Parameter;
+}  // namespace zu::common::abi::impl_1_5d
+
+// A parameter belongs to its owner, which destroys it; it counts no references.
+template <>
+struct zu::common::UsesReferenceCounting<zu::common::abi::impl_1_5d::Parameter> : std::false_type {};
+
+namespace zu::common::abi::impl_1_5d {
+
+// A named, typed setting with a default, a committed and a current value,
+// each in a container of its own. A value that holds an object implementing
+// the source interface id connects the parameter to that object, so that the
+// value source knows whom it feeds.
+class Parameter final : public ImplementInterface<Parameter, IParameter, IParameterExt, ISerializable> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::Parameter";
+
+    // Raises when the default cannot be copied or one of its value sources
+    // cannot be connected; whatever was connected is disconnected again.
+    Parameter(std::string_view name, DataType type, const std::optional<UUID>& sourceInterfaceId,
+              IParameterCollection* owner, std::uint64_t userData, IVariant* defaultValue,
+              IParameterChangeHandler* changeHandler, Transient transient);
+    // Disconnects the value sources before the values go, so that none keeps
+    // a pointer to a destroyed parameter.
+    ~Parameter() override;
+
+    // IParameter
+    Status GetName(const char** text, std::uint64_t* length) noexcept override;
+    Status GetDataType(DataType* type, DataType* sourceType) noexcept override;
+    Status GetSourceType(DataType* sourceType) noexcept override;
+    Status GetOwner(IParameterCollection** owner) noexcept override;
+    Status HasTypedValue(std::int32_t kind, bool* out) noexcept override;
+    Status HasValueSource(std::int32_t kind, bool* out) noexcept override;
+    Status GetValue(IVariant* destination) noexcept override;
+    Status SetValue(IVariant* source) noexcept override;
+    Status GetCommittedValue(IVariant* destination) noexcept override;
+    Status GetDefaultValue(IVariant* destination) noexcept override;
+    Status HasDefaultValue(bool* out) noexcept override;
+    Status ResetToDefault() noexcept override;
+    Status GetUserData(std::uint64_t* out) noexcept override;
+    Status IsModified(bool* out) noexcept override;
+    Status IsModifiedDeep(bool* out) noexcept override;
+    Status GetExtraData(void** address, std::uint64_t* count) noexcept override;
+    Status GetExtraFlag(bool* out) noexcept override;
+    Status ParameterReserved1() noexcept override;
+    Status ParameterReserved2() noexcept override;
+    Status ParameterReserved3() noexcept override;
+
+    // IParameterExt
+    Status Commit() noexcept override;
+    Status SetModified(bool modified) noexcept override;
+    Status ForwardChange(IParameterCollection* owner, IParameter* parameter,
+                         bool* commit) noexcept override;
+
+    // ISerializable
+    Status Serialize(IOutputArchive* archive) noexcept override;
+    Status Deserialize(IInputArchive* archive) noexcept override;
+    Status IsTransient(bool* out) noexcept override;
+
+    // Whether SetValue or reading from an archive takes value.
+    bool IsAcceptableValue(IVariant* value) noexcept;
+
+private:
+    // The value field of a kind; raises STATUS_ERROR for any other kind.
+    const InterfacePtr<IVariant>& ValueOf(std::int32_t kind) const;
+    // The connection of the value source that value holds, if it holds one
+    // the parameter accepts; errors for a value source it does not accept.
+    Status GetValueSourceConnection(IVariant* value,
+                                    InterfacePtr<IValueSourceConnection>& connection) noexcept;
+    using ConnectionCall = Status (IValueSourceConnection::*)(IParameter*, std::int32_t) noexcept;
+    // Makes the call on the value source that the value of the kind holds.
+    Status TellValueSource(std::int32_t kind, ConnectionCall call);
+    Status ConnectValueSource(std::int32_t kind);
+    Status DisconnectValueSource(std::int32_t kind);
+    // The object the current value holds, when it is one that implements the
+    // source interface id; null otherwise.
+    InterfacePtr<IInterface> CurrentValueSource(Status& status) noexcept;
+    bool ImplementsSourceInterface(IInterface* object) noexcept;
+    // The committed value follows the current one; the parameter is then no
+    // longer modified.
+    Status CommitCurrentValue();
+    void DisconnectAllValueSources() noexcept;
+
+    std::string m_name;
+    InterfacePtr<IVariant> m_defaultValue;
+    InterfacePtr<IVariant> m_committedValue;
+    InterfacePtr<IVariant> m_currentValue;
+    IParameterCollection* m_owner;
+    IParameterChangeHandler* m_changeHandler;
+    std::optional<UUID> m_sourceInterfaceId;
+    DataType m_type;
+    std::uint64_t m_userData;
+    bool m_modified;
+    bool m_hasDefault;
+    Transient m_transient;
+};
+
+}  // namespace zu::common::abi::impl_1_5d

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Guard.h"
+#include "zu/common/api/IParameter.h"
+#include "zu/common/api/IParameterCollection.h"
+#include "zu/common/api/IParameterExt.h"
+#include "zu/common/api/ISerializable.h"
+#include "zu/common/api/MakeParameter.h"
+
+namespace zu::common::abi::impl_1_5d {
+
+// Mixin keeping the parameters of Impl in insertion order and by name, and
+// answering the collection operations. The collection owns its parameters and
+// destroys them with itself.
+template <class Impl, class List, class Base>
+class ParameterCollectionImpl : public Base {
+public:
+    ParameterCollectionImpl(const ParameterCollectionImpl&) = delete;
+    ParameterCollectionImpl& operator=(const ParameterCollectionImpl&) = delete;
+
+    Status GetParameterCount(std::uint64_t* count) noexcept override {
+        if (count == nullptr) return STATUS_INVALID_ARGUMENT;
+        *count = m_entries.size();
+        return STATUS_OK;
+    }
+
+    Status CollectionReserved1() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+    Status CollectionReserved2() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+    Status CollectionReserved3() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+
+    Status GetParameter(std::uint64_t index, IParameter** out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = nullptr;
+        if (index >= m_entries.size()) return STATUS_NOT_FOUND;
+        return HandOut(m_entries[index], out);
+    }
+
+    Status FindParameter(const char* name, std::uint64_t nameLength,
+                         IParameter** out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = nullptr;
+        if (name == nullptr || nameLength == 0) return STATUS_INVALID_ARGUMENT;
+        const auto found = m_nameIndex.find(std::string_view(name, nameLength));
+        if (found == m_nameIndex.end()) return STATUS_NOT_FOUND;
+        return HandOut(m_entries[found->second], out);
+    }
+
+    Status HasModifiedParameters(bool* out) noexcept override {
+        return AnyParameter(out, &IParameter::IsModified);
+    }
+
+    Status HasModifiedParametersDeep(bool* out) noexcept override {
+        return AnyParameter(out, &IParameter::IsModifiedDeep);
+    }
+
+protected:
+    // One parameter, seen through the three interfaces the collection uses.
+    struct Entry {
+        InterfacePtr<IParameter> parameter;
+        IParameterExt* extension = nullptr;
+        ISerializable* serializable = nullptr;
+    };
+
+    ParameterCollectionImpl() = default;
+
+    ~ParameterCollectionImpl() {
+        for (Entry& entry : m_entries) {
+            IParameter* parameter = entry.parameter.Get();
+            entry.parameter.Reset();
+            DeleteParameter(parameter);
+            entry.extension = nullptr;
+            entry.serializable = nullptr;
+        }
+    }
+
+    // Takes ownership of a parameter made by MakeParameter and appends it.
+    // A null parameter or a name that is already taken gives
+    // STATUS_INVALID_ARGUMENT; a parameter that is not appended is destroyed.
+    Status AdoptParameter(IParameter* parameter) noexcept {
+        std::unique_ptr<IParameter, ParameterDeleter> owned(parameter);
+        if (!owned) return STATUS_INVALID_ARGUMENT;
+        return Guarded([&] {
+            const char* text = nullptr;
+            std::uint64_t length = 0;
+            if (const Status status = owned->GetName(&text, &length); status != STATUS_OK)
+                return status;
+            std::string name(text, length);
+            if (m_nameIndex.find(std::string_view(name)) != m_nameIndex.end())
+                return STATUS_INVALID_ARGUMENT;
+            InterfacePtr<IParameter> held(owned.get());
+            Entry entry{held, held.template Query<IParameterExt>(),
+                        held.template Query<ISerializable>()};
+            m_entries.reserve(m_entries.size() + 1);
+            m_nameIndex.emplace(std::move(name), m_entries.size());
+            // Cannot raise: the room was reserved.
+            m_entries.push_back(std::move(entry));
+            owned.release();
+            return STATUS_OK;
+        });
+    }
+
+    const std::vector<Entry>& Entries() const noexcept { return m_entries; }
+
+private:
+    struct ParameterDeleter {
+        void operator()(IParameter* parameter) const noexcept { DeleteParameter(parameter); }
+    };
+
+    // Lookups by a view of the name, without building a string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+
+    static Status HandOut(const Entry& entry, IParameter** out) noexcept {
+        return Guarded([&] {
+            *out = entry.parameter.template Query<IParameter>();
+            return *out != nullptr ? STATUS_OK : STATUS_ERROR;
+        });
+    }
+
+    // Whether any parameter answers true; a parameter whose call fails counts
+    // as false.
+    Status AnyParameter(bool* out, Status (IParameter::*query)(bool*) noexcept) noexcept {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = false;
+        for (const Entry& entry : m_entries) {
+            bool answer = false;
+            if ((entry.parameter.Get()->*query)(&answer) == STATUS_OK && answer) {
+                *out = true;
+                break;
+            }
+        }
+        return STATUS_OK;
+    }
+
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_nameIndex;
+};
+
+}  // namespace zu::common::abi::impl_1_5d
