@@ -3,11 +3,12 @@
 #include "archive/InputArchiveFactory.h"
 #include "archive/OutputArchiveFactory.h"
 #include "foundation/CreatableClasses.h"
+#include "image/ImageBuffer.h"
 #include "variant/Variant.h"
 
 namespace zu::common::abi::impl_1_5d {
 // The classes the creation function makes, in the order it tries them.
-using CreatableClasses = ClassList<Variant, InputArchiveFactory, OutputArchiveFactory>;
+using CreatableClasses = ClassList<Variant, InputArchiveFactory, OutputArchiveFactory, ImageBuffer>;
 }  // namespace zu::common::abi::impl_1_5d
 
 extern "C" {
