@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <typeinfo>
 
 #include "foundation/Guard.h"
 #include "platform/Platform.h"
@@ -10,10 +11,6 @@
 namespace zu::common::abi::impl_1_5d {
 
 namespace {
-
-// Known only inside the library; never names an interface of its own.
-constexpr UUID kImageBufferImplementationId =
-    UUID::FromGroups(0x5ce6f53c, 0xb447, 0x4c75, 0xae, 0xe9, 0x58ce, 0x034fbf4f);
 
 constexpr std::size_t kPixelAlignment = 64;
 
@@ -47,31 +44,12 @@ std::optional<PixelLayout> LayoutOf(std::int64_t width, std::int64_t height,
 
 }  // namespace
 
-Status ImageBuffer::QueryInterface(const UUID* iid, void** out) noexcept {
-    if (iid != nullptr && out != nullptr && *iid == kImageBufferImplementationId) {
-        *out = GetPrimaryInterface();
-        AddRef();
-        return STATUS_OK;
-    }
-    return ImplementWithMixins::QueryInterface(iid, out);
-}
-
-Status ImageBuffer::SupportsInterface(const UUID* iid, bool* out) noexcept {
-    if (iid != nullptr && out != nullptr && *iid == kImageBufferImplementationId) {
-        *out = true;
-        return STATUS_OK;
-    }
-    return ImplementWithMixins::SupportsInterface(iid, out);
-}
-
 ImageBuffer* ImageBuffer::RecogniseBuffer(IImageBuffer* target) noexcept {
-    void* raw = nullptr;
-    if (target->QueryInterface(&kImageBufferImplementationId, &raw) != STATUS_OK || raw == nullptr)
-        return nullptr;
-    // Only an ImageBuffer answers that id, and with its primary pointer.
-    auto* buffer = static_cast<ImageBuffer*>(static_cast<IImageBuffer*>(raw));
-    buffer->Release();
-    return buffer;
+    // The dynamic type tells, without a call into the target and without
+    // counting references: sharing is meant to cost about what copying a
+    // shared pointer costs.
+    if (typeid(*target) != typeid(ImageBuffer)) return nullptr;
+    return static_cast<ImageBuffer*>(target);
 }
 
 bool ImageBuffer::HasPixels() const noexcept { return m_imageData && m_imageData->pixels; }

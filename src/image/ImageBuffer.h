@@ -46,11 +46,6 @@ public:
 
     ImageBuffer() = default;
 
-    // IInterface: also answers a library-private id, by which one buffer
-    // recognises another of its own kind before reaching into its storage.
-    Status QueryInterface(const UUID* iid, void** out) noexcept override;
-    Status SupportsInterface(const UUID* iid, bool* out) noexcept override;
-
     // IImage
     Status Allocate(std::int64_t width, std::int64_t height, std::int32_t channelCount,
                     DataType componentType) noexcept override;
