@@ -208,6 +208,79 @@ const Matrix<double, 4, 4> kMatrix4{1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 2.0 / 3.0, 0
 const std::string kVariantText = "\xC3\xBC" "ber\r\nzwei Zeilen";
 const std::vector<double> kVariantDoubles{0.1, 1e-310, -1.5};
 
+// An image buffer held by a Variant: written as its class and parameters,
+// read back as a new buffer made by the creation function from its class id.
+// Pixels are not part of the document.
+Member Image(std::string_view key) {
+    return InVariant(
+        key,
+        [](abi::IVariant& v) {
+            auto image = Create<abi::IImageBuffer>();
+            if (!image || image->Allocate(4, 2, 3, TYPE_BYTE) != STATUS_OK) return STATUS_ERROR;
+            return v.SetInterface(image.Get());
+        },
+        [](abi::IVariant& v) {
+            InterfacePtr<abi::IInterface> object;
+            if (v.GetInterface(object.Put()) != STATUS_OK || !object) return false;
+            auto* image = object.Query<abi::IImageBuffer>();
+            const char* name = nullptr;
+            bool allocated = true;
+            return image != nullptr && object->GetClassName(&name, nullptr) == STATUS_OK &&
+                   std::string_view(name) == "zu::common::ImageBuffer" &&
+                   image->IsAllocated(&allocated) == STATUS_OK && !allocated;
+        });
+}
+
+// A parameter, made with the exported MakeParameter, written and read through
+// its own serialisation inside an object scope.
+Member Parameter(std::string_view key) {
+    struct Owned {
+        abi::IParameter* parameter;
+        ~Owned() { DeleteParameter(parameter); }
+    };
+    auto make = [](double defaultValue) {
+        auto value = Create<abi::IVariant>();
+        if (value) value->SetDouble(defaultValue);
+        return Owned{value ? MakeParameter("Exposure", TYPE_DOUBLE, std::nullopt, nullptr, 0,
+                                           value.Get(), nullptr)
+                           : nullptr};
+    };
+    auto serializable = [](abi::IParameter* parameter) {
+        void* raw = nullptr;
+        if (parameter == nullptr ||
+            parameter->QueryInterface(&abi::ISerializable::IID, &raw) != STATUS_OK)
+            return InterfacePtr<abi::ISerializable>();
+        InterfacePtr<abi::ISerializable> result;
+        result.Attach(static_cast<abi::ISerializable*>(raw));
+        return result;
+    };
+    return {key,
+            [=](IOutputArchive& archive, std::string_view k) {
+                const Owned owned = make(0.5);
+                auto value = Create<abi::IVariant>();
+                auto writer = serializable(owned.parameter);
+                if (!value || !writer || value->SetDouble(1.25) != STATUS_OK ||
+                    owned.parameter->SetValue(value.Get()) != STATUS_OK ||
+                    archive.BeginObjectScope(k.data(), k.size()) != STATUS_OK)
+                    return STATUS_ERROR;
+                const Status written = writer->Serialize(&archive);
+                return archive.EndScope() == STATUS_OK ? written : STATUS_ERROR;
+            },
+            [=](IInputArchive& archive, std::string_view k) {
+                const Owned owned = make(0.5);
+                auto reader = serializable(owned.parameter);
+                auto value = Create<abi::IVariant>();
+                bool isRoot = false;
+                if (!reader || !value || archive.Begin(k.data(), k.size()) != STATUS_OK)
+                    return false;
+                const bool read = reader->Deserialize(&archive) == STATUS_OK;
+                double current = 0;
+                return archive.End(&isRoot) == STATUS_OK && read &&
+                       owned.parameter->GetValue(value.Get()) == STATUS_OK &&
+                       value->GetDouble(&current) == STATUS_OK && current == 1.25;
+            }};
+}
+
 constexpr std::uint32_t kVersion = 3;
 constexpr std::string_view kVersionString = "1.5.1.165159";
 constexpr std::string_view kFormat = "ZuCommon Exchange";
@@ -282,6 +355,8 @@ const std::vector<Member>& ReferenceDocument() {
             [](abi::IVariant& v) {
                 return HoldsArray(&abi::IVariant::GetArrayDoubleData, v, kVariantDoubles);
             }),
+        Image("Image"),
+        Parameter("Parameter"),
         InVariant(
             "Variant Empty", [](abi::IVariant& v) { return v.Clear(); },
             [](abi::IVariant& v) {
