@@ -127,17 +127,20 @@ public:
 
     // ISerializable
     // Writes the non-transient parameters, in index order, into the object
-    // member "Parameters"; a parameter that cannot be written is left out.
+    // member "Parameters". A parameter that cannot be written does not stop
+    // the others, but the write fails: its document would not read back.
     Status Serialize(IOutputArchive* archive) noexcept override {
         if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
         return Guarded([&] {
             const InterfacePtr<IOutputArchive> output(archive);
             auto scope = output.BeginObjectScope("Parameters");
+            Status result = STATUS_OK;
             for (const auto& entry : this->Entries())
-                if (entry.serializable != nullptr && !IsTransient(entry))
-                    (void)entry.serializable->Serialize(archive);
+                if (entry.serializable != nullptr && !IsTransient(entry) &&
+                    entry.serializable->Serialize(archive) != STATUS_OK)
+                    result = STATUS_ERROR;
             scope.Leave();
-            return STATUS_OK;
+            return result;
         });
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/ArchiveTestSupport.h"
+#include "archive/DocumentLimits.h"
 #include "support/AllocationHooks.h"
 #include "support/ParameterFixtures.h"
 
@@ -173,6 +174,29 @@ TEST(ValueSourceSerialization, WritesTheNonTransientParameters) {
     EXPECT_EQ(serializable->IsTransient(nullptr), STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(serializable->Serialize(nullptr), STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(serializable->Deserialize(nullptr), STATUS_INVALID_ARGUMENT);
+}
+
+TEST(ValueSourceSerialization, AParameterThatCannotBeWrittenFailsTheWriteButNotTheOthers) {
+    InterfacePtr<IVariant> position = VoidValue();
+    const Vector<float, 3> elements{1.f, 2.f, 3.f};
+    ASSERT_EQ(position->SetVec3Float(&elements), STATUS_OK);
+    InterfacePtr<TestValueSource> source = NewTestValueSource(
+        {{"gain", TYPE_FLOAT, FloatValue(2.5f)},
+         {"position", TYPE_VEC3_FLOAT, position}});
+
+    // Nested just deep enough that a scalar parameter still fits and a
+    // record's element array does not.
+    Status status = STATUS_OK;
+    const json document = json::parse(Written([&](IOutputArchive* archive) {
+        for (std::size_t depth = 0; depth + 3 < abi::impl_1_5d::kMaxDocumentDepth; ++depth)
+            ASSERT_EQ(archive->BeginObjectScope("n", 1), STATUS_OK);
+        status = SerializableOf(source->GetIInterface())->Serialize(archive);
+    }));
+    EXPECT_EQ(status, STATUS_ERROR);
+    const json* parameters = &document;
+    while (parameters->contains("n")) parameters = &(*parameters)["n"];
+    ASSERT_TRUE(parameters->contains("Parameters"));
+    EXPECT_EQ((*parameters)["Parameters"]["gain"], json({{"Type", "FLOAT"}, {"Data", 2.5}}));
 }
 
 TEST(ValueSourceSerialization, ReadsTheParametersInIndexOrderUntilOneFails) {
