@@ -1,8 +1,9 @@
 // Bytes decoded into values: a sequence of Variant setter calls of every code,
-// with nested variants and foreign objects as interface values, written
-// through an output archive (at the root and as elements of an array),
-// saved, read back and compared. A value comes back equal, floating-point
-// numbers bit for bit and addresses as null; a value with a NaN or an
+// with nested variants, image buffers and foreign objects as interface
+// values, written through an output archive (at the root, as elements of an
+// array, and as the values of parameters), saved, read back and compared. A
+// value comes back equal, floating-point numbers bit for bit, addresses as
+// null and image buffers as new ones without pixels; a value with a NaN or an
 // infinity, or a foreign object, fails to read and leaves the target as it
 // was; the save fails exactly when a key or a string is not valid UTF-8.
 
@@ -11,21 +12,24 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "UnicodeReference.h"
-#include "zu/common/api/IInputArchiveFactory.h"
-#include "zu/common/api/IOutputArchiveFactory.h"
 #include "zu/common/api/ImplementInterface.h"
+#include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::fuzz {
 namespace {
 
+using abi::IImageBuffer;
 using abi::IInputArchive;
 using abi::IInterface;
+using abi::IParameter;
 using abi::IOutputArchive;
 using abi::IVariant;
 
@@ -165,28 +169,36 @@ bool SameValue(IVariant* written, IVariant* read);
 void AddNeeds(IVariant* written, Needs& needs);
 void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth);
 
-// Interface values: null, a nested variant, or a foreign object.
+// Interface values: null, a nested variant, an image buffer or a foreign
+// object.
 struct InterfaceOps {
     static InterfacePtr<IInterface> Held(IVariant* v) {
         InterfacePtr<IInterface> object;
         ZU_FUZZ_CHECK(v->GetInterface(object.Put()) == STATUS_OK);
         return object;
     }
-    static InterfacePtr<IVariant> AsVariant(const InterfacePtr<IInterface>& object) {
-        return InterfacePtr<IVariant>(object.Query<IVariant>());
+    static bool IsAllocated(IImageBuffer* image) {
+        bool allocated = true;
+        ZU_FUZZ_CHECK(image->IsAllocated(&allocated) == STATUS_OK);
+        return allocated;
     }
     static bool Same(IVariant* written, IVariant* read) {
         const auto a = Held(written), b = Held(read);
         if (!a || !b) return !a && !b;
-        const auto nestedA = AsVariant(a), nestedB = AsVariant(b);
-        return nestedA && nestedB && nestedA != nestedB && SameValue(nestedA.Get(), nestedB.Get());
+        if (a == b) return false;  // reading makes new objects
+        if (a.Query<IImageBuffer>() != nullptr) {
+            auto* image = b.Query<IImageBuffer>();
+            return image != nullptr && !IsAllocated(image);  // pixels are not written
+        }
+        auto* nestedA = a.Query<IVariant>();
+        auto* nestedB = b.Query<IVariant>();
+        return nestedA && nestedB && SameValue(nestedA, nestedB);
     }
     static void AddNeeds(IVariant* written, Needs& needs) {
         const auto object = Held(written);
-        if (!object) return;
-        const auto nested = AsVariant(object);
-        if (nested) {
-            fuzz::AddNeeds(nested.Get(), needs);
+        if (!object || object.Query<IImageBuffer>() != nullptr) return;
+        if (auto* nested = object.Query<IVariant>()) {
+            fuzz::AddNeeds(nested, needs);
         } else {
             needs.readable = false;
         }
@@ -223,7 +235,7 @@ void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
         return;
     }
     InterfacePtr<IInterface> object;
-    switch (in.ConsumeIntegralInRange(0, 2)) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             break;
         case 1:
@@ -233,6 +245,12 @@ void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
                 object = InterfacePtr<IInterface>(nested.Get());
             }
             break;
+        case 2: {
+            auto image = Create<IImageBuffer>(IImageBuffer::IID);
+            if (in.ConsumeBool()) ZU_FUZZ_CHECK(image->Allocate(3, 2, 1, TYPE_BYTE) == STATUS_OK);
+            object = InterfacePtr<IInterface>(image.Get());
+            break;
+        }
         default:
             object.Attach(new Foreign);
             break;
@@ -265,6 +283,46 @@ void CheckReadBack(Status status, IVariant* written, IVariant* target) {
     ZU_FUZZ_CHECK(SameValue(written, target));
 }
 
+// A parameter of the library, destroyed with its holder.
+struct OwnedParameter {
+    IParameter* parameter = nullptr;
+    InterfacePtr<IVariant> value;  // what it was made with
+
+    OwnedParameter(IParameter* made, InterfacePtr<IVariant> with) : parameter(made), value(with) {}
+    OwnedParameter(OwnedParameter&& other) noexcept
+        : parameter(std::exchange(other.parameter, nullptr)), value(std::move(other.value)) {}
+    OwnedParameter& operator=(OwnedParameter&& other) noexcept {
+        std::swap(parameter, other.parameter);
+        value.Swap(other.value);
+        return *this;
+    }
+    ~OwnedParameter() { DeleteParameter(parameter); }
+
+    abi::ISerializable* Serializable() const {
+        InterfacePtr<abi::ISerializable> serializable;
+        ZU_FUZZ_CHECK(parameter->QueryInterface(&abi::ISerializable::IID,
+                                                reinterpret_cast<void**>(serializable.Put())) ==
+                      STATUS_OK);
+        return serializable.Get();  // parameters count no references
+    }
+};
+
+// A parameter that takes a value of the code: interface values only from
+// image buffers.
+IParameter* MakeParameterFor(const std::string& name, std::int64_t type, IVariant* defaultValue) {
+    const auto id = type == TYPE_INTERFACE ? std::optional<UUID>(IImageBuffer::IID) : std::nullopt;
+    return MakeParameter(name, static_cast<DataType>(type), id, nullptr, 0, defaultValue, nullptr);
+}
+
+// Whether a parameter accepts the value: a plain value of a code other than
+// TYPE_VOID, or no object or an image buffer for an interface value.
+bool ParameterTakes(IVariant* value) {
+    const std::int64_t type = TypeOf(value);
+    if (type != TYPE_INTERFACE) return type != TYPE_VOID;
+    const auto object = InterfaceOps::Held(value);
+    return !object || object.Query<IImageBuffer>() != nullptr;
+}
+
 InterfacePtr<IVariant> NewTarget() {
     auto target = Create<IVariant>(IVariant::IID);
     ZU_FUZZ_CHECK(target->SetInt32(kSentinel) == STATUS_OK);
@@ -286,19 +344,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Members at the root, keyed "k" and fuzzed bytes so that no key meets
     // the header's; a later member under a key replaces the earlier one.
+    // Parameters write themselves under their names, which start with "p".
     std::map<std::string, InterfacePtr<IVariant>> members;
     std::vector<InterfacePtr<IVariant>> elements;
+    std::map<std::string, OwnedParameter> parameters;
     const int entries = in.ConsumeIntegralInRange(0, kMaxEntries);
     for (int i = 0; i < entries; ++i) {
         auto value = Create<IVariant>(IVariant::IID);
-        const bool asElement = in.ConsumeBool();
-        const std::string key = "k" + in.ConsumeRandomLengthString(8);
+        const int placement = in.ConsumeIntegralInRange(0, 2);
+        const std::string name = in.ConsumeRandomLengthString(8);
         FillValue(value.Get(), in, 0);
-        if (asElement) {
+        if (placement == 0) {
             elements.push_back(value);
-        } else {
+        } else if (placement == 1) {
+            const std::string key = "k" + name;
             ZU_FUZZ_CHECK(output->AddVariant(key.data(), key.size(), value.Get()) == STATUS_OK);
             members[key] = value;
+        } else {
+            const std::string key = "p" + name;
+            OwnedParameter made(MakeParameterFor(key, TypeOf(value.Get()), value.Get()), value);
+            const std::int64_t type = TypeOf(value.Get());
+            // Made for any value but an interface value it cannot connect to.
+            ZU_FUZZ_CHECK((made.parameter != nullptr) ==
+                          (type != TYPE_INTERFACE || ParameterTakes(value.Get())));
+            if (made.parameter == nullptr) continue;
+            ZU_FUZZ_CHECK(made.Serializable()->Serialize(output.Get()) == STATUS_OK);
+            parameters.insert_or_assign(key, std::move(made));
         }
     }
     ZU_FUZZ_CHECK(output->BeginArrayScope("elements", 8) == STATUS_OK);
@@ -311,6 +382,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AddNeeds(value.Get(), needs);
     }
     for (const auto& value : elements) AddNeeds(value.Get(), needs);
+    for (const auto& [name, made] : parameters) {
+        needs.utf8 &= ValidUtf8(name);
+        AddNeeds(made.value.Get(), needs);
+    }
     auto text = Create<abi::IVariant>(abi::IVariant::IID);
     const Status saved = output->SaveToVariant(0, 0, text.Get());
     if (!needs.utf8) {
@@ -331,6 +406,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto target = NewTarget();
         CheckReadBack(input->GetVariant(key.data(), key.size(), target.Get()), value.Get(),
                       target.Get());
+    }
+    // A parameter of the same name and type reads its current value back,
+    // when it takes the value; otherwise it keeps the one it has.
+    for (const auto& [name, made] : parameters) {
+        const std::int64_t type = TypeOf(made.value.Get());
+        const OwnedParameter reader(MakeParameterFor(name, type, NewTarget().Get()), nullptr);
+        ZU_FUZZ_CHECK(reader.parameter != nullptr);
+        const Status status = reader.Serializable()->Deserialize(input.Get());
+        const auto current = Create<IVariant>(IVariant::IID);
+        ZU_FUZZ_CHECK(reader.parameter->GetValue(current.Get()) == STATUS_OK);
+        Needs readable;
+        AddNeeds(made.value.Get(), readable);
+        if (readable.readable && ParameterTakes(made.value.Get())) {
+            ZU_FUZZ_CHECK(status == STATUS_OK && SameValue(made.value.Get(), current.Get()));
+        } else {
+            std::int32_t held = 0;
+            ZU_FUZZ_CHECK(status != STATUS_OK);
+            ZU_FUZZ_CHECK(current->GetInt32(&held) == STATUS_OK && held == kSentinel);
+        }
     }
     ZU_FUZZ_CHECK(input->Begin("elements", 8) == STATUS_OK);
     for (std::size_t i = 0; i < elements.size(); ++i) {

@@ -11,36 +11,13 @@
 
 #include "archive/ArchiveTestSupport.h"
 #include "faults/AllocationFaults.h"
+#include "faults/FaultValues.h"
 
 namespace zu::common::test::faults {
 namespace {
 
 using abi::IInputArchive;
-using abi::IInterface;
 using abi::IOutputArchive;
-using abi::IVariant;
-
-const std::string kLongText(300, 'v');
-const std::vector<double> kNumbers(40, -1.5);
-constexpr std::int32_t kOld = 7;
-
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-    return InterfacePtr<IVariant>(object.Query<IVariant>());
-}
-
-InterfacePtr<IVariant> HoldingInt32(std::int32_t value) {
-    auto variant = NewVariant();
-    EXPECT_EQ(variant->SetInt32(value), STATUS_OK);
-    return variant;
-}
-
-InterfacePtr<IVariant> HoldingText(const std::string& text) {
-    auto variant = NewVariant();
-    EXPECT_EQ(variant->SetString(text.data(), text.size()), STATUS_OK);
-    return variant;
-}
 
 // A variant holding a variant that holds a long string: copying it deeply
 // allocates a new object and a new string.
@@ -48,18 +25,6 @@ InterfacePtr<IVariant> HoldingNestedText() {
     auto variant = NewVariant();
     EXPECT_EQ(variant->SetInterface(HoldingText(kLongText).Get()), STATUS_OK);
     return variant;
-}
-
-std::string TextOf(IVariant* variant) {
-    const char* data = nullptr;
-    std::uint64_t count = 0;
-    if (variant->GetStringData(&data, &count) != STATUS_OK) return "(not a string)";
-    return std::string(data, count);
-}
-
-bool HoldsOld(IVariant* variant) {
-    std::int32_t value = 0;
-    return variant->GetInt32(&value) == STATUS_OK && value == kOld;
 }
 
 // The text of the variant inside a variant, or a marker.
@@ -172,8 +137,7 @@ TEST(VariantAllocationFaults, AFailedOperationLeavesEveryValueAsItWas) {
 }
 
 TEST(VariantAllocationFaults, CreationGivesNullWhenMemoryFails) {
-    for (const UUID* iid : {&IVariant::IID, &abi::IInputArchiveFactory::IID,
-                            &abi::IOutputArchiveFactory::IID}) {
+    for (const UUID* iid : kCreatableIds) {
         ForEachAllocationFault("ZuCreateCommonObject1_5d", [&](std::uint64_t n) {
             IInterface* object = nullptr;
             const bool reached = RunWithFault(n, [&] { object = ZuCreateCommonObject1_5d(iid); });

@@ -36,7 +36,13 @@ void RaceOnReferences(IInterface* object) {
 }
 
 const UUID* const kCreatableIds[] = {&abi::IVariant::IID, &abi::IInputArchiveFactory::IID,
-                                     &abi::IOutputArchiveFactory::IID};
+                                     &abi::IOutputArchiveFactory::IID, &abi::IImageBuffer::IID};
+
+InterfacePtr<abi::IImageBuffer> NewImageBuffer() {
+    InterfacePtr<IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&abi::IImageBuffer::IID));
+    return InterfacePtr<abi::IImageBuffer>(object.Query<abi::IImageBuffer>());
+}
 
 TEST(ObjectReferenceConcurrency, EveryCreatableClassCountsReferencesAtomically) {
     for (const UUID* iid : kCreatableIds) {
@@ -93,6 +99,11 @@ TEST(ObjectLifetimeConcurrency, ObjectsMadeAndDestroyedOnManyThreadsAtOnce) {
             failures[thread] += outputFactory.Query<abi::IOutputArchiveFactory>()->CreateArchive(
                                     1, "1", 1, "F", 1, output.Put()) != STATUS_OK;
             failures[thread] += output->AddVariant("Value", 5, variant) != STATUS_OK;
+
+            auto image = NewImageBuffer();
+            failures[thread] += image->Allocate(8, 8, 3, TYPE_FLOAT) != STATUS_OK;
+            failures[thread] += variant->SetInterface(image.Get()) != STATUS_OK;
+            failures[thread] += output->AddVariant("Image", 5, variant) != STATUS_OK;
         }
     });
     for (int thread = 0; thread < kThreads; ++thread) EXPECT_EQ(failures[thread], 0) << thread;
