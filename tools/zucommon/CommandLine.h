@@ -57,6 +57,7 @@ struct Command {
 // The subcommands, in the order the help lists them.
 const std::vector<Command>& Commands();
 
+int RunDemo(Arguments& arguments);
 int RunInspect(Arguments& arguments);
 int RunValidate(Arguments& arguments);
 int RunFormat(Arguments& arguments);

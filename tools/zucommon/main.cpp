@@ -11,6 +11,12 @@ namespace zucommon {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"demo", "[FILE]", "write a sample document of every value kind and read it back",
+         "Builds a document holding one value of every data type that has values, an image\n"
+         "buffer as an interface value and nested scopes, saves it to FILE (or a temporary\n"
+         "file that is removed afterwards), reads it back through the input archive and\n"
+         "checks that every value came back equal.\n",
+         RunDemo},
         {"inspect", "FILE", "show whether a document is valid, its header and its members",
          "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
          "and the tree of members with their kinds, and decodes every member holding a\n"
