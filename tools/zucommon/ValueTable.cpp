@@ -55,9 +55,9 @@ T SampleElement(std::size_t index) {
     if constexpr (std::is_same_v<T, bool>) {
         return index % 2 == 0;
     } else if constexpr (std::is_floating_point_v<T>) {
-        // Fractions without an exact binary form.
+        // Tenths, which have no exact binary form.
         const T sign = index % 2 == 0 ? T(1) : T(-1);
-        return sign * (static_cast<T>(index) + T(0.1)) / T(3);
+        return sign * static_cast<T>(index + 1) / T(10);
     } else if constexpr (std::is_signed_v<T>) {
         const T magnitude = static_cast<T>(std::numeric_limits<T>::max() / (index + 1));
         return index % 2 == 0 ? magnitude : static_cast<T>(-magnitude);
