@@ -3,6 +3,7 @@
 // back and gets the same value.
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "internal/zu/common/IInputArchive.h"
@@ -20,7 +21,9 @@ InterfacePtr<T> Make() {
 }
 
 int main() {
-    const std::string path = (std::filesystem::temp_directory_path() / "host-settings.json").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("host-settings-" + std::to_string(std::random_device()()) + ".json"))
+                                 .string();
     try {
         // The setting: a colour.
         InterfacePtr<abi::IVariant> background = Make<abi::IVariant>();

@@ -69,7 +69,31 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"NoVersion", R"({"Format": "f"})", "invalid: no unsigned \"Version\": the member is missing"},
         DocumentCase{"NegativeVersion", R"({"Version": -1})", "invalid: no unsigned \"Version\": it is -1"},
         DocumentCase{"FractionalVersion", R"({"Version": 1.0})", "invalid: no unsigned \"Version\": it is 1.0"},
-        DocumentCase{"TextVersion", R"({"Version": "1"})", "invalid: no unsigned \"Version\": it is \"1\""}),
+        DocumentCase{"TextVersion", R"({"Version": "1"})", "invalid: no unsigned \"Version\": it is \"1\""},
+        DocumentCase{"SerialisedValues",
+                     R"({"Version": 1, "x": {"Type": "INT32", "Data": 5},
+                         "list": [{"Type": "BOOL", "Data": true}, {"Type": "VOID", "Data": null}]})",
+                     "valid, 3 values read back"},
+        DocumentCase{"UnknownType", R"({"Version": 1, "x": {"Type": "FOO", "Data": 1}})",
+                     "invalid: 1 of 1 values do not read back; first x: unknown type \"FOO\""},
+        DocumentCase{"TypeNotText", R"({"Version": 1, "x": {"Type": 3, "Data": 1}})",
+                     "invalid: 1 of 1 values do not read back; first x: \"Type\" is not a string"},
+        DocumentCase{"TypeWithoutValues", R"({"Version": 1, "x": {"Type": "ENUM", "Data": 1}})",
+                     "invalid: 1 of 1 values do not read back; first x: type ENUM has no values"},
+        DocumentCase{"DataOfAnotherKind",
+                     R"({"Version": 1, "a": {"b": {"Type": "VEC3_FLOAT", "Data": [1, 2]}}})",
+                     "invalid: 1 of 1 values do not read back; first a/b: \"Data\" is not a value "
+                     "of type VEC3_FLOAT (STATUS_ERROR)"},
+        DocumentCase{"SecondElementOfAnArray",
+                     R"({"Version": 1, "list": [{"Type": "BOOL", "Data": true},
+                                                {"Type": "BOOL", "Data": 1}]})",
+                     "invalid: 1 of 2 values do not read back; first list[1]: \"Data\" is not a "
+                     "value of type BOOL"},
+        DocumentCase{"InterfaceOfAnUnknownClass",
+                     R"({"Version": 1, "x": {"Type": "INTERFACE", "Data":
+                         {"$Class": "nobody", "$UUID": "00000000-0000-4000-8000-000000000001"}}})",
+                     "invalid: 1 of 1 values do not read back; first x: \"Data\" is not a value "
+                     "of type INTERFACE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The worst outcome decides the exit code: 2 for a file that cannot be read,

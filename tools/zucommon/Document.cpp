@@ -88,7 +88,7 @@ std::string ReadProblem(const Json& value, Status status) {
     const auto code = zu::common::DataTypeFromString(name);
     if (!code) return "unknown type " + Abbreviated(type);
     if (FindValueOperations(*code) == nullptr) return "type " + name + " has no values";
-    return "\"Data\" does not hold a " + name + " value (" + std::string(StatusName(status)) + ")";
+    return "\"Data\" is not a value of type " + name + " (" + std::string(StatusName(status)) + ")";
 }
 
 class MemberLister {
@@ -226,11 +226,13 @@ Verdict Judge(const Document& document, const std::vector<Member>& members) {
         if (member.decoded->ok) continue;
         if (failed++ == 0) first = &member;
     }
-    const std::string count = std::to_string(values) + (values == 1 ? " value" : " values");
     if (values == 0) return {true, "valid, no serialised values"};
-    if (failed == 0) return {true, "valid, " + count + " read back"};
-    return {false, "invalid: " + std::to_string(failed) + " of " + count +
-                       " do not read back; first " + first->path + ": " + first->decoded->text};
+    if (failed == 0)
+        return {true, "valid, " + std::to_string(values) + (values == 1 ? " value" : " values") +
+                          " read back"};
+    return {false, "invalid: " + std::to_string(failed) + " of " + std::to_string(values) +
+                       " values do not read back; first " + first->path + ": " +
+                       first->decoded->text};
 }
 
 }  // namespace zucommon
