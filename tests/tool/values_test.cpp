@@ -56,8 +56,7 @@ TEST(ToolDemo, TemporaryDocumentIsRemoved) {
     const std::size_t end = demo.out.find(", a temporary file");
     ASSERT_LT(start, end) << demo.out;
     const std::filesystem::path written = demo.out.substr(start, end - start);
-    EXPECT_EQ(written.parent_path(), std::filesystem::temp_directory_path().parent_path() /
-                                         std::filesystem::temp_directory_path().filename());
+    EXPECT_EQ(written.filename().string().rfind("zucommon-demo-", 0), 0u) << written;
     EXPECT_FALSE(std::filesystem::exists(written)) << written;
 }
 
