@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "support/ToolProcess.h"
 #include "zu/common/api/DataType.h"
@@ -37,8 +38,10 @@ TEST(ToolDemo, DocumentHoldsEveryCodeAndReadsBack) {
 
     const ToolResult inspect = RunTool({"inspect", file});
     EXPECT_EQ(inspect.exitCode, 0) << inspect.out;
+    // A row "  <key, the short name>   value <type read back> <value>".
     for (const std::string& name : NamesOfCodesWithValues())
-        EXPECT_NE(inspect.out.find(" " + name + " value " + name + " "), std::string::npos) << name;
+        EXPECT_TRUE(std::regex_search(inspect.out, std::regex("\n +" + name + " +value " + name + " ")))
+            << name;
     EXPECT_NE(inspect.out.find("value INTERFACE zu::common::ImageBuffer\n"), std::string::npos);
     EXPECT_NE(inspect.out.find("string \"zucommon demo\""), std::string::npos);
 
