@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the library in release form and runs the example host program, which
-# loads it at run time.
+# Builds the library and the zucommon tool in release form and runs the demo:
+# a document with a value of every data type, written and read back through
+# the library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-build/release/examples/zucommon_host_example build/release/libZuCommon_1_5.so
+build/release/tools/zucommon demo
