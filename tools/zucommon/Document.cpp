@@ -1,10 +1,12 @@
 #include "Document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <utility>
 #include <sstream>
 
 #include "CommandLine.h"
@@ -48,6 +50,21 @@ std::string ParseProblem(const Json::exception& error) {
     return "not JSON: " + std::regex_replace(message, origin, "");
 }
 
+// How many objects and arrays nest at the deepest point, counted without
+// recursion, as a refused document may nest arbitrarily deep.
+std::size_t NestingDepth(const Json& tree) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&tree, 0}};
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured()) continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const Json& child : *value) pending.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
 // The document reads as JSON, yet the archive refused it: say which part of
 // the header is wrong.
 std::string HeaderProblem(const Json& tree) {
@@ -57,7 +74,8 @@ std::string HeaderProblem(const Json& tree) {
     if (version == tree.end()) return "no unsigned \"Version\": the member is missing";
     if (!version->is_number_unsigned())
         return "no unsigned \"Version\": it is " + Abbreviated(*version);
-    return "the library did not accept the document";
+    return "the library did not accept the document, nested " +
+           std::to_string(NestingDepth(tree)) + " levels deep";
 }
 
 // Where a member sits in its parent: a key of an object or an index of an array.
@@ -91,12 +109,21 @@ std::string ReadProblem(const Json& value, Status status) {
     return "\"Data\" is not a value of type " + name + " (" + std::string(StatusName(status)) + ")";
 }
 
+// Members below this depth are not listed: only a refused document nests so deep.
+constexpr int kListedDepth = 256;
+
 class MemberLister {
 public:
     explicit MemberLister(std::vector<Member>& members) : m_members(members) {}
 
     // archive is null where values are not to be decoded.
     void Children(const Json& parent, IInputArchive* archive, int depth, const std::string& path) {
+        if (depth == kListedDepth) {
+            Member cut{depth, "[...]", path, &parent, std::nullopt};
+            if (archive != nullptr) cut.decoded = {false, "", "nested too deep to be checked"};
+            m_members.push_back(std::move(cut));
+            return;
+        }
         if (parent.is_object()) {
             for (const auto& [key, value] : parent.items()) {
                 if (depth == 0 && IsHeaderMember(key)) continue;

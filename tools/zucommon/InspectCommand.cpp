@@ -15,6 +15,7 @@ void PrintRow(int depth, const std::string& label, const std::string& text) {
 }
 
 std::string RowText(const Member& member) {
+    if (member.label == "[...]") return "members nested deeper are not listed";
     if (!member.decoded) return DescribeJson(*member.value);
     if (!member.decoded->ok) return "value does not read back: " + member.decoded->text;
     return "value " + member.decoded->type + " " + member.decoded->text;
