@@ -17,6 +17,11 @@ struct DocumentCase {
 
 void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 
+// A valid header with an array nested levels deep.
+std::string NestedArrays(std::size_t levels) {
+    return "{\"Version\": 1, \"a\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
 class ToolDocuments : public ::testing::TestWithParam<DocumentCase> {};
 
 // validate, inspect and format agree on every document: a valid one passes
@@ -66,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"NumberOutOfRange", R"({"Version": 1, "x": 1.5e+9999})",
                      "invalid: not JSON: number overflow parsing '1.5e+9999'"},
         DocumentCase{"Array", "[{\"Version\": 1}]", "invalid: the document is a JSON array, not an object"},
+        DocumentCase{"NestedBeyondAnyLimit", NestedArrays(100000), "invalid: "},
         DocumentCase{"NoVersion", R"({"Format": "f"})", "invalid: no unsigned \"Version\": the member is missing"},
         DocumentCase{"NegativeVersion", R"({"Version": -1})", "invalid: no unsigned \"Version\": it is -1"},
         DocumentCase{"FractionalVersion", R"({"Version": 1.0})", "invalid: no unsigned \"Version\": it is 1.0"},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace {
 void PrintRow(int depth, const std::string& label, const std::string& text) {
     constexpr int kColumn = 34;
     const std::string indent(static_cast<std::size_t>(2 + 2 * depth), ' ');
-    const int width = kColumn - static_cast<int>(indent.size());
+    const int width = std::max(0, kColumn - static_cast<int>(indent.size()));
     std::printf("%s%-*s %s\n", indent.c_str(), width, label.c_str(), text.c_str());
 }
 
