@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only what gets installed: the library and the tool.
+cmake --build --preset release --target ZuCommon_1_5 zucommon
 cmake --install build/release --prefix "$prefix" >/dev/null
 
 echo "--- find_package consumer"
@@ -28,3 +29,4 @@ PKG_CONFIG_PATH="$pcdir" make --no-print-directory -C "$work/consumer-pkgconfig"
 
 echo "--- installed tool"
 "$prefix/bin/zucommon" version
+"$prefix/bin/zucommon" demo
