@@ -1,6 +1,6 @@
 #pragma once
 
-// Whole files for tests, byte for byte.
+// Whole files for tests, byte for byte or as text.
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,15 @@ namespace zu::common::test {
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
+    std::ostringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+// A file as a text-mode reader sees it: on Windows each carriage return and
+// line feed pair reads as one line feed.
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream stream(path);
     std::ostringstream content;
     content << stream.rdbuf();
     return content.str();

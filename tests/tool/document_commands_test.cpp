@@ -171,11 +171,11 @@ TEST(ToolFormat, WritesSortedMembersWithFourBlankIndent) {
     const ToolResult toFile = RunTool({"format", file.string(), "-o", copy.string()});
     EXPECT_EQ(toFile.exitCode, 0);
     EXPECT_EQ(toFile.out, copy.string() + ": written in canonical form\n");
-    EXPECT_EQ(ReadFile(copy), canonical);
-    EXPECT_NE(ReadFile(file), canonical);
+    EXPECT_EQ(ReadText(copy), canonical);
+    EXPECT_NE(ReadText(file), canonical);
 
     EXPECT_EQ(RunTool({"format", file.string()}).exitCode, 0);
-    EXPECT_EQ(ReadFile(file), canonical);
+    EXPECT_EQ(ReadText(file), canonical);
     const ToolResult again = RunTool({"format", file.string()});
     EXPECT_EQ(again.out, file.string() + ": already in canonical form\n");
 
@@ -196,7 +196,7 @@ TEST(ToolFormat, RewritesWhatALinkPointsTo_LinuxOnly) {
     std::filesystem::create_symlink(copy, link);
     EXPECT_EQ(RunTool({"format", link.string()}).exitCode, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFile(copy), kCanonicalSettings);
+    EXPECT_EQ(ReadText(copy), kCanonicalSettings);
 }
 #endif
 

@@ -48,7 +48,11 @@ TEST(ToolDemo, DocumentHoldsEveryCodeAndReadsBack) {
     EXPECT_EQ(RunTool({"validate", file}).exitCode, 0);
     const ToolResult format = RunTool({"format", file, "-o", "-"});
     EXPECT_EQ(format.exitCode, 0);
-    EXPECT_EQ(format.out, ReadFile(file));
+    EXPECT_EQ(format.out, ReadText(file));
+    // The file the library wrote is left as it is, line ends included.
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(RunTool({"format", file}).out, file + ": already in canonical form\n");
+    EXPECT_EQ(ReadFile(file), written);
 }
 
 TEST(ToolDemo, TemporaryDocumentIsRemoved) {

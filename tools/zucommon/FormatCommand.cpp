@@ -16,7 +16,8 @@ std::string CanonicalText(const Json& tree) {
 }
 
 // Replaces path through a file beside it, so that a failed write leaves the
-// old content in place.
+// old content in place. Written as text, as the library writes documents, so
+// that line ends follow the platform's convention.
 void WriteFileAtomically(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -28,7 +29,7 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
     }
     const fs::path partial = target.string() + ".zucommon-partial";
     {
-        std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
+        std::ofstream stream(partial, std::ios::trunc);
         stream << text;
         stream.close();
         if (!stream) {
@@ -70,7 +71,7 @@ int RunFormat(Arguments& arguments) {
     }
     const std::string target = output.value_or(file);
     std::string before;
-    if (std::ifstream existing{target, std::ios::binary}) before.assign(
+    if (std::ifstream existing{target}) before.assign(
         std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>());
     if (before == text) {
         std::printf("%s: already in canonical form\n", target.c_str());
