@@ -1,9 +1,10 @@
 #include "image/ImageBuffer.h"
 
+#include <cstring>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <typeinfo>
 
 #include "foundation/Guard.h"
 #include "platform/Platform.h"
@@ -44,12 +45,18 @@ std::optional<PixelLayout> LayoutOf(std::int64_t width, std::int64_t height,
 
 }  // namespace
 
-ImageBuffer* ImageBuffer::RecogniseBuffer(IImageBuffer* target) noexcept {
-    // The dynamic type tells, without a call into the target and without
-    // counting references: sharing is meant to cost about what copying a
-    // shared pointer costs.
-    if (typeid(*target) != typeid(ImageBuffer)) return nullptr;
-    return static_cast<ImageBuffer*>(target);
+ImageBuffer* ImageBuffer::RecogniseBuffer(IImageBuffer* target) const noexcept {
+    // Every object behind an interface pointer starts with the address of its
+    // table of operations, and only a buffer of this library has this one.
+    // Comparing the two asks nothing of the target: no call, no reference
+    // counting, and no run-time type information, which a host module built
+    // without it does not provide.
+    const void* ourTable = nullptr;
+    const void* theirTable = nullptr;
+    std::memcpy(&ourTable, static_cast<const void*>(static_cast<const IImageBuffer*>(this)),
+                sizeof ourTable);
+    std::memcpy(&theirTable, static_cast<const void*>(target), sizeof theirTable);
+    return ourTable == theirTable ? static_cast<ImageBuffer*>(target) : nullptr;
 }
 
 bool ImageBuffer::HasPixels() const noexcept { return m_imageData && m_imageData->pixels; }

@@ -73,7 +73,7 @@ private:
     template <class T, class Read>
     Status Report(T* out, Read read) const noexcept;
     // The buffer behind target when it is an image buffer of this library.
-    static ImageBuffer* RecogniseBuffer(IImageBuffer* target) noexcept;
+    ImageBuffer* RecogniseBuffer(IImageBuffer* target) const noexcept;
 
     std::shared_ptr<detail::ImageData> m_imageData;
 };

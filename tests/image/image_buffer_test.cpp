@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ImpostorImageBuffer.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -337,61 +339,16 @@ TEST(ImageBufferSharing, TheTargetLetsGoOfItsOwnRecord) {
     EXPECT_EQ(ShareCountOf(a), 1);
 }
 
-// Claims the class name and class id of the library's image buffer without
-// being one.
-class ImpostorImageBuffer : public ImplementInterface<ImpostorImageBuffer, IImageBuffer> {
-public:
-    static constexpr std::string_view ClassName = "zu::common::ImageBuffer";
-
-    Status GetParameterCount(std::uint64_t*) noexcept override { return Refuse(); }
-    Status CollectionReserved1() noexcept override { return Refuse(); }
-    Status CollectionReserved2() noexcept override { return Refuse(); }
-    Status GetParameter(std::uint64_t, abi::IParameter**) noexcept override { return Refuse(); }
-    Status FindParameter(const char*, std::uint64_t, abi::IParameter**) noexcept override {
-        return Refuse();
-    }
-    Status HasModifiedParameters(bool*) noexcept override { return Refuse(); }
-    Status HasModifiedParametersDeep(bool*) noexcept override { return Refuse(); }
-    Status CollectionReserved3() noexcept override { return Refuse(); }
-    Status GetSourceName(const char**, std::uint64_t*) noexcept override { return Refuse(); }
-    Status GetConnectedParameter(abi::IParameter**) noexcept override { return Refuse(); }
-    Status Allocate(std::int64_t, std::int64_t, std::int32_t, DataType) noexcept override {
-        return Refuse();
-    }
-    Status Deallocate() noexcept override { return Refuse(); }
-    Status IsAllocated(bool*) noexcept override { return Refuse(); }
-    Status GetWidth(std::int64_t*) noexcept override { return Refuse(); }
-    Status GetHeight(std::int64_t*) noexcept override { return Refuse(); }
-    Status GetChannelCount(std::int32_t*) noexcept override { return Refuse(); }
-    Status GetComponentType(DataType*) noexcept override { return Refuse(); }
-    Status GetLayoutValue(std::int32_t*) noexcept override { return Refuse(); }
-    Status GetRowStride(std::int64_t*) noexcept override { return Refuse(); }
-    Status GetComponentStride(std::int32_t*) noexcept override { return Refuse(); }
-    Status GetPixelStride(std::int32_t*) noexcept override { return Refuse(); }
-    Status GetDataSize(std::int64_t*) noexcept override { return Refuse(); }
-    Status GetConstData(const void**) noexcept override { return Refuse(); }
-    Status GetData(void**) noexcept override { return Refuse(); }
-    Status GetShareCount(std::int32_t*) noexcept override { return Refuse(); }
-    Status ShareData(IImageBuffer*) noexcept override { return Refuse(); }
-
-    int m_calls = 0;
-
-private:
-    Status Refuse() noexcept {
-        ++m_calls;
-        return STATUS_NOT_IMPLEMENTED;
-    }
-};
-
 TEST(ImageBufferSharing, RefusesTargetsOfAnotherImplementation) {
     InterfacePtr<IImageBuffer> buffer = NewImageBuffer();
     ASSERT_EQ(buffer->Allocate(2, 2, 1, TYPE_BYTE), STATUS_OK);
-    InterfacePtr<ImpostorImageBuffer> impostor;
-    impostor.Attach(new ImpostorImageBuffer());
+    // Built without run-time type information, as some hosts are.
+    int calls = 0;
+    ImpostorImageBuffer impostor(&calls);
 
     EXPECT_EQ(buffer->ShareData(impostor.Get()), STATUS_INVALID_ARGUMENT);
-    EXPECT_EQ(impostor->m_calls, 0);
-    EXPECT_EQ(impostor->GetRefCount(), 1u);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(impostor.RefCount(), 1u);
     EXPECT_EQ(ShareCountOf(buffer), 1);
 }
 
