@@ -10,6 +10,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -41,8 +42,9 @@ common::Status SetVariant(abi::IVariant& variant, const MemberValue& value) {
         value);
 }
 
-// The data of one document size, made once and kept while benchmarks of that
-// size run (they are registered size by size).
+// The data of one document size, made on first use and kept to the end, so
+// that the runs of the sizes may come in any order (as they do when the
+// repetitions are interleaved).
 struct Fixture {
     std::size_t memberCount = 0;
     Document document;
@@ -67,19 +69,18 @@ struct Fixture {
     }
 };
 
-std::unique_ptr<Fixture>& CurrentFixture() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
+std::map<std::size_t, std::unique_ptr<Fixture>>& Fixtures() {
+    static std::map<std::size_t, std::unique_ptr<Fixture>> fixtures;
+    return fixtures;
 }
 
 std::string WriteWithCereal(const Document& document);
 
 Fixture& FixtureOf(std::size_t memberCount) {
-    auto& fixture = CurrentFixture();
-    if (!fixture || fixture->memberCount != memberCount) {
-        static const bool registered = (AtBenchmarksEnd([] { CurrentFixture().reset(); }), true);
+    auto& fixture = Fixtures()[memberCount];
+    if (!fixture) {
+        static const bool registered = (AtBenchmarksEnd([] { Fixtures().clear(); }), true);
         (void)registered;
-        fixture.reset();
         fixture = std::make_unique<Fixture>();
         fixture->memberCount = memberCount;
         fixture->document = MakeDocument(memberCount);
@@ -316,9 +317,9 @@ void ReadCereal(benchmark::State& state, std::size_t memberCount) {
     });
 }
 
-// Registered size by size so that each document is made once and the sides
-// of a comparison run one after the other on the same data. cereal is
-// measured at the main size only.
+// Registered size by size so that, without interleaving, the sides of a
+// comparison run one after the other on the same data. cereal is measured at
+// the main size only.
 constexpr std::size_t kMainSize = 100000;
 const bool kRegistered = [] {
     using Function = void (*)(benchmark::State&, std::size_t);
