@@ -111,6 +111,24 @@ void QVariantSetGet(benchmark::State& state, const T& input) {
 
 // --- scalars --------------------------------------------------------------
 
+// What two calls through IVariant cost when they do no work at all: the
+// least that a set and a get across the library boundary can cost.
+void VariantEmptyCalls(benchmark::State& state) {
+    auto variant = CreateLibraryObject<abi::IVariant>();
+    if (Missing(state, variant, "Variant")) return;
+    abi::IVariant* raw = variant.Get();
+    bool holds = true;
+    std::int64_t type = -1;
+    RunSetGet(state, [&] {
+        const bool ok = raw->HoldsValue(&holds) == common::STATUS_OK &&
+                        raw->GetType(&type) == common::STATUS_OK;
+        benchmark::DoNotOptimize(holds);
+        benchmark::DoNotOptimize(type);
+        return ok && !holds && type == common::TYPE_VOID;
+    });
+}
+BENCHMARK(VariantEmptyCalls)->Name("VariantTwoEmptyCalls/ours");
+
 void VariantFloatOurs(benchmark::State& state) {
     OursScalar<float, &abi::IVariant::SetFloat, &abi::IVariant::GetFloat>(state, 0.1f);
 }
