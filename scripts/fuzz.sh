@@ -26,17 +26,17 @@ json_suite=../shared/testdata/json-test-suite/test_parsing
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-failed=()
-for target in "${targets[@]}"; do
-    work=build/fuzz/corpus/$target
-    findings=build/fuzz/findings/$target
+# Runs one target; its output goes to build/fuzz/<target>.log.
+run_target() {
+    local target=$1
+    local work=build/fuzz/corpus/$target findings=build/fuzz/findings/$target
     mkdir -p "$work" "$findings"
-    seeds=()
+    local seeds=() dictionary=()
     [ -d "fuzz/corpus/$target" ] && seeds+=("fuzz/corpus/$target")
     if [ "$target" = fuzz_input_archive ] && [ -d "$json_suite" ]; then
         # Each case of the JSON test suite, as the value of a member of a
         # document with a valid header.
-        wrapped=build/fuzz/json-suite-documents
+        local wrapped=build/fuzz/json-suite-documents
         mkdir -p "$wrapped"
         for case in "$json_suite"/*.json; do
             { printf '{"Version": 1, "Value": '; cat "$case"; printf '}\n'; } \
@@ -44,18 +44,36 @@ for target in "${targets[@]}"; do
         done
         seeds+=("$wrapped" "$json_suite")
     fi
-    dictionary=()
     [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
+    "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "${dictionary[@]}" "$work" "${seeds[@]}" >"build/fuzz/$target.log" 2>&1
+}
+
+# As many targets at a time as there are processors, each on its own.
+declare -A running=()
+failed=()
+collect() {
+    local pid=$1 target=${running[$1]}
+    unset "running[$pid]"
     echo "--- $target: ${seconds}s"
-    if ! "build/fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
-            "${dictionary[@]}" "$work" "${seeds[@]}" >"build/fuzz/$target.log" 2>&1; then
+    if ! wait "$pid"; then
         tail -n 60 "build/fuzz/$target.log"
         failed+=("$target")
     fi
-    grep -E '^stat::number_of_executed_units|^stat::new_units_added|^#[0-9]+ +DONE' \
-        "build/fuzz/$target.log" || true
+    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "build/fuzz/$target.log" || true
+}
+for target in "${targets[@]}"; do
+    while [ ${#running[@]} -ge "$(nproc)" ]; do
+        for pid in "${!running[@]}"; do
+            kill -0 "$pid" 2>/dev/null || { collect "$pid"; break; }
+        done
+        sleep 1
+    done
+    run_target "$target" &
+    running[$!]=$target
 done
+for pid in "${!running[@]}"; do collect "$pid"; done
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzzing found problems in: ${failed[*]} (inputs under build/fuzz/findings/)" >&2
