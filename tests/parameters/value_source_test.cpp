@@ -105,13 +105,13 @@ TEST(ParameterCollection, ParametersByIndexAndByExactName) {
 
 TEST(ParameterCollection, AParameterThatCannotBeAddedIsNotKept) {
     InterfacePtr<TestValueSource> source = NewTestValueSource();
-    const ParameterSpec spec{"a name too long to be stored inline", TYPE_FLOAT, FloatValue(1.f)};
+    const ParameterSpec definition{"a name too long to be stored inline", TYPE_FLOAT, FloatValue(1.f)};
     for (std::uint64_t allowed = 0;; ++allowed) {
         ASSERT_LT(allowed, 100u);
         Status status = STATUS_ERROR;
         {
             const AllocationFailure failure(allowed);
-            status = source->Add(spec);
+            status = source->Add(definition);
         }
         std::uint64_t count = 0;
         EXPECT_EQ(source->GetParameterCount(&count), STATUS_OK);

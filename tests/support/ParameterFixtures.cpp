@@ -122,13 +122,13 @@ Status RecordingHandler::OnValueCommitted(abi::IParameterCollection* owner,
     return m_committedStatus;
 }
 
-TestValueSource::TestValueSource(const std::vector<ParameterSpec>& specs) {
-    for (const ParameterSpec& spec : specs) EXPECT_EQ(Add(spec), STATUS_OK) << spec.name;
+TestValueSource::TestValueSource(const std::vector<ParameterSpec>& definitions) {
+    for (const ParameterSpec& definition : definitions) EXPECT_EQ(Add(definition), STATUS_OK) << definition.name;
 }
 
-Status TestValueSource::Add(const ParameterSpec& spec) {
-    return AddParameter(spec.name, spec.type, spec.sourceInterfaceId, 0, spec.defaultValue.Get(),
-                        spec.transient);
+Status TestValueSource::Add(const ParameterSpec& definition) {
+    return AddParameter(definition.name, definition.type, definition.sourceInterfaceId, 0, definition.defaultValue.Get(),
+                        definition.transient);
 }
 
 IParameter* TestValueSource::Parameter(std::string_view name) {
@@ -136,9 +136,9 @@ IParameter* TestValueSource::Parameter(std::string_view name) {
     return FindParameter(name.data(), name.size(), &parameter) == STATUS_OK ? parameter : nullptr;
 }
 
-InterfacePtr<TestValueSource> NewTestValueSource(const std::vector<ParameterSpec>& specs) {
+InterfacePtr<TestValueSource> NewTestValueSource(const std::vector<ParameterSpec>& definitions) {
     InterfacePtr<TestValueSource> source;
-    source.Attach(new TestValueSource(specs));
+    source.Attach(new TestValueSource(definitions));
     return source;
 }
 

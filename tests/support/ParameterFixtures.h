@@ -114,17 +114,17 @@ public:
     static constexpr std::string_view ClassName = "zu::common::test::TestValueSource";
     static constexpr std::string_view SourceName = "TestValueSource";
 
-    explicit TestValueSource(const std::vector<ParameterSpec>& specs = {});
+    explicit TestValueSource(const std::vector<ParameterSpec>& definitions = {});
 
     // Appends one more parameter; STATUS_INVALID_ARGUMENT for a taken name.
-    Status Add(const ParameterSpec& spec);
+    Status Add(const ParameterSpec& definition);
     // The parameter of that name, or null.
     abi::IParameter* Parameter(std::string_view name);
     abi::IParameterCollection* AsCollection() { return this; }
 };
 
 // A new test value source, owned by the holder.
-InterfacePtr<TestValueSource> NewTestValueSource(const std::vector<ParameterSpec>& specs = {});
+InterfacePtr<TestValueSource> NewTestValueSource(const std::vector<ParameterSpec>& definitions = {});
 
 // Makes test value sources with the given parameters for the class name of
 // the test value source, as a document's reader asks for them.
@@ -133,7 +133,7 @@ class TestValueSourceFactory final
 public:
     static constexpr std::string_view ClassName = "zu::common::test::TestValueSourceFactory";
 
-    explicit TestValueSourceFactory(std::vector<ParameterSpec> specs) : m_specs(std::move(specs)) {}
+    explicit TestValueSourceFactory(std::vector<ParameterSpec> definitions) : m_specs(std::move(definitions)) {}
 
     Status CreateObject(const char* className, std::uint64_t classNameLength, const UUID* classId,
                         abi::IInterface** result) noexcept override;
