@@ -14,12 +14,22 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Address-space randomisation now and then puts a mapping where Wine must
+# place the shared user data page; Wine then exits with status 1 before the
+# program starts (a few times in a hundred runs of the suite). Without
+# randomisation that cannot happen, so Wine runs without it where the
+# machine lets a process turn it off.
+launcher=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    launcher="setarch $(uname -m) -R"
+fi
+
 if [ ! -e "$prefix/.initialised" ]; then
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
         if [ ! -e "$prefix/.initialised" ]; then
-            "$wine" wineboot -i >/dev/null 2>&1
+            $launcher "$wine" wineboot -i >/dev/null 2>&1
             wineserver="$(dirname "$wine")/wineserver"
             [ -x "$wineserver" ] || wineserver=wineserver
             WINEPREFIX="$prefix" "$wineserver" -w
@@ -28,4 +38,26 @@ if [ ! -e "$prefix/.initialised" ]; then
     ) 9>"$prefix.lock"
 fi
 
-exec "$wine" "$@"
+if [ -n "$launcher" ]; then
+    exec $launcher "$wine" "$@"
+fi
+
+# Where randomisation stays on, a start that failed that way is tried again:
+# the program never ran, so nothing it printed is repeated. Only the channel
+# that reports the failed mapping is let through, into a file that is read
+# after the run.
+export WINEDEBUG=-all,err+virtual
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+attempt=1
+while :; do
+    status=0
+    "$wine" "$@" 2>"$errors" || status=$?
+    if [ "$status" -ne 0 ] && [ "$attempt" -lt 5 ] &&
+        grep -q "failed to map the shared user data" "$errors"; then
+        attempt=$((attempt + 1))
+        continue
+    fi
+    cat "$errors" >&2
+    exit "$status"
+done
