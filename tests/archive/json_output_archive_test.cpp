@@ -32,10 +32,12 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
     const std::uint64_t maxUnsigned = std::numeric_limits<std::uint64_t>::max();
     const std::vector<TextCase> cases = {
         {"header only", [](IOutputArchive*) {}, std::string(kHeaderOnly)},
-        {"members sorted by key bytes, header replaced",
+        {"members sorted by unsigned key bytes, header replaced",
          [](IOutputArchive* a) {
              ASSERT_EQ(a->AddIntegral("Version", 7, TYPE_UINT32, 9), STATUS_OK);
              ASSERT_EQ(a->AddBool("Parameters", 10, true), STATUS_OK);
+             // A lead byte of UTF-8 (0xc3) sorts after every ASCII byte.
+             ASSERT_EQ(a->AddNull("\xc3\xa9", 2), STATUS_OK);
              ASSERT_EQ(a->AddNull("$Addr", 5), STATUS_OK);
              ASSERT_EQ(a->AddNull("a", 1), STATUS_OK);
          },
@@ -45,7 +47,8 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
          "    \"Parameters\": true,\n"
          "    \"Version\": 9,\n"
          "    \"Version String\": \"1.2.3\",\n"
-         "    \"a\": null\n"
+         "    \"a\": null,\n"
+         "    \"\xc3\xa9\": null\n"
          "}\n"},
         {"integers by signedness; 64-bit array elements as signed",
          [maxUnsigned](IOutputArchive* a) {
@@ -242,6 +245,8 @@ TEST(JsonOutputArchiveStatus, ArgumentAndStateErrorsChangeNothing) {
         {"element variant at the root", nothing,
          [&](IOutputArchive* a) { return a->AppendVariant(variant.Get()); },
          STATUS_INVALID_OPERATION},
+        {"element variant that cannot serialise, at the root", nothing,
+         [&](IOutputArchive* a) { return a->AppendVariant(plain.Get()); }, STATUS_ERROR},
         {"save while open", nothing, [](IOutputArchive* a) { return a->SaveToFile("x", 1); },
          STATUS_INVALID_OPERATION},
         {"save to variant while open", nothing,
