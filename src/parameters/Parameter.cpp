@@ -349,8 +349,11 @@ Status Parameter::Deserialize(IInputArchive* archive) noexcept {
         (void)DisconnectValueSource(IParameter::CURRENT_VALUE);
         // Taking the value can fail (a string is copied); a read that kept
         // the old value must not report success.
-        if (const Status status = m_currentValue->MoveFrom(value.Get()); status != STATUS_OK)
+        if (const Status status = m_currentValue->MoveFrom(value.Get()); status != STATUS_OK) {
+            // The old value stays, so its source stays connected.
+            (void)ConnectValueSource(IParameter::CURRENT_VALUE);
             return status;
+        }
         (void)ConnectValueSource(IParameter::CURRENT_VALUE);
         return STATUS_OK;
     });

@@ -339,6 +339,38 @@ TEST(ImageBufferSerialization, ReadingNeedsTheParametersMember) {
     }
 }
 
+TEST(ImageBufferSerialization, AReadWithoutMemoryLeavesTheHeldBufferConnected) {
+    InterfacePtr<IInputArchive> archive = ArchiveFromText(
+        R"({"Format": "F", "Version": 1, "Version String": "1",
+            "label": {"Type": "STRING", "Data": "a text too long to be stored inline"}})");
+    InterfacePtr<IImageBuffer> buffer = NewImageBuffer();
+    InterfacePtr<IVariant> held = InterfaceValue(buffer.Get());
+    int keptTheBuffer = 0;
+    for (std::uint64_t allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 100u);
+        OwnedParameter parameter = MakeNamed("label", TYPE_STRING, held.Get(), IImageBuffer::IID);
+        ASSERT_TRUE(parameter);
+        Status status = STATUS_OK;
+        {
+            const AllocationFailure failure(allowed);
+            status = parameter.Serializable()->Deserialize(archive.Get());
+        }
+        if (status == STATUS_OK) break;
+        SCOPED_TRACE(allowed);
+        // The failed read kept the buffer as the current value, and with it
+        // the connection, so the parameter still takes a new value.
+        EXPECT_EQ(ObjectOf(ValueOf(parameter.Get(), IParameter::CURRENT_VALUE).Get()).Get(),
+                  static_cast<IInterface*>(buffer.Get()));
+        ++keptTheBuffer;
+        InterfacePtr<IVariant> text = StringValue("lamp");
+        EXPECT_EQ(parameter->SetValue(text.Get()), STATUS_OK);
+        abi::IParameter* connected = nullptr;
+        EXPECT_EQ(buffer->GetConnectedParameter(&connected), STATUS_OK);
+        EXPECT_EQ(connected, parameter.Get());  // by the default value alone now
+    }
+    EXPECT_GT(keptTheBuffer, 0);
+}
+
 TEST(ImageBufferSerialization, AParameterHoldingABufferWritesAndReadsItBack) {
     InterfacePtr<IVariant> noImage = InterfaceValue(nullptr);
     InterfacePtr<RecordingHandler> handler;
