@@ -23,6 +23,18 @@ Status ObjectOf(IVariant* value, InterfacePtr<IInterface>& object) noexcept {
     return value->GetInterface(object.Put());
 }
 
+// Interface I of object, or null when the query fails, whatever its status:
+// the held objects are of any implementation.
+template <class I>
+InterfacePtr<I> InterfaceOf(IInterface* object) noexcept {
+    void* raw = nullptr;
+    const Status status = object->QueryInterface(&I::IID, &raw);
+    InterfacePtr<I> result;
+    result.Attach(static_cast<I*>(raw));
+    if (status != STATUS_OK) result.Reset();
+    return result;
+}
+
 }  // namespace
 
 Parameter::Parameter(std::string_view name, DataType type,
@@ -99,11 +111,8 @@ Status Parameter::GetValueSourceConnection(IVariant* value,
         status != STATUS_OK)
         return status;
     if (!implements) return STATUS_INVALID_ARGUMENT;
-    void* raw = nullptr;
-    if (object->QueryInterface(&IValueSourceConnection::IID, &raw) != STATUS_OK || raw == nullptr)
-        return STATUS_ERROR;
-    connection.Attach(static_cast<IValueSourceConnection*>(raw));
-    return STATUS_OK;
+    connection = InterfaceOf<IValueSourceConnection>(object.Get());
+    return connection ? STATUS_OK : STATUS_ERROR;
 }
 
 Status Parameter::TellValueSource(std::int32_t kind, ConnectionCall call) {
@@ -280,8 +289,9 @@ Status Parameter::IsModifiedDeep(bool* out) noexcept {
         Status status = STATUS_OK;
         const InterfacePtr<IInterface> object = CurrentValueSource(status);
         if (status != STATUS_OK) return status;
-        auto* source = object.Query<IValueSource>();
-        return source != nullptr ? source->HasModifiedParametersDeep(out) : STATUS_OK;
+        if (!object) return STATUS_OK;
+        const InterfacePtr<IValueSource> source = InterfaceOf<IValueSource>(object.Get());
+        return source ? source->HasModifiedParametersDeep(out) : STATUS_OK;
     });
 }
 
@@ -306,8 +316,11 @@ Status Parameter::Commit() noexcept {
     return Guarded([&] {
         Status ignored = STATUS_OK;
         const InterfacePtr<IInterface> object = CurrentValueSource(ignored);
-        if (auto* connection = object.Query<IValueSourceConnection>())
-            (void)connection->CommitParameters(this);
+        // Failures while finding the connection only skip the inner commit.
+        if (object) {
+            if (const auto connection = InterfaceOf<IValueSourceConnection>(object.Get()))
+                (void)connection->CommitParameters(this);
+        }
         return m_modified ? CommitCurrentValue() : STATUS_OK;
     });
 }

@@ -375,6 +375,64 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
     EXPECT_EQ(unconnectable->GetRefCount(), 2u);  // the test and its value
 }
 
+// A value source of another implementation that answers queries sloppily:
+// an id it lacks fails with STATUS_ERROR instead of STATUS_NO_INTERFACE, and
+// the next m_failingQueries queries fail so whatever the id.
+class SloppySource final : public ImplementInterface<SloppySource, IBeta, abi::IValueSourceConnection> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::test::SloppySource";
+
+    Status QueryInterface(const UUID* iid, void** out) noexcept override {
+        if (m_failingQueries > 0) {
+            --m_failingQueries;
+            if (out != nullptr) *out = nullptr;
+            return STATUS_ERROR;
+        }
+        const Status status = ImplementInterface::QueryInterface(iid, out);
+        return status == STATUS_NO_INTERFACE ? STATUS_ERROR : status;
+    }
+    std::int32_t BetaValue() noexcept override { return 0; }
+    Status Connect(IParameter*, std::int32_t) noexcept override { return STATUS_OK; }
+    Status Disconnect(IParameter*, std::int32_t) noexcept override { return STATUS_OK; }
+    Status CommitParameters(IParameter*) noexcept override {
+        ++m_commits;
+        return STATUS_OK;
+    }
+
+    int m_failingQueries = 0;
+    int m_commits = 0;
+};
+
+TEST(ValueSourceConnection, AHeldObjectWhoseQueriesFailCountsAsLackingTheInterface) {
+    InterfacePtr<SloppySource> source;
+    source.Attach(new SloppySource());
+    InterfacePtr<IVariant> sourceValue = InterfaceValue(source->GetIInterface());
+    InterfacePtr<IVariant> floatValue = FloatValue(1.f);
+    InterfacePtr<RecordingHandler> handler;
+    handler.Attach(new RecordingHandler());
+    handler->m_commit = false;
+    OwnedParameter parameter(
+        MakeParameter("source", TYPE_FLOAT, IBeta::IID, nullptr, 0, floatValue.Get(), handler.Get()));
+    ASSERT_TRUE(parameter);
+    ASSERT_EQ(parameter->SetValue(sourceValue.Get()), STATUS_OK);
+    ASSERT_TRUE(IsModified(parameter.Get()));
+
+    // Finding the connection fails: only the inner commit is skipped.
+    source->m_failingQueries = 1;
+    EXPECT_EQ(parameter.Ext()->Commit(), STATUS_OK);
+    EXPECT_EQ(source->m_failingQueries, 0);
+    EXPECT_EQ(source->m_commits, 0);
+    EXPECT_FALSE(IsModified(parameter.Get()));
+    EXPECT_EQ(ObjectOf(ValueOf(parameter.Get(), IParameter::COMMITTED_VALUE).Get()).Get(),
+              source->GetIInterface());
+
+    // It has no IValueSource, which it reports as an error: nothing is
+    // modified inside it.
+    bool modified = true;
+    EXPECT_EQ(parameter->IsModifiedDeep(&modified), STATUS_OK);
+    EXPECT_FALSE(modified);
+}
+
 // --- Destruction ------------------------------------------------------------
 
 TEST_F(ValueSourceChain, ADestroyedParameterLeavesNoSourceConnectedToIt) {
