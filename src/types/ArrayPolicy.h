@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,6 +19,13 @@ class ArrayPolicy final : public PolicyBase {
 public:
     using Stored = C;
 
+    // Whether count elements at an address can exist: their bytes must fit in
+    // one object of the address space. A larger count is a caller's error,
+    // and the end address computed from it would wrap around.
+    static constexpr bool FitsInMemory(std::uint64_t count) noexcept {
+        return count <= static_cast<std::uint64_t>(PTRDIFF_MAX) / sizeof(E);
+    }
+
     // A copy of count elements from data; empty for a null address.
     static C ToStored(const E* data, std::uint64_t count) {
         return data == nullptr ? C() : C(data, data + count);
@@ -29,6 +37,7 @@ public:
             std::uint64_t count = 0;
             if (const Status status = (source->*TraitsOf<C>::GetData)(&data, &count); status != STATUS_OK)
                 return status;
+            if (data != nullptr && !FitsInMemory(count)) return STATUS_INVALID_ARGUMENT;
             Store<Stored>(storage, ToStored(data, count));
             return STATUS_OK;
         });

@@ -233,6 +233,7 @@ Status Variant::GetElementData(DataType code, const Element** data, std::uint64_
 
 template <class Policy, class Element>
 Status Variant::SetElements(DataType code, const Element* data, std::uint64_t count) noexcept {
+    if (data != nullptr && !Policy::FitsInMemory(count)) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
         ValueStorage fresh(std::in_place_type<typename Policy::Stored>, Policy::ToStored(data, count));
         return Exchange(fresh, code);

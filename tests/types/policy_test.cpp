@@ -139,6 +139,37 @@ TEST(PolicyStorage, AFailingSourceLeavesTheStorageAsItWas) {
     }
 }
 
+// A source that reports its array with a count no array can have.
+class BoundlessArraySource : public ForeignVariant {
+public:
+    Status GetArrayDoubleData(const double** data, std::uint64_t* count) noexcept override {
+        if (data == nullptr) return STATUS_INVALID_ARGUMENT;
+        *data = &m_element;
+        if (count != nullptr) *count = std::uint64_t{1} << 61;  // 2^64 bytes
+        return STATUS_OK;
+    }
+
+private:
+    double m_element = 1.0;
+};
+
+TEST(PolicyStorage, ASourceArrayBeyondTheAddressSpaceIsRefused) {
+    BoundlessArraySource source;
+    ASSERT_EQ(source.Inner()->SetArrayDouble(nullptr, 0), STATUS_OK);
+    ValueStorage storage(std::in_place_index<3>, 2.5);
+    for (auto fill : {&PolicyBase::CopyFrom, &PolicyBase::CloneFrom, &PolicyBase::MoveFrom})
+        EXPECT_EQ((GetPolicy(TYPE_ARRAY_DOUBLE)->*fill)(storage, &source, TYPE_ARRAY_DOUBLE),
+                  STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(std::get<3>(storage), 2.5);
+
+    const InterfacePtr<IVariant> target = NewVariant();
+    ASSERT_EQ(target->SetInt32(7), STATUS_OK);
+    EXPECT_EQ(target->CopyFrom(&source), STATUS_INVALID_ARGUMENT);
+    std::int32_t value = 0;
+    EXPECT_EQ(target->GetInt32(&value), STATUS_OK);
+    EXPECT_EQ(value, 7);
+}
+
 TEST(PolicyStorage, TheVoidPolicyEmptiesWithoutAskingTheSource) {
     ForeignVariant source;
     ASSERT_EQ(source.Inner()->SetString("abc", 3), STATUS_OK);

@@ -239,6 +239,47 @@ TEST(VariantValues, NullRecordsAndArrays) {
     EXPECT_EQ(count, 0u);
 }
 
+TEST(VariantValues, CountsNoArrayCanHaveAreRefusedAndChangeNothing) {
+    // Counts whose bytes exceed the address space; those that are a multiple
+    // of 2^64 bytes would make the copied range wrap around to nothing.
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        const char* name;
+        Status (*set)(IVariant*, std::uint64_t);
+        std::uint64_t wrappingCount;
+    };
+    static const char text[] = "abc";
+    static const std::int32_t int32s[] = {1};
+    static const std::uint32_t uint32s[] = {1};
+    static const std::int64_t int64s[] = {1};
+    static const std::uint64_t uint64s[] = {1};
+    static const float floats[] = {1.f};
+    static const double doubles[] = {1.0};
+    const std::vector<Case> cases = {
+        {"string", [](IVariant* v, std::uint64_t n) { return v->SetString(text, n); }, std::uint64_t{1} << 63},
+        {"int32", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt32(int32s, n); }, std::uint64_t{1} << 62},
+        {"uint32", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt32(uint32s, n); }, std::uint64_t{1} << 62},
+        {"int64", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt64(int64s, n); }, std::uint64_t{1} << 61},
+        {"uint64", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt64(uint64s, n); }, std::uint64_t{1} << 61},
+        {"float", [](IVariant* v, std::uint64_t n) { return v->SetArrayFloat(floats, n); }, std::uint64_t{1} << 62},
+        {"double", [](IVariant* v, std::uint64_t n) { return v->SetArrayDouble(doubles, n); }, std::uint64_t{1} << 61},
+    };
+    const InterfacePtr<IVariant> variant = NewVariant();
+    ASSERT_EQ(variant->SetInt32(-5), STATUS_OK);
+    for (const Case& c : cases) {
+        for (std::uint64_t count : {c.wrappingCount, kLargest}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(count));
+            EXPECT_EQ(c.set(variant.Get(), count), STATUS_INVALID_ARGUMENT);
+            std::int32_t value = 0;
+            EXPECT_EQ(variant->GetInt32(&value), STATUS_OK);
+            EXPECT_EQ(value, -5);
+        }
+        // The same setter still takes a count that exists.
+        EXPECT_EQ(c.set(variant.Get(), 1), STATUS_OK) << c.name;
+        ASSERT_EQ(variant->SetInt32(-5), STATUS_OK);
+    }
+}
+
 TEST(VariantValues, StringsKeepEmbeddedZerosAndCopyExactlyTheirLength) {
     const InterfacePtr<IVariant> variant = NewVariant();
     const std::string text("a\0c", 3);
