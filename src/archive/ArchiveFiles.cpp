@@ -12,14 +12,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteStream(const fs::path& path, std::string_view text) {
+enum class WriteOutcome { Written, NotOpened, Failed };
+
+WriteOutcome WriteStream(const fs::path& path, std::string_view text) {
     std::ofstream stream(path, std::ios::out | std::ios::trunc);
-    if (!stream.is_open()) return false;
+    if (!stream.is_open()) return WriteOutcome::NotOpened;
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream.flush();
     const bool written = stream.good();
     stream.close();
-    return written && !stream.fail();
+    return written && !stream.fail() ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+bool WriteInPlace(const fs::path& path, std::string_view text) {
+    return WriteStream(path, text) == WriteOutcome::Written;
 }
 
 // A name in the folder of target that no file has yet.
@@ -49,14 +55,23 @@ bool ReplaceFileWithText(const fs::path& path, std::string_view text) {
     const fs::file_status status = fs::status(target, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         if (fs::is_directory(status)) return false;
-        return WriteStream(target, text);
+        return WriteInPlace(target, text);
     }
+    // A file with other names keeps sharing its content with them only when
+    // it is written in place; a new file would leave them with the old one.
+    if (fs::exists(status) && fs::hard_link_count(target, error) > 1) return WriteInPlace(target, text);
 
     const std::optional<fs::path> temporary = FreeSiblingName(target);
     if (!temporary) return false;
-    if (!WriteStream(*temporary, text)) {
-        fs::remove(*temporary, error);
-        return false;
+    switch (WriteStream(*temporary, text)) {
+        case WriteOutcome::Written:
+            break;
+        case WriteOutcome::NotOpened:
+            // A folder that takes no new files may still hold a writable one.
+            return fs::exists(status) && WriteInPlace(target, text);
+        case WriteOutcome::Failed:
+            fs::remove(*temporary, error);
+            return false;
     }
     if (fs::exists(status)) fs::permissions(*temporary, status.permissions(), error);
     fs::rename(*temporary, target, error);

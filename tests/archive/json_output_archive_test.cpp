@@ -420,6 +420,19 @@ TEST_F(JsonOutputArchiveFile, SavesThroughALinkIntoTheLinkedFile_LinuxOnly) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(path), otherText);
 }
+
+TEST_F(JsonOutputArchiveFile, SavingAFileWithASecondNameChangesBothNames_LinuxOnly) {
+    const auto path = (m_folder / "doc.json").string();
+    WriteFile(path, "an older document, longer than the new one");
+    const auto secondName = m_folder / "second.json";
+    std::filesystem::create_hard_link(path, secondName);
+    auto archive = MakeOutputArchive(8);
+    const std::string text = ClosedText(archive.Get());
+    ASSERT_EQ(SaveTo(archive.Get(), path), STATUS_OK);
+    EXPECT_EQ(ReadFile(path), text);
+    EXPECT_EQ(ReadFile(secondName), text);
+    EXPECT_EQ(std::filesystem::hard_link_count(secondName), 2u);
+}
 #endif
 
 TEST_F(JsonOutputArchiveFile, FailedSavesReportErrorAndKeepThePreviousDocument) {
