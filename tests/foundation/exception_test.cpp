@@ -47,6 +47,26 @@ TEST(Exception, CheckStatusRaisesTheCallsOwnStatusAndText) {
     }
 }
 
+// The message is the call as written, even where it names macros that the
+// compiler would expand.
+#define ZU_TEST_MISSING STATUS_NOT_FOUND
+TEST(Exception, CheckTextsKeepMacroNamesOfTheCall) {
+    const auto messageOf = [](auto check) -> std::string {
+        try {
+            check();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.GetStatus(), STATUS_NOT_FOUND);
+            return e.what();
+        }
+        return "no exception";
+    };
+    EXPECT_EQ(messageOf([] { CHECK_STATUS(ReturnStatus(ZU_TEST_MISSING)); }),
+              "ReturnStatus(ZU_TEST_MISSING)");
+    EXPECT_EQ(messageOf([] { CHECK_STATUS_AT("some/header.h", ReturnStatus(ZU_TEST_MISSING)); }),
+              "ReturnStatus(ZU_TEST_MISSING)");
+}
+#undef ZU_TEST_MISSING
+
 TEST(Exception, CheckStatusEvaluatesTheCallOnceAndPassesOk) {
     int calls = 0;
     auto counted = [&calls] {

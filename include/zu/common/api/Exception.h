@@ -46,14 +46,18 @@ private:
 // Evaluates an interface call once and raises its own status, with the call's
 // source text as message, when it fails. The _AT form names the file, for
 // headers whose exception file must not depend on how they were included.
-#define CHECK_STATUS_AT(file, call)                                                         \
+// Each form stringises the call itself: passed on to another macro first, the
+// call would arrive with its macros already expanded.
+#define ZU_CHECK_STATUS_WITH_TEXT(file, call, text)                                         \
     do {                                                                                    \
         const ::zu::common::Status zuCheckedStatus_ = (call);                               \
         if (zuCheckedStatus_ != ::zu::common::STATUS_OK)                                    \
-            ::zu::common::ThrowException(zuCheckedStatus_, #call, (file), __LINE__);        \
+            ::zu::common::ThrowException(zuCheckedStatus_, (text), (file), __LINE__);       \
     } while (false)
 
-#define CHECK_STATUS(call) CHECK_STATUS_AT(__FILE__, call)
+#define CHECK_STATUS_AT(file, call) ZU_CHECK_STATUS_WITH_TEXT(file, call, #call)
+
+#define CHECK_STATUS(call) ZU_CHECK_STATUS_WITH_TEXT(__FILE__, call, #call)
 
 // Raises the given status with the enumerator's own name as message.
 #define THROW_STATUS(code) ::zu::common::ThrowException((code), #code, __FILE__, __LINE__)
