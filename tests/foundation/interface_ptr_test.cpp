@@ -77,6 +77,44 @@ TEST_F(InterfacePtrTest, ResetEmptiesTheHolderBeforeTheObjectIsDestroyed) {
     EXPECT_EQ(m_destructions, 1);
 }
 
+// An object that owns a holder of the next object, as a link of a chain.
+class ChainLink : public ImplementInterface<ChainLink, IBeta> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::test::ChainLink";
+    std::int32_t BetaValue() noexcept override { return 0; }
+    InterfacePtr<IBeta> m_next;
+};
+
+// Stepping along a chain, `cursor = link->m_next`: releasing the old object
+// destroys the very holder that is assigned from.
+TEST(InterfacePtrAssignment, FromAHolderThatTheOldObjectOwns) {
+    struct Case {
+        const char* name;
+        void (*assign)(InterfacePtr<IBeta>& to, InterfacePtr<IBeta>& from);
+    };
+    const Case cases[] = {
+        {"copy", [](InterfacePtr<IBeta>& to, InterfacePtr<IBeta>& from) { to = from; }},
+        {"move", [](InterfacePtr<IBeta>& to, InterfacePtr<IBeta>& from) { to = std::move(from); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int destructions = 0;
+        auto* last = new MultiInterfaceObject(&destructions);
+        auto* first = new ChainLink();
+        first->m_next.Attach(last);  // the link owns the last object's only reference
+        InterfacePtr<IBeta> cursor;
+        cursor.Attach(first);
+        c.assign(cursor, first->m_next);
+        EXPECT_EQ(cursor.Get(), static_cast<IBeta*>(last));
+        EXPECT_EQ(destructions, 0);
+        if (destructions == 0) {
+            EXPECT_EQ(last->GetIInterface()->GetRefCount(), 1u);
+            cursor.Reset();
+        }
+        EXPECT_EQ(destructions, 1);
+    }
+}
+
 TEST_F(InterfacePtrTest, QueryBorrowsAndReportsAbsenceAsNull) {
     InterfacePtr<IBeta> holder(Beta());
     EXPECT_EQ(holder.Query<IGamma>(), static_cast<IGamma*>(m_object));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/Status.h"
@@ -105,6 +106,8 @@ public:
     InterfacePtr(InterfacePtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     ~InterfacePtr() { Reset(); }
 
+    // Assignment takes the new pointer before the old object is released:
+    // the source may be a holder that the old object owns.
     InterfacePtr& operator=(const InterfacePtr& other) noexcept {
         if (this != &other) {
             InterfacePtr copy(other);
@@ -113,11 +116,8 @@ public:
         return *this;
     }
     InterfacePtr& operator=(InterfacePtr&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_ptr = other.m_ptr;
-            other.m_ptr = nullptr;
-        }
+        InterfacePtr taken(std::move(other));
+        Swap(taken);
         return *this;
     }
 
