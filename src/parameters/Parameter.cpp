@@ -231,10 +231,13 @@ Status Parameter::SetValue(IVariant* source) noexcept {
         if (const Status status = DisconnectValueSource(IParameter::CURRENT_VALUE);
             status != STATUS_OK)
             return status;
-        if (const Status status = m_currentValue->CopyFrom(source); status != STATUS_OK)
+        if (const Status status = TakeCurrentValue(source); status != STATUS_OK) {
+            // The old value is back, so its source is connected again: a
+            // parameter left holding a source it is not connected to would
+            // refuse every later value at the first step.
+            (void)ConnectValueSource(IParameter::CURRENT_VALUE);
             return status;
-        if (const Status status = ConnectValueSource(IParameter::CURRENT_VALUE); status != STATUS_OK)
-            return status;
+        }
         m_modified = true;
         if (m_changeHandler != nullptr) {
             bool commit = true;
@@ -246,6 +249,24 @@ Status Parameter::SetValue(IVariant* source) noexcept {
         return m_changeHandler != nullptr ? m_changeHandler->OnValueCommitted(m_owner, this)
                                           : STATUS_OK;
     });
+}
+
+Status Parameter::TakeCurrentValue(IVariant* source) {
+    std::int64_t type = TYPE_VOID;
+    if (const Status status = TypeOf(source, type); status != STATUS_OK) return status;
+    // Only a value source can fail to connect; a failed copy changes nothing.
+    if (type != TYPE_INTERFACE) return m_currentValue->CopyFrom(source);
+
+    InterfacePtr<IInterface> created;
+    created.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
+    const InterfacePtr<IVariant> previous(created.Query<IVariant>());
+    if (!previous) return STATUS_ERROR;
+    if (const Status status = previous->MoveFrom(m_currentValue.Get()); status != STATUS_OK)
+        return status;
+    Status status = m_currentValue->CopyFrom(source);
+    if (status == STATUS_OK) status = ConnectValueSource(IParameter::CURRENT_VALUE);
+    if (status != STATUS_OK) (void)m_currentValue->MoveFrom(previous.Get());
+    return status;
 }
 
 Status Parameter::GetCommittedValue(IVariant* destination) noexcept {

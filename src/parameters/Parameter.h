@@ -96,6 +96,9 @@ private:
     // source interface id; null otherwise.
     InterfacePtr<IInterface> CurrentValueSource(Status& status) noexcept;
     bool ImplementsSourceInterface(IInterface* object) noexcept;
+    // Copies source into the current value and connects the source it holds;
+    // when either fails the current value is left as it was.
+    Status TakeCurrentValue(IVariant* source);
     // The committed value follows the current one; the parameter is then no
     // longer modified.
     Status CommitCurrentValue();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "support/AllocationHooks.h"
+#include "support/ForeignVariant.h"
 #include "support/ParameterFixtures.h"
 #include "support/TestInterfaces.h"
 
@@ -342,14 +343,16 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
     OwnedParameter first = MakeOuter(m_sourceValue.Get(), nullptr);
     ASSERT_EQ(ConnectedParameterOf(m_source.Get()), first.Get());
 
-    // A second parameter cannot take a source that feeds another one; its
-    // current value has already changed when the connection is refused.
+    // A second parameter cannot take a source that feeds another one; it
+    // keeps its value and still takes the next one.
     OwnedParameter second = MakeOuter(m_floatValue.Get(), nullptr);
     EXPECT_EQ(second->SetValue(m_sourceValue.Get()), STATUS_INVALID_OPERATION);
     EXPECT_EQ(ConnectedParameterOf(m_source.Get()), first.Get());
-    EXPECT_EQ(ObjectOf(ValueOf(second.Get(), IParameter::CURRENT_VALUE).Get()).Get(),
-              m_source->GetIInterface());
+    EXPECT_EQ(FloatOf(ValueOf(second.Get(), IParameter::CURRENT_VALUE).Get()), 0.5f);
     EXPECT_EQ(FloatOf(ValueOf(second.Get(), IParameter::COMMITTED_VALUE).Get()), 0.5f);
+    EXPECT_FALSE(IsModified(second.Get()));
+    EXPECT_EQ(second->SetValue(m_two.Get()), STATUS_OK);
+    EXPECT_EQ(FloatOf(ValueOf(second.Get(), IParameter::COMMITTED_VALUE).Get()), 2.f);
 
     // Nor be made with a default that holds it.
     EXPECT_EQ(MakeParameter("third", TYPE_FLOAT, ITestValueSource::IID, nullptr, 0,
@@ -359,8 +362,8 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
     EXPECT_EQ(m_source->Disconnect(first.Get(), IParameter::DEFAULT_VALUE), STATUS_OK);
     EXPECT_EQ(m_source->Connect(first.Get(), IParameter::DEFAULT_VALUE), STATUS_OK);
 
-    // An object that implements the source interface but cannot be connected:
-    // the current value changes, then SetValue fails.
+    // An object that implements the source interface but cannot be connected
+    // is refused, and the parameter that held a source keeps it connected.
     InterfacePtr<IInterface> unconnectable;
     unconnectable.Attach((new MultiInterfaceObject())->GetIInterface());
     InterfacePtr<IVariant> unconnectableValue = InterfaceValue(unconnectable.Get());
@@ -368,10 +371,30 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
         MakeParameter("other", TYPE_FLOAT, IBeta::IID, nullptr, 0, m_floatValue.Get(), nullptr);
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->SetValue(unconnectableValue.Get()), STATUS_ERROR);
-    EXPECT_EQ(ObjectOf(ValueOf(parameter, IParameter::CURRENT_VALUE).Get()).Get(),
-              unconnectable.Get());
+    EXPECT_EQ(FloatOf(ValueOf(parameter, IParameter::CURRENT_VALUE).Get()), 0.5f);
     EXPECT_FALSE(IsModified(parameter));
     DeleteParameter(parameter);
+
+    // A parameter whose current value holds a source keeps that source, still
+    // connected, when it is refused one that feeds another parameter.
+    const InterfacePtr<TestValueSource> held =
+        NewTestValueSource({{"gain", TYPE_FLOAT, FloatValue(1.f)}});
+    const InterfacePtr<IVariant> heldValue = InterfaceValue(held->GetIInterface());
+    OwnedParameter holder = MakeOuter(m_floatValue.Get(), nullptr);
+    ASSERT_EQ(holder->SetValue(heldValue.Get()), STATUS_OK);
+    EXPECT_EQ(holder->SetValue(m_sourceValue.Get()), STATUS_INVALID_OPERATION);
+    EXPECT_EQ(ObjectOf(ValueOf(holder.Get(), IParameter::CURRENT_VALUE).Get()).Get(),
+              held->GetIInterface());
+    EXPECT_EQ(ConnectedParameterOf(held.Get()), holder.Get());
+    EXPECT_EQ(ConnectedParameterOf(m_source.Get()), first.Get());
+    // Nor is the source let go by a value that cannot be copied.
+    InterfacePtr<ForeignVariant> unreadable;
+    unreadable.Attach(new ForeignVariant());
+    unreadable->m_reportedType = TYPE_FLOAT;
+    EXPECT_NE(holder->SetValue(unreadable.Get()), STATUS_OK);
+    EXPECT_EQ(ObjectOf(ValueOf(holder.Get(), IParameter::CURRENT_VALUE).Get()).Get(),
+              held->GetIInterface());
+    EXPECT_EQ(holder->SetValue(m_floatValue.Get()), STATUS_OK);
     EXPECT_EQ(unconnectable->GetRefCount(), 2u);  // the test and its value
 }
 
