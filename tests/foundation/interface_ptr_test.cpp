@@ -67,14 +67,32 @@ TEST_F(InterfacePtrTest, PutAdoptsAndAttachDetachTransferWithoutCounting) {
     EXPECT_EQ(Count(), 2u);
 }
 
-TEST_F(InterfacePtrTest, ResetEmptiesTheHolderBeforeTheObjectIsDestroyed) {
-    auto holder = std::make_unique<InterfacePtr<IBeta>>();
-    holder->Attach(Beta());  // adopts the creation reference
-    bool sawEmpty = false;
-    m_object->m_onDestroy = [&](MultiInterfaceObject&) { sawEmpty = !*holder; };
-    holder->Reset();
-    EXPECT_TRUE(sawEmpty);
-    EXPECT_EQ(m_destructions, 1);
+// Resetting, and assigning, empty the holder before the old object's last
+// reference goes, so code run by its destruction sees an empty holder.
+TEST_F(InterfacePtrTest, TheHolderIsEmptyWhileTheOldObjectIsDestroyed) {
+    struct Case {
+        const char* name;
+        void (*replace)(InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>& other);
+    };
+    const Case cases[] = {
+        {"reset", [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>&) { holder.Reset(); }},
+        {"copy", [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>& other) { holder = other; }},
+        {"move",
+         [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>& other) { holder = std::move(other); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int destructions = 0;
+        InterfacePtr<IBeta> holder;
+        holder.Attach(new MultiInterfaceObject(&destructions));  // adopts the creation reference
+        InterfacePtr<IBeta> other(Beta());
+        bool sawEmpty = false;
+        static_cast<MultiInterfaceObject*>(holder.Get())->m_onDestroy =
+            [&](MultiInterfaceObject&) { sawEmpty = !holder; };
+        c.replace(holder, other);
+        EXPECT_EQ(destructions, 1);
+        EXPECT_TRUE(sawEmpty);
+    }
 }
 
 // An object that owns a holder of the next object, as a link of a chain.

@@ -108,16 +108,22 @@ public:
 
     // Assignment takes the new pointer before the old object is released:
     // the source may be a holder that the old object owns.
+    // The new pointer is taken before the old object is reset, since the
+    // source may be a holder that the old object owns.
     InterfacePtr& operator=(const InterfacePtr& other) noexcept {
         if (this != &other) {
-            InterfacePtr copy(other);
-            Swap(copy);
+            T* incoming = other.m_ptr;
+            if (incoming != nullptr) incoming->AddRef();
+            Reset();
+            m_ptr = incoming;
         }
         return *this;
     }
     InterfacePtr& operator=(InterfacePtr&& other) noexcept {
-        InterfacePtr taken(std::move(other));
-        Swap(taken);
+        T* incoming = other.m_ptr;
+        other.m_ptr = nullptr;
+        Reset();
+        m_ptr = incoming;
         return *this;
     }
 
