@@ -292,7 +292,8 @@ struct InputSide : MockHolder<MockInputArchive, IInputArchive> {
     auto Open() const { return archive.Begin("Data"); }
     void ExpectLeaves(int times, Status status) {
         ON_CALL(*mock, Begin).WillByDefault(Return(STATUS_OK));
-        EXPECT_CALL(*mock, End(NotNull())).Times(times).WillRepeatedly(Return(status));
+        ON_CALL(*mock, End).WillByDefault(Return(status));
+        EXPECT_CALL(*mock, End(NotNull())).Times(times);
     }
     void FailEntry() { ON_CALL(*mock, Begin).WillByDefault(Return(STATUS_ERROR)); }
 };
@@ -300,7 +301,8 @@ struct OutputSide : MockHolder<MockOutputArchive, IOutputArchive> {
     auto Open() const { return archive.BeginObjectScope("Data"); }
     void ExpectLeaves(int times, Status status) {
         ON_CALL(*mock, BeginObjectScope).WillByDefault(Return(STATUS_OK));
-        EXPECT_CALL(*mock, EndScope()).Times(times).WillRepeatedly(Return(status));
+        ON_CALL(*mock, EndScope).WillByDefault(Return(status));
+        EXPECT_CALL(*mock, EndScope()).Times(times);
     }
     void FailEntry() { ON_CALL(*mock, BeginObjectScope).WillByDefault(Return(STATUS_ERROR)); }
 };

@@ -621,7 +621,8 @@ TEST(VariantSerialization, AnInterfaceReadFailingAtAnyStepChangesNothing) {
         });
         // Leaving follows every entry, also after a failure inside.
         const int entries = failing == Failing::HasValue || failing == Failing::Begin ? 0 : 1;
-        EXPECT_CALL(*mock, End).Times(entries).WillRepeatedly(Return(fails(Failing::End)));
+        ON_CALL(*mock, End).WillByDefault(Return(fails(Failing::End)));
+        EXPECT_CALL(*mock, End).Times(entries);
 
         const InterfacePtr<IVariant> variant = KeptVariant();
         const Status status = SerializableOf(variant)->Deserialize(archive.Get());
