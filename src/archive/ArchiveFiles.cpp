@@ -1,5 +1,6 @@
 #include "archive/ArchiveFiles.h"
 
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -59,7 +60,10 @@ bool ReplaceFileWithText(const fs::path& path, std::string_view text) {
     }
     // A file with other names keeps sharing its content with them only when
     // it is written in place; a new file would leave them with the old one.
-    if (fs::exists(status) && fs::hard_link_count(target, error) > 1) return WriteInPlace(target, text);
+    if (fs::exists(status)) {
+        const std::uintmax_t names = fs::hard_link_count(target, error);
+        if (!error && names > 1) return WriteInPlace(target, text);
+    }
 
     const std::optional<fs::path> temporary = FreeSiblingName(target);
     if (!temporary) return false;

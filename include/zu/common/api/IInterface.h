@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/Status.h"
@@ -106,8 +105,6 @@ public:
     InterfacePtr(InterfacePtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     ~InterfacePtr() { Reset(); }
 
-    // Assignment takes the new pointer before the old object is released:
-    // the source may be a holder that the old object owns.
     // The new pointer is taken before the old object is reset, since the
     // source may be a holder that the old object owns.
     InterfacePtr& operator=(const InterfacePtr& other) noexcept {
