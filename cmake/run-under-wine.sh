@@ -16,7 +16,7 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # Address-space randomisation now and then puts a mapping where Wine must
 # place the shared user data page; Wine then exits with status 1 before the
-# program starts (a few times in a hundred runs of the suite). Without
+# program starts (in about one run of the suite in ten). Without
 # randomisation that cannot happen, so Wine runs without it where the
 # machine lets a process turn it off.
 launcher=""
@@ -24,19 +24,27 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
     launcher="setarch $(uname -m) -R"
 fi
 
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver=wineserver
+
 if [ ! -e "$prefix/.initialised" ]; then
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
         if [ ! -e "$prefix/.initialised" ]; then
             $launcher "$wine" wineboot -i >/dev/null 2>&1
-            wineserver="$(dirname "$wine")/wineserver"
-            [ -x "$wineserver" ] || wineserver=wineserver
-            WINEPREFIX="$prefix" "$wineserver" -w
+            "$wineserver" -w
             touch "$prefix/.initialised"
         fi
     ) 9>"$prefix.lock"
 fi
+
+# The prefix's server stays up for a while between programs. Started by a
+# program, it exits the moment the last program ends, and a program that
+# starts just then loses its connection to it ("wine client error: recvmsg:
+# Connection reset by peer"). Where a server already runs, this returns at
+# once.
+"$wineserver" -p30 >/dev/null 2>&1 || true
 
 if [ -n "$launcher" ]; then
     exec $launcher "$wine" "$@"
