@@ -1,6 +1,7 @@
 #include "parameters/Parameter.h"
 
 #include "foundation/Guard.h"
+#include "foundation/InterfaceOf.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "parameters/ValueKind.h"
@@ -21,18 +22,6 @@ Status TypeOf(IVariant* value, std::int64_t& type) noexcept {
 // The object an interface value holds, with a reference of its own.
 Status ObjectOf(IVariant* value, InterfacePtr<IInterface>& object) noexcept {
     return value->GetInterface(object.Put());
-}
-
-// Interface I of object, or null when the query fails, whatever its status:
-// the held objects are of any implementation.
-template <class I>
-InterfacePtr<I> InterfaceOf(IInterface* object) noexcept {
-    void* raw = nullptr;
-    const Status status = object->QueryInterface(&I::IID, &raw);
-    InterfacePtr<I> result;
-    result.Attach(static_cast<I*>(raw));
-    if (status != STATUS_OK) result.Reset();
-    return result;
 }
 
 }  // namespace

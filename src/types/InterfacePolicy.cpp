@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "foundation/Guard.h"
+#include "foundation/InterfaceOf.h"
 #include "types/ClassIdText.h"
 #include "zu/common/api/ICloneable.h"
 #include "zu/common/api/ISerializable.h"
@@ -21,17 +22,6 @@ constexpr std::string_view kAddressKey = "$Addr";
 // The source's object with the reference that GetInterface hands out.
 Status ReadSource(IVariant* source, Reference& object) noexcept {
     return source->GetInterface(object.Put());
-}
-
-// The object's own ICloneable, or null when it has none (a failed query
-// means just that).
-InterfacePtr<ICloneable> CloneableOf(const Reference& object) noexcept {
-    void* raw = nullptr;
-    const Status status = object->QueryInterface(&ICloneable::IID, &raw);
-    InterfacePtr<ICloneable> cloneable;
-    cloneable.Attach(static_cast<ICloneable*>(raw));
-    if (status != STATUS_OK) cloneable.Reset();
-    return cloneable;
 }
 
 // The members of a non-null object, inside its scope.
@@ -81,7 +71,7 @@ Status InterfacePolicy::CloneFrom(ValueStorage& storage, IVariant* source, DataT
     Reference object;
     if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
     if (object) {
-        if (const InterfacePtr<ICloneable> cloneable = CloneableOf(object)) {
+        if (const InterfacePtr<ICloneable> cloneable = InterfaceOf<ICloneable>(object.Get())) {
             Reference clone;
             if (const Status status = cloneable->Clone(clone.Put()); status != STATUS_OK)
                 return status;
