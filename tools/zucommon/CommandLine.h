@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,8 +14,8 @@ namespace zucommon {
 // The tool's exit codes.
 enum ExitCode : int {
     EXIT_OK = 0,
-    EXIT_CHECK_FAILED = 1,
-    EXIT_USAGE = 2,  // bad command line or input that cannot be read
+    EXIT_CHECK_FAILED = 1,  // a check failed, or two documents differ
+    EXIT_USAGE = 2,         // bad command line or input that cannot be read
 };
 
 // A bad command line; main prints the message and the command's usage.
@@ -29,18 +30,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The words after the subcommand: options with one value and operands.
+// An option a command accepts: a flag when it takes no value.
+struct Option {
+    std::string_view shortName;  // "-o", or empty
+    std::string_view longName;   // "--output"; how the command asks for it
+    std::string_view valueName;  // "OUT"; empty for a flag
+    std::string_view help;       // one line for the command's help
+};
+
+// The words after the subcommand, parsed against the command's options.
+// Options may stand anywhere among the operands ("-o OUT", "--output OUT",
+// "--output=OUT"); "--" ends the options; "-" and negative numbers ("-5",
+// "-.5") are operands.
 class Arguments {
 public:
-    explicit Arguments(std::vector<std::string> words) : m_words(std::move(words)) {}
+    // Raises UsageError for an unknown option, an option given twice, a value
+    // missing, or a value given to a flag.
+    Arguments(const std::vector<Option>& options, const std::vector<std::string>& words);
 
-    // Takes "-x VALUE" (or "--long VALUE") out of the words; the value, if present.
-    std::optional<std::string> TakeOption(std::string_view shortName, std::string_view longName);
-    // The remaining words as operands; rejects anything that looks like an option.
-    std::vector<std::string> Operands() const;
+    // The value of the option named longName, if it was given.
+    std::optional<std::string> Value(std::string_view longName) const;
+    // Whether the flag named longName was given.
+    bool Flag(std::string_view longName) const;
+    // The operands, in order.
+    const std::vector<std::string>& Operands() const { return m_operands; }
 
 private:
-    std::vector<std::string> m_words;
+    std::map<std::string, std::string, std::less<>> m_values;  // by long name; "" for flags
+    std::vector<std::string> m_operands;
 };
 
 // A positive count given on the command line ("-n 5").
@@ -51,11 +68,15 @@ struct Command {
     std::string_view synopsis;  // "FILE [-o OUT]"
     std::string_view summary;   // one line, for the tool's help
     std::string_view details;   // the rest of the command's help
+    std::vector<Option> options;
     std::function<int(Arguments&)> run;
 };
 
 // The subcommands, in the order the help lists them.
 const std::vector<Command>& Commands();
+
+// Writes the options of a command as the lines of its help.
+std::string OptionsHelp(const std::vector<Option>& options);
 
 int RunDemo(Arguments& arguments);
 int RunInspect(Arguments& arguments);

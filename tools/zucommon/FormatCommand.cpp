@@ -51,7 +51,7 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
 }  // namespace
 
 int RunFormat(Arguments& arguments) {
-    const std::optional<std::string> output = arguments.TakeOption("-o", "--output");
+    const std::optional<std::string> output = arguments.Value("--output");
     const std::vector<std::string> files = arguments.Operands();
     if (files.size() != 1) throw UsageError("needs exactly one FILE");
     const std::string& file = files.front();

@@ -22,7 +22,7 @@ std::string UuidText(const zu::common::Uuid& id) {
 }  // namespace
 
 int RunUuid(Arguments& arguments) {
-    const std::optional<std::string> countText = arguments.TakeOption("-n", "--count");
+    const std::optional<std::string> countText = arguments.Value("--count");
     if (!arguments.Operands().empty()) throw UsageError("takes no operands");
     const std::uint64_t count = countText ? ParseCount(*countText, "-n") : 1;
     for (std::uint64_t i = 0; i < count; ++i) {

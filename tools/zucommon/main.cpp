@@ -16,30 +16,36 @@ const std::vector<Command>& Commands() {
          "buffer as an interface value and nested scopes, saves it to FILE (or a temporary\n"
          "file that is removed afterwards), reads it back through the input archive and\n"
          "checks that every value came back equal.\n",
+         {},
          RunDemo},
         {"inspect", "FILE", "show whether a document is valid, its header and its members",
          "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
          "and the tree of members with their kinds, and decodes every member holding a\n"
          "serialised value (\"Type\" and \"Data\"), showing its type and value.\n"
          "Exit 1 when the document is not valid or a value does not read back.\n",
+         {},
          RunInspect},
         {"validate", "FILE...", "check documents, one line per file",
          "Prints one line per FILE. Exit 0 when every file is a valid document whose\n"
          "serialised values all read back, 1 otherwise.\n",
+         {},
          RunValidate},
-        {"format", "FILE [-o OUT]", "rewrite a document in the library's canonical text",
+        {"format", "[-o OUT] FILE", "rewrite a document in the library's canonical text",
          "Rewrites FILE with sorted members and an indent of four blanks, as the library\n"
          "writes documents, so that settings files diff cleanly. Writes to OUT when given\n"
          "(\"-\" for standard output), otherwise replaces FILE. Refuses to write, with\n"
          "exit 1, when FILE is not a valid document.\n",
+         {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"}},
          RunFormat},
         {"uuid", "[-n N]", "print new time-ordered identifiers",
          "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
          "text form.\n",
+         {{"-n", "--count", "N", "how many identifiers to print"}},
          RunUuid},
         {"version", "", "print the library's version and configuration name",
          "Prints the version numbers, the version string and the configuration name that\n"
          "the library's entry points report.\n",
+         {},
          RunVersion},
     };
     return commands;
@@ -66,7 +72,8 @@ void PrintUsage(std::FILE* stream, const Command& command) {
 
 void PrintCommandHelp(const Command& command) {
     PrintUsage(stdout, command);
-    std::printf("\n%s\n%s", std::string(command.details).c_str(), kExitCodes);
+    std::printf("\n%s\n%s\n%s", std::string(command.details).c_str(),
+                OptionsHelp(command.options).c_str(), kExitCodes);
 }
 
 const Command* FindCommand(std::string_view name) {
@@ -75,15 +82,17 @@ const Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-int Run(const Command& command, std::vector<std::string> words) {
-    for (const std::string& word : words)
+int Run(const Command& command, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "--") break;
         if (word == "--help" || word == "-h") {
             PrintCommandHelp(command);
             return EXIT_OK;
         }
+    }
     const std::string prefix = "zucommon " + std::string(command.name) + ": ";
     try {
-        Arguments arguments(std::move(words));
+        Arguments arguments(command.options, words);
         return command.run(arguments);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "%s%s\n", prefix.c_str(), error.what());
