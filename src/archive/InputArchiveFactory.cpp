@@ -20,8 +20,9 @@ Status CheckCreation(const char* source, std::uint64_t length, IInputArchive** r
 }
 
 template <class Load>
-Status MakeArchive(std::int32_t creationValue, IInputArchive** result, Load&& load) {
-    auto* archive = new (std::nothrow) JsonInputArchive(creationValue);
+Status MakeArchive(std::int32_t creationValue, ObjectCreator createObject, IInputArchive** result,
+                   Load&& load) {
+    auto* archive = new (std::nothrow) JsonInputArchive(creationValue, createObject);
     if (archive == nullptr) return STATUS_ERROR;
     load(*archive);
     *result = archive->GetPrimaryInterface();
@@ -40,7 +41,7 @@ Status InputArchiveFactory::CreateFromFile(const char* path, std::uint64_t pathL
         if (!platform::MakeNativePath(std::string_view(path, static_cast<std::size_t>(pathLength)),
                                       nativePath))
             return STATUS_ERROR;
-        return MakeArchive(creationValue, result,
+        return MakeArchive(creationValue, m_createObject, result,
                            [&](JsonInputArchive& archive) { archive.LoadFile(nativePath); });
     });
 }
@@ -51,7 +52,7 @@ Status InputArchiveFactory::CreateFromText(const char* text, std::uint64_t textL
     const Status status = CheckCreation(text, textLength, result);
     if (status != STATUS_OK) return status;
     return Guarded([&] {
-        return MakeArchive(creationValue, result, [&](JsonInputArchive& archive) {
+        return MakeArchive(creationValue, m_createObject, result, [&](JsonInputArchive& archive) {
             archive.LoadText(std::string_view(text, static_cast<std::size_t>(textLength)));
         });
     });

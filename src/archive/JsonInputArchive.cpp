@@ -9,7 +9,6 @@
 #include "archive/JsonDocumentParser.h"
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
-#include "zu/common/api/EntryPoints.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -100,8 +99,8 @@ Status ReadArray(const Json& value, DataType type, void* buffer, std::uint64_t* 
 
 }  // namespace
 
-JsonInputArchive::JsonInputArchive(std::int32_t creationValue) noexcept
-    : m_creationValue(creationValue) {}
+JsonInputArchive::JsonInputArchive(std::int32_t creationValue, ObjectCreator createObject) noexcept
+    : m_creationValue(creationValue), m_createObject(createObject) {}
 
 void JsonInputArchive::LoadText(std::string_view text) noexcept {
     try {
@@ -179,7 +178,7 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
                 return STATUS_OK;
             }
         }
-        *result = ZuCreateCommonObject1_5d(classId);
+        *result = m_createObject(classId);
         return *result != nullptr ? STATUS_OK : STATUS_NO_INTERFACE;
     });
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/ObjectCreator.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/ImplementInterface.h"
 
@@ -16,13 +17,13 @@ namespace zu::common::abi::impl_1_5d {
 // Reads a JSON document loaded whole at creation. The document is valid when
 // it is an object whose "Version" is an unsigned integer; an invalid one
 // reads as an empty tree. Objects that the document names are created by the
-// registered factories, newest first, and then by the library's creation
-// function from their class id.
+// registered factories, newest first, and then by createObject from their
+// class id.
 class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive> {
 public:
     static constexpr std::string_view ClassName = "zu::common::impl::JsonInputArchive";
 
-    explicit JsonInputArchive(std::int32_t creationValue) noexcept;
+    JsonInputArchive(std::int32_t creationValue, ObjectCreator createObject) noexcept;
 
     // Each load leaves the archive invalid when the document cannot be read,
     // parsed or accepted; none raises.
@@ -90,6 +91,7 @@ private:
     Json m_root;
     std::int32_t m_version = 0;
     std::int32_t m_creationValue;
+    ObjectCreator m_createObject;
     bool m_valid = false;
 };
 

@@ -1,11 +1,13 @@
 #include "parameters/Parameter.h"
 
+#include <new>
+
 #include "foundation/Guard.h"
 #include "foundation/InterfaceOf.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "parameters/ValueKind.h"
-#include "zu/common/api/EntryPoints.h"
+#include "variant/Variant.h"
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/MakeParameter.h"
 
@@ -17,6 +19,13 @@ namespace {
 Status TypeOf(IVariant* value, std::int64_t& type) noexcept {
     type = TYPE_VOID;
     return value->GetType(&type);
+}
+
+// An empty value with a reference of its own; null when memory runs out.
+InterfacePtr<IVariant> NewEmptyValue() noexcept {
+    InterfacePtr<IVariant> value;
+    value.Attach(new (std::nothrow) Variant());
+    return value;
 }
 
 // The object an interface value holds, with a reference of its own.
@@ -246,9 +255,7 @@ Status Parameter::TakeCurrentValue(IVariant* source) {
     // Only a value source can fail to connect; a failed copy changes nothing.
     if (type != TYPE_INTERFACE) return m_currentValue->CopyFrom(source);
 
-    InterfacePtr<IInterface> created;
-    created.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-    const InterfacePtr<IVariant> previous(created.Query<IVariant>());
+    const InterfacePtr<IVariant> previous = NewEmptyValue();
     if (!previous) return STATUS_ERROR;
     if (const Status status = previous->MoveFrom(m_currentValue.Get()); status != STATUS_OK)
         return status;
@@ -361,9 +368,7 @@ Status Parameter::Deserialize(IInputArchive* archive) noexcept {
     return Guarded([&] {
         const InterfacePtr<IInputArchive> input(archive);
         if (!input.IsCurrentObject()) return STATUS_INVALID_OPERATION;
-        InterfacePtr<IInterface> created;
-        created.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-        const InterfacePtr<IVariant> value(created.Query<IVariant>());
+        const InterfacePtr<IVariant> value = NewEmptyValue();
         if (!value) return STATUS_ERROR;
         input.GetVariant(m_name, value.Get());
         if (!IsAcceptableValue(value.Get())) return STATUS_ERROR;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/ArchiveTestSupport.h"
+#include "archive/JsonInputArchive.h"
 #include "archive/ObjectFactoryDouble.h"
 
 namespace zu::common::test {
@@ -535,6 +536,33 @@ TEST(JsonInputArchiveObjects, WithoutAFactoryTheClassIdDecides) {
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(archive->CreateObject("x", 1, &creatable, nullptr), STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(failing->calls, 3);
+}
+
+// A creator as the library hands to the archives it makes: it records the
+// ids it is asked for and makes a VariantDouble for IVariant's id only.
+struct RecordingCreator {
+    static inline std::vector<UUID> asked;
+    static abi::IInterface* Create(const UUID* id) noexcept {
+        asked.push_back(id != nullptr ? *id : UUID{});
+        if (id == nullptr || *id != abi::IVariant::IID) return nullptr;
+        return (new VariantDouble)->GetIInterface();
+    }
+};
+
+TEST(JsonInputArchiveObjects, WithoutAFactoryTheCreatorItWasGivenMakesTheObject) {
+    RecordingCreator::asked.clear();
+    InterfacePtr<IInputArchive> archive;
+    archive.Attach((new abi::impl_1_5d::JsonInputArchive(0, &RecordingCreator::Create))
+                       ->GetPrimaryInterface());
+
+    InterfacePtr<abi::IInterface> object;
+    ASSERT_EQ(archive->CreateObject("any name", 8, &abi::IVariant::IID, object.Put()), STATUS_OK);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetRefCount(), 1u);
+    const UUID other = abi::IInputArchiveFactory::IID;
+    EXPECT_EQ(archive->CreateObject("any name", 8, &other, object.Put()), STATUS_NO_INTERFACE);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(RecordingCreator::asked, (std::vector<UUID>{abi::IVariant::IID, other}));
 }
 
 // Reads the member "x" of the scope it is given; counts its calls.

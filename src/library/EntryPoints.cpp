@@ -2,8 +2,8 @@
 
 #include "archive/InputArchiveFactory.h"
 #include "archive/OutputArchiveFactory.h"
-#include "foundation/CreatableClasses.h"
 #include "image/ImageBuffer.h"
+#include "library/CreatableClasses.h"
 #include "variant/Variant.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -20,7 +20,9 @@ ZU_COMMON_EXPORT zu::common::abi::IInterface* ZuCreateCommonObject1_5d(
     const zu::common::UUID* iid) noexcept {
     using namespace zu::common::abi::impl_1_5d;
     if (iid == nullptr) return nullptr;
-    return CreateFirstAnswering(CreatableClasses{}, *iid);
+    // A class that makes objects by id itself (the input archive factory,
+    // for the objects a document names) is given this function to do so.
+    return CreateFirstAnswering(CreatableClasses{}, *iid, &ZuCreateCommonObject1_5d);
 }
 
 ZU_COMMON_EXPORT void ZuSdkGetVersion1_5d(std::int32_t* major, std::int32_t* minor,
