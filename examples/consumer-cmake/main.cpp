@@ -20,10 +20,15 @@ InterfacePtr<T> Make() {
     return InterfacePtr<T>(object.Query<T>());
 }
 
-int main() {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("host-settings-" + std::to_string(std::random_device()()) + ".json"))
-                                 .string();
+// Saves into a temporary file, removed afterwards, or into the file given as
+// the one argument, which is kept.
+int main(int argc, char** argv) {
+    const bool keep = argc > 1;
+    const std::string path =
+        keep ? std::string(argv[1])
+             : (std::filesystem::temp_directory_path() /
+                ("host-settings-" + std::to_string(std::random_device()()) + ".json"))
+                   .string();
     try {
         // The setting: a colour.
         InterfacePtr<abi::IVariant> background = Make<abi::IVariant>();
@@ -50,7 +55,7 @@ int main() {
         Color<float, 3> colour;
         CHECK_STATUS(restored->GetColor3Float(&colour));
 
-        std::filesystem::remove(path);
+        if (!keep) std::filesystem::remove(path);
         std::printf("saved and read back Background = (%g, %g, %g) with ZuCommon %s\n", colour[0],
                     colour[1], colour[2], ZuSdkVersionString1_5d());
         return colour == teal ? 0 : 1;
@@ -61,6 +66,6 @@ int main() {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
     }
-    std::filesystem::remove(path);
+    if (!keep) std::filesystem::remove(path);
     return 1;
 }

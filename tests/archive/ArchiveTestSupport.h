@@ -13,6 +13,7 @@
 
 #include "archive/VariantDouble.h"
 #include "support/FileContent.h"
+#include "support/KeptDocuments.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -68,6 +69,7 @@ inline std::string SavedText(abi::IOutputArchive* archive) {
     InterfacePtr<VariantDouble> target;
     target.Attach(new VariantDouble);
     if (archive->SaveToVariant(0, 0, target.Get()) != STATUS_OK) return "";
+    KeepDocument(target->text);
     return target->text;
 }
 
