@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "parameters/ValueSourceImpl.h"
+#include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/ISerializable.h"
 #include "zu/common/api/IParameterChangeHandler.h"

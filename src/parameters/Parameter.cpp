@@ -6,7 +6,6 @@
 #include "foundation/InterfaceOf.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
-#include "parameters/ValueKind.h"
 #include "variant/Variant.h"
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/MakeParameter.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <utility>
 
 #include "support/TestInterfaces.h"
@@ -164,6 +165,111 @@ TEST(InterfacePtrQuery, OtherFailuresRaiseTheQueryFailure) {
         EXPECT_STREQ(e.what(), "Interface query failure.");
         EXPECT_EQ(e.GetFile(), "zu/common/api/IInterface.h");
     }
+}
+
+TEST_F(InterfacePtrTest, OwningQueriesHoldAReferenceOfTheirOwn) {
+    InterfacePtr<IBeta> holder(Beta());
+    {
+        InterfacePtr<IGamma> gamma = holder.As<IGamma>();
+        InterfacePtr<IAlpha> alpha = holder.TryAs<IAlpha>();
+        EXPECT_EQ(gamma.Get(), static_cast<IGamma*>(m_object));
+        EXPECT_EQ(alpha.Get(), static_cast<IAlpha*>(m_object));
+        EXPECT_EQ(Count(), 4u);
+    }
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_FALSE(holder.TryAs<IUnrelated>());
+    EXPECT_EQ(Count(), 2u);
+    try {
+        (void)holder.As<IUnrelated>();
+        ADD_FAILURE() << "As did not raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.GetStatus(), STATUS_NO_INTERFACE);
+        EXPECT_EQ(e.GetFile(), "zu/common/api/IInterface.h");
+    }
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(holder.Get(), Beta());
+}
+
+TEST(InterfacePtrOwningQuery, AnEmptyHolderGivesAnEmptyHolderOrRaises) {
+    const InterfacePtr<IBeta> empty;
+    EXPECT_FALSE(empty.TryAs<IAlpha>());
+    try {
+        (void)empty.As<IAlpha>();
+        ADD_FAILURE() << "As did not raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.GetStatus(), STATUS_INVALID_OPERATION);
+    }
+}
+
+// An object whose query answers with a chosen status and, when told to, hands
+// back its own pointer with a reference whatever the status says.
+class ScriptedQuery : public ImplementInterface<ScriptedQuery, IAlpha> {
+public:
+    static constexpr std::string_view ClassName = "zu::common::test::ScriptedQuery";
+    ScriptedQuery(Status status, bool handsBackPointer)
+        : m_status(status), m_handsBackPointer(handsBackPointer) {}
+    std::int32_t AlphaValue() noexcept override { return 0; }
+    Status QueryInterface(const UUID*, void** out) noexcept override {
+        *out = nullptr;
+        if (m_handsBackPointer) {
+            AddRef();
+            *out = static_cast<IAlpha*>(this);
+        }
+        return m_status;
+    }
+
+private:
+    Status m_status;
+    bool m_handsBackPointer;
+};
+
+// Whatever a sloppy implementation answers, TryAs gives an empty holder, As
+// raises the status (a success without a pointer as the lack of the
+// interface), and no reference is lost or left behind.
+TEST(InterfacePtrOwningQuery, FailedQueriesLeaveNoReferenceBehind) {
+    struct Case {
+        Status status;
+        bool handsBackPointer;
+        Status raised;
+    };
+    const Case cases[] = {
+        {STATUS_NO_INTERFACE, false, STATUS_NO_INTERFACE},
+        {STATUS_NO_INTERFACE, true, STATUS_NO_INTERFACE},
+        {STATUS_ERROR, true, STATUS_ERROR},
+        {STATUS_INVALID_OPERATION, false, STATUS_INVALID_OPERATION},
+        {STATUS_OK, false, STATUS_NO_INTERFACE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << StatusToString(c.status) << " pointer "
+                                        << c.handsBackPointer);
+        InterfacePtr<IAlpha> holder;
+        holder.Attach(new ScriptedQuery(c.status, c.handsBackPointer));
+        EXPECT_FALSE(holder.TryAs<IBeta>());
+        EXPECT_EQ(holder->GetRefCount(), 1u);
+        try {
+            (void)holder.As<IBeta>();
+            ADD_FAILURE() << "As did not raise";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.GetStatus(), c.raised);
+        }
+        EXPECT_EQ(holder->GetRefCount(), 1u);
+    }
+}
+
+TEST(StatusToString, NamesTheSevenCodesAndNothingElse) {
+    const std::pair<Status, std::string_view> names[] = {
+        {STATUS_OK, "STATUS_OK"},
+        {STATUS_ERROR, "STATUS_ERROR"},
+        {STATUS_NO_INTERFACE, "STATUS_NO_INTERFACE"},
+        {STATUS_INVALID_ARGUMENT, "STATUS_INVALID_ARGUMENT"},
+        {STATUS_INVALID_OPERATION, "STATUS_INVALID_OPERATION"},
+        {STATUS_NOT_IMPLEMENTED, "STATUS_NOT_IMPLEMENTED"},
+        {STATUS_NOT_FOUND, "STATUS_NOT_FOUND"},
+        {static_cast<Status>(7), "unknown status"},
+        {static_cast<Status>(-1), "unknown status"},
+    };
+    for (const auto& [status, name] : names) EXPECT_EQ(StatusToString(status), name);
+    static_assert(std::string_view(StatusToString(STATUS_NOT_FOUND)) == "STATUS_NOT_FOUND");
 }
 
 }  // namespace

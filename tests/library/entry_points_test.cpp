@@ -43,5 +43,22 @@ TEST(EntryPoints, IdsOutsideTheCreatableClassesMakeNothing) {
     EXPECT_EQ(ZuCreateCommonObject1_5d(nullptr), nullptr);
 }
 
+// The holder's form of the creation function: the interface asked for, with
+// the object's one reference, or an empty holder.
+TEST(EntryPoints, CreateCommonObjectHoldsTheInterfaceAskedFor) {
+    InterfacePtr<abi::IValueSourceConnection> connection =
+        CreateCommonObject<abi::IValueSourceConnection>();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->GetRefCount(), 1u);
+    EXPECT_TRUE(connection.TryAs<abi::IImageBuffer>());
+
+    InterfacePtr<abi::IVariant> variant = CreateCommonObject<abi::IVariant>();
+    ASSERT_TRUE(variant);
+    EXPECT_EQ(variant->GetRefCount(), 1u);
+
+    EXPECT_FALSE(CreateCommonObject<abi::IParameter>());
+    EXPECT_FALSE(CreateCommonObject<abi::IInputArchive>());
+}
+
 }  // namespace
 }  // namespace zu::common

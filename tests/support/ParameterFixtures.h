@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parameters/ValueSourceImpl.h"
+#include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/ZuCommon.h"
 #include "zu/common/api/ImplementWithMixins.h"
 

@@ -186,6 +186,33 @@ public:
         return result;
     }
 
+    // Owning query: a holder of U with a reference of its own. Raises
+    // Exception with the query's status when the object lacks U
+    // (STATUS_NO_INTERFACE) or the query fails otherwise, and with
+    // STATUS_INVALID_OPERATION when this holder is empty; this holder is left
+    // as it was in every case.
+    template <class U>
+    InterfacePtr<U> As() const {
+        if (m_ptr == nullptr)
+            ThrowException(STATUS_INVALID_OPERATION, "Interface query on an empty holder.",
+                           "zu/common/api/IInterface.h", __LINE__);
+        InterfacePtr<U> result;
+        const Status status = QueryInto(result);
+        if (status != STATUS_OK)
+            ThrowException(status, "Interface query failure.", "zu/common/api/IInterface.h",
+                           __LINE__);
+        return result;
+    }
+
+    // Owning query that never raises: a holder of U, or an empty holder when
+    // this one is empty or the query fails with any status.
+    template <class U>
+    InterfacePtr<U> TryAs() const noexcept {
+        InterfacePtr<U> result;
+        if (m_ptr != nullptr) (void)QueryInto(result);
+        return result;
+    }
+
     friend bool operator==(const InterfacePtr& a, const InterfacePtr& b) noexcept {
         return a.m_ptr == b.m_ptr;
     }
@@ -194,6 +221,19 @@ public:
     }
 
 private:
+    // Queries the held object for U into result. A failed query leaves result
+    // empty whatever came back, and so does a success that hands back null,
+    // reported as STATUS_NO_INTERFACE.
+    template <class U>
+    Status QueryInto(InterfacePtr<U>& result) const noexcept {
+        void* raw = nullptr;
+        Status status = m_ptr->QueryInterface(&U::IID, &raw);
+        result.Attach(static_cast<U*>(raw));
+        if (status == STATUS_OK && !result) status = STATUS_NO_INTERFACE;
+        if (status != STATUS_OK) result.Reset();
+        return status;
+    }
+
     T* m_ptr = nullptr;
 };
 

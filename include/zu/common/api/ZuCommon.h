@@ -4,8 +4,10 @@
 // Exception, data types and value records, the entry points and the exported
 // functions.
 
+#include "zu/common/api/Component.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/Debugger.h"
+#include "zu/common/api/CreateCommonObject.h"
 #include "zu/common/api/EntryPoints.h"
 #include "zu/common/api/Environment.h"
 #include "zu/common/api/Exception.h"

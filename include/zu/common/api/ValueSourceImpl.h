@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
-#include "parameters/ParameterCollectionImpl.h"
-#include "parameters/ValueKind.h"
 #include "zu/common/api/IParameterChangeHandler.h"
+#include "zu/common/api/ParameterCollectionImpl.h"
 #include "zu/common/api/IValueSource.h"
 #include "zu/common/api/IValueSourceConnection.h"
 
@@ -165,7 +165,9 @@ protected:
     ValueSourceImpl() = default;
 
     // Makes a parameter owned by this object, reporting its changes to this
-    // object, and appends it; out, when given, receives it without a reference.
+    // object, and appends it; out, when given, receives it without a
+    // reference. STATUS_ERROR when the parameter cannot be made, otherwise as
+    // AdoptParameter; on failure out is null and the collection unchanged.
     Status AddParameter(std::string_view name, DataType type,
                         const std::optional<UUID>& sourceInterfaceId, std::uint64_t userData,
                         IVariant* defaultValue, Transient transient = NOT_TRANSIENT,

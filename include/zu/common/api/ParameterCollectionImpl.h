@@ -9,18 +9,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/Guard.h"
+#include "zu/common/api/Guarded.h"
 #include "zu/common/api/IParameter.h"
 #include "zu/common/api/IParameterCollection.h"
 #include "zu/common/api/IParameterExt.h"
 #include "zu/common/api/ISerializable.h"
+#include "zu/common/api/ImplementWithMixins.h"
 #include "zu/common/api/MakeParameter.h"
 
 namespace zu::common::abi::impl_1_5d {
 
 // Mixin keeping the parameters of Impl in insertion order and by name, and
-// answering the collection operations. The collection owns its parameters and
-// destroys them with itself.
+// answering the collection operations; Base is the mixin below it (at the
+// bottom BaseImplementInterface<Impl, List>). The collection owns its
+// parameters and destroys them, in index order, with itself.
 template <class Impl, class List, class Base>
 class ParameterCollectionImpl : public Base {
 public:
@@ -49,9 +51,11 @@ public:
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = nullptr;
         if (name == nullptr || nameLength == 0) return STATUS_INVALID_ARGUMENT;
-        const auto found = m_nameIndex.find(std::string_view(name, nameLength));
-        if (found == m_nameIndex.end()) return STATUS_NOT_FOUND;
-        return HandOut(m_entries[found->second], out);
+        return Guarded([&] {
+            const auto found = FindName(std::string_view(name, nameLength));
+            if (found == m_nameIndex.end()) return STATUS_NOT_FOUND;
+            return HandOut(m_entries[found->second], out);
+        });
     }
 
     Status HasModifiedParameters(bool* out) noexcept override {
@@ -84,7 +88,9 @@ protected:
 
     // Takes ownership of a parameter made by MakeParameter and appends it.
     // A null parameter or a name that is already taken gives
-    // STATUS_INVALID_ARGUMENT; a parameter that is not appended is destroyed.
+    // STATUS_INVALID_ARGUMENT, a failure to store it STATUS_ERROR; a
+    // parameter that is not appended is destroyed, and the collection is left
+    // as it was.
     Status AdoptParameter(IParameter* parameter) noexcept {
         std::unique_ptr<IParameter, ParameterDeleter> owned(parameter);
         if (!owned) return STATUS_INVALID_ARGUMENT;
@@ -94,7 +100,7 @@ protected:
             if (const Status status = owned->GetName(&text, &length); status != STATUS_OK)
                 return status;
             std::string name(text, length);
-            if (m_nameIndex.find(std::string_view(name)) != m_nameIndex.end())
+            if (m_nameIndex.find(name) != m_nameIndex.end())
                 return STATUS_INVALID_ARGUMENT;
             InterfacePtr<IParameter> held(owned.get());
             Entry entry{held, held.template Query<IParameterExt>(),
@@ -108,6 +114,8 @@ protected:
         });
     }
 
+    // The entries in index order; the collection keeps them until it is
+    // destroyed.
     const std::vector<Entry>& Entries() const noexcept { return m_entries; }
 
 private:
@@ -122,6 +130,16 @@ private:
             return std::hash<std::string_view>{}(name);
         }
     };
+
+    // A lookup by a view of the name. Before C++20 the map looks up only by
+    // its own key type, so the name is copied (which may raise).
+    auto FindName(std::string_view name) const {
+#if defined(__cpp_lib_generic_unordered_lookup)
+        return m_nameIndex.find(name);
+#else
+        return m_nameIndex.find(std::string(name));
+#endif
+    }
 
     static Status HandOut(const Entry& entry, IParameter** out) noexcept {
         return Guarded([&] {
