@@ -6,6 +6,7 @@
 
 #include "foundation/Guard.h"
 #include "foundation/InterfaceOf.h"
+#include "foundation/NestingGuard.h"
 #include "types/ClassIdText.h"
 #include "zu/common/api/ICloneable.h"
 #include "zu/common/api/ISerializable.h"
@@ -18,6 +19,10 @@ using Reference = InterfacePtr<IInterface>;
 constexpr std::string_view kClassKey = "$Class";
 constexpr std::string_view kClassIdKey = "$UUID";
 constexpr std::string_view kAddressKey = "$Addr";
+
+// The clones of held objects in progress on this thread: a held object that
+// holds objects in turn clones them inside its own Clone.
+thread_local std::size_t t_cloneNesting = 0;
 
 // The source's object with the reference that GetInterface hands out.
 Status ReadSource(IVariant* source, Reference& object) noexcept {
@@ -72,6 +77,10 @@ Status InterfacePolicy::CloneFrom(ValueStorage& storage, IVariant* source, DataT
     if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
     if (object) {
         if (const InterfacePtr<ICloneable> cloneable = InterfaceOf<ICloneable>(object.Get())) {
+            // A cycle, or a chain deeper than any document, is refused before
+            // it exhausts the stack.
+            const NestingGuard nesting(t_cloneNesting, kMaxCloneNesting);
+            if (!nesting.Admitted()) return STATUS_ERROR;
             Reference clone;
             if (const Status status = cloneable->Clone(clone.Put()); status != STATUS_OK)
                 return status;

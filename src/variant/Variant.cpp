@@ -17,7 +17,35 @@
 namespace zu::common::abi::impl_1_5d {
 namespace {
 constexpr std::string_view kTypeKey = "Type";
+
+// The Variants of this thread whose last reference went while another was
+// being destroyed, most recent first.
+struct PendingDestructions {
+    Variant* first = nullptr;
+    bool destroying = false;
+};
+thread_local PendingDestructions t_pending;
 }  // namespace
+
+std::uint32_t Variant::Release() noexcept {
+    const std::uint32_t count = DropReference();
+    if (count != 0) return count;
+    if (t_pending.destroying) {
+        m_nextToDestroy = t_pending.first;
+        t_pending.first = this;
+        return 0;
+    }
+    // This thread's outermost destruction: it destroys whatever the ones it
+    // causes leave waiting.
+    t_pending.destroying = true;
+    delete this;
+    while (Variant* next = t_pending.first) {
+        t_pending.first = next->m_nextToDestroy;
+        delete next;
+    }
+    t_pending.destroying = false;
+    return 0;
+}
 
 Status Variant::Clone(IInterface** out) noexcept {
     if (out == nullptr) return STATUS_INVALID_ARGUMENT;

@@ -24,6 +24,12 @@ public:
 
     Variant() noexcept = default;
 
+    // The last release destroys the object. A Variant whose last reference
+    // goes while another is being destroyed on the same thread waits until
+    // that one is gone, so a chain of Variants holding Variants is destroyed
+    // link after link instead of one stack frame deeper per link.
+    std::uint32_t Release() noexcept override;
+
     // ICloneable: a new Variant filled with CloneFrom.
     Status Clone(IInterface** out) noexcept override;
 
@@ -100,6 +106,8 @@ private:
 
     ValueStorage m_value;
     DataType m_type = TYPE_VOID;
+    // The next Variant waiting for destruction on this thread, while this one waits.
+    Variant* m_nextToDestroy = nullptr;
 };
 
 }  // namespace zu::common::abi::impl_1_5d

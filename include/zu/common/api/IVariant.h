@@ -13,10 +13,13 @@ public:
     virtual Status GetElementCount(std::uint64_t* out) noexcept = 0;
     virtual Status GetElementSize(std::uint64_t* out) noexcept = 0;
     virtual Status GetByteSize(std::uint64_t* out) noexcept = 0;
-    // As Clone, but interface values are shared rather than cloned.
+    // As Clone, but interface values are shared rather than cloned, so a
+    // held object is never walked and a cycle copies like any other value.
     virtual Status MakeCopy(IVariant** out) noexcept = 0;
     // Take the source's value and code: sharing, cloning or moving a held
-    // interface reference respectively.
+    // interface reference respectively. Cloning (here and in Clone) refuses
+    // with STATUS_ERROR, this object unchanged, a graph of held objects that
+    // nests more than 256 clones deep on the calling thread, as every cycle does.
     virtual Status CopyFrom(IVariant* source) noexcept = 0;
     virtual Status CloneFrom(IVariant* source) noexcept = 0;
     virtual Status MoveFrom(IVariant* source) noexcept = 0;

@@ -21,13 +21,9 @@ public:
     std::uint32_t AddRef() noexcept override { return m_refCount.fetch_add(1) + 1; }
 
     std::uint32_t Release() noexcept override {
-        const std::uint32_t count = m_refCount.fetch_sub(1) - 1;
-        if (count != 0) return count;
-        // Back to one while the destructors run, so that a reference taken
-        // and dropped during destruction cannot destroy the object again.
-        m_refCount.store(1);
-        delete this;
-        return 0;
+        const std::uint32_t count = DropReference();
+        if (count == 0) delete this;
+        return count;
     }
 
     std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
@@ -36,6 +32,15 @@ public:
 
 protected:
     RefCounted() noexcept = default;
+
+    // Drops one reference and returns the count left. At 0 the caller must
+    // destroy the object; the count reads 1 meanwhile, so that a reference
+    // taken and dropped during destruction cannot destroy it again.
+    std::uint32_t DropReference() noexcept {
+        const std::uint32_t count = m_refCount.fetch_sub(1) - 1;
+        if (count == 0) m_refCount.store(1);
+        return count;
+    }
 
 private:
     std::atomic<std::uint32_t> m_refCount{1};
