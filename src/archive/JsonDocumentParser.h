@@ -1,20 +1,29 @@
 #pragma once
 
-#include <istream>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace zu::common::abi::impl_1_5d {
 
+// Where and why a parse stopped.
+struct ParseFailure {
+    bool tooDeep = false;  // a container opened past the depth limit
+    // The byte the parser stopped at; the text's size when it ended early.
+    std::size_t offset = 0;
+    std::string message;  // the parser's own words, without its error code and position
+};
+
 // Parses exactly one JSON value from text, which may be followed only by
 // whitespace. Comments are refused, a leading UTF-8 byte-order mark is
 // skipped, the last of duplicate keys wins, and documents nested deeper than
 // the archives allow are refused before they are built. On failure returns
-// false and leaves out null.
-bool ParseJsonText(std::string_view text, nlohmann::json& out);
+// false, leaves out null and says why in failure.
+bool ParseJsonText(std::string_view text, nlohmann::json& out, ParseFailure& failure);
 
-// The same for the first JSON value of a stream; what follows it is not read.
-bool ParseJsonStream(std::istream& stream, nlohmann::json& out);
+// The same for the first JSON value of the text; what follows it is not read.
+bool ParseFirstJsonValue(std::string_view text, nlohmann::json& out, ParseFailure& failure);
 
 }  // namespace zu::common::abi::impl_1_5d

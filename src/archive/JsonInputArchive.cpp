@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "archive/JsonDocumentParser.h"
@@ -103,31 +104,67 @@ JsonInputArchive::JsonInputArchive(std::int32_t creationValue, ObjectCreator cre
     : m_creationValue(creationValue), m_createObject(createObject) {}
 
 void JsonInputArchive::LoadText(std::string_view text) noexcept {
-    try {
+    Load([&] {
         Json document;
-        if (ParseJsonText(text, document)) Accept(std::move(document));
-    } catch (...) {
-        // An unreadable document leaves the archive invalid.
-    }
+        ParseFailure failure;
+        if (ParseJsonText(text, document, failure))
+            Accept(std::move(document));
+        else
+            m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
+    });
 }
 
 void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
-    try {
+    Load([&] {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            m_diagnosis = DocumentDiagnosis::Unreadable("the file is a directory");
+            return;
+        }
+        // Read whole, as text, so that a refusal can say where in it the
+        // document goes wrong.
         std::ifstream stream(path);
+        if (!stream.is_open()) {
+            m_diagnosis = DocumentDiagnosis::Unreadable(
+                std::filesystem::exists(path, error) ? "the file cannot be opened"
+                                                     : "the file does not exist");
+            return;
+        }
+        const std::string text{std::istreambuf_iterator<char>(stream),
+                               std::istreambuf_iterator<char>()};
+        if (stream.bad()) {
+            m_diagnosis = DocumentDiagnosis::Unreadable("the file cannot be read");
+            return;
+        }
         Json document;
-        if (stream.is_open() && ParseJsonStream(stream, document)) Accept(std::move(document));
+        ParseFailure failure;
+        if (ParseFirstJsonValue(text, document, failure))
+            Accept(std::move(document));
+        else
+            m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
+    });
+}
+
+template <class Body>
+void JsonInputArchive::Load(Body&& body) noexcept {
+    try {
+        body();
     } catch (...) {
-        // An unreadable document leaves the archive invalid.
+        // Memory ran out: the archive stays invalid, and says so if it can.
+        m_diagnosis = DocumentDiagnosis{};
+        try {
+            m_diagnosis.message = "the document could not be loaded";
+        } catch (...) {
+        }
     }
 }
 
-void JsonInputArchive::Accept(Json&& document) noexcept {
-    if (!document.is_object()) return;
+void JsonInputArchive::Accept(Json&& document) {
+    m_diagnosis = DocumentDiagnosis::OfHeader(document);
+    if (m_diagnosis.problem != DOCUMENT_ACCEPTED) return;
     const auto& members = document.get_ref<const Json::object_t&>();
-    const auto version = members.find("Version");
-    if (version == members.end() || !version->second.is_number_unsigned()) return;
-    m_version = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(version->second.get<std::uint64_t>()));
+    const Json& version = members.find("Version")->second;
+    m_version = static_cast<std::int32_t>(static_cast<std::uint32_t>(version.get<std::uint64_t>()));
     m_root = std::move(document);
     m_valid = true;
 }
@@ -383,6 +420,40 @@ Status JsonInputArchive::GetVariant(const char* key, std::uint64_t keyLength,
 Status JsonInputArchive::GetVariantAt(std::uint64_t index, IVariant* variant) noexcept {
     if (variant == nullptr) return STATUS_INVALID_ARGUMENT;
     return AtElement(index, [&](const Json& element) { return ReadVariant(element, variant); });
+}
+
+namespace {
+
+Status StoreText(const std::string& text, const char** data, std::uint64_t* length) noexcept {
+    if (data == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
+    *data = text.data();
+    *length = text.size();
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Status JsonInputArchive::GetProblem(DocumentProblem* out) noexcept {
+    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = m_diagnosis.problem;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetProblemMessage(const char** text, std::uint64_t* length) noexcept {
+    return StoreText(m_diagnosis.message, text, length);
+}
+
+Status JsonInputArchive::GetProblemPosition(std::uint64_t* line, std::uint64_t* column,
+                                            std::uint64_t* offset) noexcept {
+    if (line == nullptr || column == nullptr || offset == nullptr) return STATUS_INVALID_ARGUMENT;
+    *line = m_diagnosis.line;
+    *column = m_diagnosis.column;
+    *offset = m_diagnosis.offset;
+    return STATUS_OK;
+}
+
+Status JsonInputArchive::GetFoundText(const char** text, std::uint64_t* length) noexcept {
+    return StoreText(m_diagnosis.found, text, length);
 }
 
 }  // namespace zu::common::abi::impl_1_5d

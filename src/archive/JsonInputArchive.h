@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/ObjectCreator.h"
+#include "archive/DocumentDiagnosis.h"
 #include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/ImplementInterface.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -19,7 +21,7 @@ namespace zu::common::abi::impl_1_5d {
 // reads as an empty tree. Objects that the document names are created by the
 // registered factories, newest first, and then by createObject from their
 // class id.
-class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive> {
+class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive, IInputArchiveDiagnostics> {
 public:
     static constexpr std::string_view ClassName = "zu::common::impl::JsonInputArchive";
 
@@ -67,11 +69,21 @@ public:
     Status GetVariant(const char* key, std::uint64_t keyLength, IVariant* variant) noexcept override;
     Status GetVariantAt(std::uint64_t index, IVariant* variant) noexcept override;
 
+    Status GetProblem(DocumentProblem* out) noexcept override;
+    Status GetProblemMessage(const char** text, std::uint64_t* length) noexcept override;
+    Status GetProblemPosition(std::uint64_t* line, std::uint64_t* column,
+                              std::uint64_t* offset) noexcept override;
+    Status GetFoundText(const char** text, std::uint64_t* length) noexcept override;
+
 private:
     using Json = nlohmann::json;
 
-    // Applies the header rule: an accepted document becomes the root.
-    void Accept(Json&& document) noexcept;
+    // Runs a load; whatever it raises leaves the archive invalid.
+    template <class Body>
+    void Load(Body&& body) noexcept;
+    // Applies the header rule: an accepted document becomes the root; a
+    // refused one is diagnosed.
+    void Accept(Json&& document);
     const Json& Current() const noexcept;
     // Runs read on the member named key of the current object, or on the
     // element at index of the current array, after the lookup rules.
@@ -93,6 +105,7 @@ private:
     std::int32_t m_creationValue;
     ObjectCreator m_createObject;
     bool m_valid = false;
+    DocumentDiagnosis m_diagnosis;  // why the document is not valid
 };
 
 }  // namespace zu::common::abi::impl_1_5d

@@ -56,7 +56,8 @@ TEST(ArchiveFactories, IdentityOfFactoriesAndArchives) {
          {abi::IOutputArchive::IID, abi::IInterface::IID},
          {abi::IInputArchive::IID, abi::IObjectFactory::IID, abi::ISerializable::IID}},
         {"zu::common::impl::JsonInputArchive", input.Get(), abi::IInputArchive::IID,
-         {abi::IInputArchive::IID, abi::IObjectFactory::IID, abi::IInterface::IID},
+         {abi::IInputArchive::IID, abi::IObjectFactory::IID, abi::IInputArchiveDiagnostics::IID,
+          abi::IInterface::IID},
          {abi::IOutputArchive::IID, abi::IInputArchiveFactory::IID}},
     };
     for (const IdentityCase& c : cases) {

@@ -69,9 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"UnterminatedObject", "{\"Version\": 1,\n", "invalid: not JSON at line 2 column 1"},
         DocumentCase{"Empty", "", "invalid: not JSON at line 1 column 1"},
         DocumentCase{"NumberOutOfRange", R"({"Version": 1, "x": 1.5e+9999})",
-                     "invalid: not JSON: number overflow parsing '1.5e+9999'"},
+                     "invalid: not JSON at line 1 column 29: number overflow parsing '1.5e+9999'"},
         DocumentCase{"Array", "[{\"Version\": 1}]", "invalid: the document is a JSON array, not an object"},
-        DocumentCase{"NestedBeyondAnyLimit", NestedArrays(100000), "invalid: "},
+        DocumentCase{"NestedBeyondAnyLimit", NestedArrays(100000),
+                     "invalid: nested too deeply at line 1 column 276: objects and arrays nest "
+                     "deeper than 256 levels\n"},
         DocumentCase{"NoVersion", R"({"Format": "f"})", "invalid: no unsigned \"Version\": the member is missing"},
         DocumentCase{"NegativeVersion", R"({"Version": -1})", "invalid: no unsigned \"Version\": it is -1"},
         DocumentCase{"FractionalVersion", R"({"Version": 1.0})", "invalid: no unsigned \"Version\": it is 1.0"},

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <utility>
 #include <sstream>
 
@@ -36,46 +35,31 @@ std::string Abbreviated(const Json& value) {
     return text.size() > 40 ? text.substr(0, 37) + "..." : text;
 }
 
-// "not JSON at line 3 column 7: syntax error while parsing object - ...", or
-// without a position for errors the parser reports without one (a number
-// out of range).
-std::string ParseProblem(const Json::exception& error) {
-    static const std::regex where(R"(at line (\d+), column (\d+): (.*))");
-    static const std::regex origin(R"(^\[json\.exception\.[a-z_]+\.\d+\] )");
-    std::smatch match;
-    const std::string message = error.what();
-    if (std::regex_search(message, match, where))
-        return "not JSON at line " + match[1].str() + " column " + match[2].str() + ": " +
-               match[3].str();
-    return "not JSON: " + std::regex_replace(message, origin, "");
-}
+struct Refusal {
+    std::string reason;
+    bool textIsJson = true;  // false when the text is not JSON or nests too deeply to be read
+};
 
-// How many objects and arrays nest at the deepest point, counted without
-// recursion, as a refused document may nest arbitrarily deep.
-std::size_t NestingDepth(const Json& tree) {
-    std::size_t deepest = 0;
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&tree, 0}};
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (!value->is_structured()) continue;
-        deepest = std::max(deepest, depth + 1);
-        for (const Json& child : *value) pending.emplace_back(&child, depth + 1);
+// Why the library refused the document, as its input archive tells; "not a
+// document" from an archive that does not say.
+Refusal Diagnose(IInputArchive& archive) {
+    using namespace zu::common;
+    InterfacePtr<IInputArchive> holder(&archive);
+    auto* diagnostics = holder.Query<abi::IInputArchiveDiagnostics>();
+    if (diagnostics == nullptr) return {"not a document"};
+    DocumentProblem problem = DOCUMENT_ACCEPTED;
+    const char* text = nullptr;
+    std::uint64_t length = 0, line = 0, column = 0, offset = 0;
+    Check(diagnostics->GetProblem(&problem), "GetProblem");
+    Check(diagnostics->GetProblemMessage(&text, &length), "GetProblemMessage");
+    Check(diagnostics->GetProblemPosition(&line, &column, &offset), "GetProblemPosition");
+    const std::string message(text, length);
+    const std::string where = " at line " + std::to_string(line) + " column " + std::to_string(column);
+    switch (problem) {
+        case DOCUMENT_NOT_JSON: return {"not JSON" + where + ": " + message, false};
+        case DOCUMENT_TOO_DEEP: return {"nested too deeply" + where + ": " + message, false};
+        default: return {message.empty() ? "not a document" : message};
     }
-    return deepest;
-}
-
-// The document reads as JSON, yet the archive refused it: say which part of
-// the header is wrong.
-std::string HeaderProblem(const Json& tree) {
-    if (!tree.is_object())
-        return std::string("the document is a JSON ") + tree.type_name() + ", not an object";
-    const auto version = tree.find("Version");
-    if (version == tree.end()) return "no unsigned \"Version\": the member is missing";
-    if (!version->is_number_unsigned())
-        return "no unsigned \"Version\": it is " + Abbreviated(*version);
-    return "the library did not accept the document, nested " +
-           std::to_string(NestingDepth(tree)) + " levels deep";
 }
 
 // Where a member sits in its parent: a key of an object or an index of an array.
@@ -188,20 +172,24 @@ Document LoadDocument(const std::string& path) {
           "CreateFromFile");
     Check(document.archive->IsValid(&document.valid), "IsValid");
 
-    // As the library reads a file: one JSON value from the start, a leading
-    // byte-order mark skipped, whatever follows the value ignored.
+    Refusal refusal;
+    if (!document.valid) refusal = Diagnose(*document.archive.Get());
+    document.problem = refusal.reason;
+    if (!refusal.textIsJson) return document;
+
+    // The members, which the archive cannot list, from the same text as the
+    // library reads it: one JSON value from the start, a leading byte-order
+    // mark skipped, whatever follows the value ignored. Text the library
+    // found not JSON, or nested too deeply to read, is left alone.
     std::istringstream stream(bytes);
     try {
         Json tree;
         stream >> tree;
         document.tree = std::move(tree);
-    } catch (const Json::exception& error) {
-        document.problem = ParseProblem(error);
+    } catch (const Json::exception&) {
+        if (document.valid)
+            throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
     }
-    if (!document.valid && document.tree) document.problem = HeaderProblem(*document.tree);
-    if (!document.valid && document.problem.empty()) document.problem = "not a document";
-    if (document.valid && !document.tree)
-        throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
     return document;
 }
 

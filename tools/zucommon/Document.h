@@ -1,8 +1,7 @@
 #pragma once
 
 // A document file as the library loads it, with the JSON tree beside it for
-// what the archive interfaces cannot tell: which members exist, and where
-// text that is not JSON goes wrong.
+// what the archive interfaces cannot tell: which members exist.
 
 #include <optional>
 #include <string>
@@ -20,8 +19,8 @@ struct Document {
     std::string path;
     InterfacePtr<zu::common::abi::IInputArchive> archive;  // as the library loaded it
     bool valid = false;                                    // the archive's verdict
-    std::string problem;                                   // why not valid, one line
-    std::optional<Json> tree;                              // null when the text is not JSON
+    std::string problem;  // why not valid, one line, as the archive's diagnostics say
+    std::optional<Json> tree;  // null when the text is not JSON or nests too deeply
 };
 
 // Loads path through the input archive factory. Raises InputError when the

@@ -15,6 +15,7 @@
 #include "zu/common/api/IImage.h"
 #include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/IInputArchive.h"
+#include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/IInputArchiveFactory.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/IObjectFactory.h"
