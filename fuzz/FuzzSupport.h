@@ -37,7 +37,7 @@ InterfacePtr<T> Create(const UUID& iid) {
     return result;
 }
 
-enum class TypeKind { Void, Scalar, Pointer, Interface, Aggregate, Array, None };
+enum class TypeKind { Void, Scalar, Pointer, Interface, Aggregate, Array, Reserved };
 
 struct TypeInfo {
     DataType code;
@@ -59,10 +59,11 @@ constexpr std::uint32_t SizeOf() {
 }
 }  // namespace detail
 
-#define ZU_FUZZ_TYPE_INFO(Kind, Code, Enumerator, Name, Element, Count, ...)                    \
+#define ZU_DATA_TYPE(Kind, Code, Enumerator, Name, Element, Count, ...)                         \
     TypeInfo{Enumerator, TypeKind::Kind, Count, detail::SizeOf<Element>(),                      \
              std::is_same_v<Element, bool>, std::is_floating_point_v<Element>},
-inline constexpr std::array kTypes{ZU_DATA_TYPES(ZU_FUZZ_TYPE_INFO)};
-#undef ZU_FUZZ_TYPE_INFO
+inline constexpr std::array kTypes{
+#include "zu/common/api/DataTypes.def"
+};
 
 }  // namespace zu::common::fuzz

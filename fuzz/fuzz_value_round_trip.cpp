@@ -205,19 +205,18 @@ struct InterfaceOps {
     }
 };
 
-#define ZU_FUZZ_OPS_Void(...) ValueOps{},
-#define ZU_FUZZ_OPS_None(...) ValueOps{},
-#define ZU_FUZZ_OPS_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_DATA_TYPE(...) ValueOps{},
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     ScalarOps<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>::kOps,
-#define ZU_FUZZ_OPS_Pointer ZU_FUZZ_OPS_Scalar
-#define ZU_FUZZ_OPS_Interface(...) ValueOps{nullptr, InterfaceOps::Same, InterfaceOps::AddNeeds},
-#define ZU_FUZZ_OPS_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_POINTER_TYPE ZU_SCALAR_TYPE
+#define ZU_INTERFACE_TYPE(...) ValueOps{nullptr, InterfaceOps::Same, InterfaceOps::AddNeeds},
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     AggregateOps<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>::kOps,
-#define ZU_FUZZ_OPS_Array(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     ArrayOps<Element, &IVariant::Get##Name##Data, &IVariant::Set##Name>::kOps,
-#define ZU_FUZZ_OPS(Kind, ...) ZU_FUZZ_OPS_##Kind(__VA_ARGS__)
-const ValueOps kOpsByCode[] = {ZU_DATA_TYPES(ZU_FUZZ_OPS)};
-#undef ZU_FUZZ_OPS
+const ValueOps kOpsByCode[] = {
+#include "zu/common/api/DataTypes.def"
+};
 
 std::int64_t TypeOf(IVariant* variant) {
     std::int64_t type = -1;

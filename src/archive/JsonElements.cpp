@@ -132,28 +132,18 @@ constexpr JsonElementCodec MakeCodec(JsonElementCodec::Kind kind, std::uint64_t 
     return {kind, fixedCount, sizeof(Element), &AppendElements<Element>, &ReadElement<Element>};
 }
 
-#define ZU_CODEC_None(...) JsonElementCodec{},
-#define ZU_CODEC_Void ZU_CODEC_None
-#define ZU_CODEC_Pointer ZU_CODEC_None
-#define ZU_CODEC_Interface ZU_CODEC_None
-#define ZU_CODEC_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+// Only scalars, records and arrays have elements; every other code has the
+// empty codec.
+#define ZU_DATA_TYPE(...) JsonElementCodec{},
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     MakeCodec<Element>(JsonElementCodec::Kind::Scalar, Count),
-#define ZU_CODEC_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     MakeCodec<Element>(JsonElementCodec::Kind::Aggregate, Count),
-#define ZU_CODEC_Array(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     MakeCodec<Element>(JsonElementCodec::Kind::Array, Count),
-#define ZU_CODEC(Kind, ...) ZU_CODEC_##Kind(__VA_ARGS__)
-
-constexpr std::array<JsonElementCodec, kDataTypeCount> kCodecs = {ZU_DATA_TYPES(ZU_CODEC)};
-
-#undef ZU_CODEC
-#undef ZU_CODEC_Array
-#undef ZU_CODEC_Aggregate
-#undef ZU_CODEC_Scalar
-#undef ZU_CODEC_Interface
-#undef ZU_CODEC_Pointer
-#undef ZU_CODEC_Void
-#undef ZU_CODEC_None
+constexpr std::array<JsonElementCodec, kDataTypeCount> kCodecs = {
+#include "zu/common/api/DataTypes.def"
+};
 
 }  // namespace
 

@@ -12,27 +12,19 @@
 namespace zu::common::abi::impl_1_5d {
 
 const PolicyBase* GetPolicy(std::int64_t code) {
-#define ZU_POLICY_Void(...) std::make_unique<VoidPolicy>(),
-#define ZU_POLICY_None(...) nullptr,
-#define ZU_POLICY_Scalar(Code, Enumerator, Name, Element, Count, ...) \
-    std::make_unique<ScalarPolicy<__VA_ARGS__>>(),
-#define ZU_POLICY_Pointer ZU_POLICY_Scalar
-#define ZU_POLICY_Interface(...) std::make_unique<InterfacePolicy>(),
-#define ZU_POLICY_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
-    std::make_unique<AggregatePolicy<__VA_ARGS__>>(),
-#define ZU_POLICY_Array(Code, Enumerator, Name, Element, Count, ...) \
-    std::make_unique<ArrayPolicy<__VA_ARGS__, Element>>(),
-#define ZU_POLICY(Kind, ...) ZU_POLICY_##Kind(__VA_ARGS__)
     static const std::array<std::unique_ptr<const PolicyBase>, kDataTypeCount> registry{
-        ZU_DATA_TYPES(ZU_POLICY)};
-#undef ZU_POLICY
-#undef ZU_POLICY_Array
-#undef ZU_POLICY_Aggregate
-#undef ZU_POLICY_Interface
-#undef ZU_POLICY_Pointer
-#undef ZU_POLICY_Scalar
-#undef ZU_POLICY_None
-#undef ZU_POLICY_Void
+#define ZU_VOID_TYPE(...) std::make_unique<VoidPolicy>(),
+#define ZU_RESERVED_TYPE(...) nullptr,
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
+    std::make_unique<ScalarPolicy<__VA_ARGS__>>(),
+#define ZU_POINTER_TYPE ZU_SCALAR_TYPE
+#define ZU_INTERFACE_TYPE(...) std::make_unique<InterfacePolicy>(),
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...) \
+    std::make_unique<AggregatePolicy<__VA_ARGS__>>(),
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
+    std::make_unique<ArrayPolicy<__VA_ARGS__, Element>>(),
+#include "zu/common/api/DataTypes.def"
+    };
     return code >= 0 && code < kDataTypeCount ? registry[static_cast<std::size_t>(code)].get()
                                               : nullptr;
 }

@@ -268,46 +268,46 @@ Status Variant::SetElements(DataType code, const Element* data, std::uint64_t co
     });
 }
 
-#define ZU_VARIANT_Void(...)
-#define ZU_VARIANT_None(...)
-#define ZU_VARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...)                 \
-    Status Variant::Get##Name(__VA_ARGS__* out) noexcept {                            \
-        return GetValue<ScalarPolicy<__VA_ARGS__>>(Enumerator, out);                  \
-    }                                                                                 \
-    Status Variant::Set##Name(__VA_ARGS__ value) noexcept {                           \
-        return SetValue<ScalarPolicy<__VA_ARGS__>>(Enumerator, value);                \
+// Each accessor forwards to the member of its role and kind: scalars and
+// records to the value they store, with the policy of their code, interface
+// values to the counted reference, strings and arrays to their elements.
+#define ZU_VARIANT_ARGUMENTS(...) __VA_ARGS__
+#define ZU_VARIANT_Get_Scalar(Code, Arguments, Element, ...) \
+    GetValue<ScalarPolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_Set_Scalar(Code, Arguments, Element, ...) \
+    SetValue<ScalarPolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_Get_Pointer ZU_VARIANT_Get_Scalar
+#define ZU_VARIANT_Set_Pointer ZU_VARIANT_Set_Scalar
+#define ZU_VARIANT_Get_Interface(Code, Arguments, ...) GetReference Arguments
+#define ZU_VARIANT_Set_Interface(Code, Arguments, ...) SetReference Arguments
+#define ZU_VARIANT_Get_Aggregate(Code, Arguments, Element, ...) \
+    GetValue<AggregatePolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_Set_Aggregate(Code, Arguments, Element, ...) \
+    SetRecord<AggregatePolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_Get_Array(Code, Arguments, Element, ...) \
+    GetElements<ArrayPolicy<__VA_ARGS__, Element>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_GetData_Array(Code, Arguments, Element, ...) \
+    GetElementData<ArrayPolicy<__VA_ARGS__, Element>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_Set_Array(Code, Arguments, Element, ...) \
+    SetElements<ArrayPolicy<__VA_ARGS__, Element>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+#define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, Arguments, Code, Enumerator, Element, \
+                            Count, ...)                                                       \
+    Status Variant::Name Parameters noexcept {                                                \
+        return ZU_VARIANT_##Role##_##Kind(Enumerator, Arguments, Element, __VA_ARGS__);        \
     }
-#define ZU_VARIANT_Pointer ZU_VARIANT_Scalar
-#define ZU_VARIANT_Interface(Code, Enumerator, Name, Element, Count, ...)                   \
-    Status Variant::Get##Name(__VA_ARGS__* out) noexcept { return GetReference(out); }      \
-    Status Variant::Set##Name(__VA_ARGS__ value) noexcept { return SetReference(value); }
-#define ZU_VARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...)               \
-    Status Variant::Get##Name(__VA_ARGS__* out) noexcept {                             \
-        return GetValue<AggregatePolicy<__VA_ARGS__>>(Enumerator, out);                \
-    }                                                                                  \
-    Status Variant::Set##Name(const __VA_ARGS__* value) noexcept {                     \
-        return SetRecord<AggregatePolicy<__VA_ARGS__>>(Enumerator, value);             \
-    }
-#define ZU_VARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                            \
-    Status Variant::Get##Name(Element* buffer, std::uint64_t* count) noexcept {                 \
-        return GetElements<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, buffer, count);       \
-    }                                                                                           \
-    Status Variant::Get##Name##Data(const Element** data, std::uint64_t* count) noexcept {      \
-        return GetElementData<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, data, count);      \
-    }                                                                                           \
-    Status Variant::Set##Name(const Element* data, std::uint64_t count) noexcept {              \
-        return SetElements<ArrayPolicy<__VA_ARGS__, Element>>(Enumerator, data, count);         \
-    }
-#define ZU_VARIANT_ACCESSORS(Kind, ...) ZU_VARIANT_##Kind(__VA_ARGS__)
-ZU_DATA_TYPES(ZU_VARIANT_ACCESSORS)
-#undef ZU_VARIANT_ACCESSORS
-#undef ZU_VARIANT_Array
-#undef ZU_VARIANT_Aggregate
-#undef ZU_VARIANT_Interface
-#undef ZU_VARIANT_Pointer
-#undef ZU_VARIANT_Scalar
-#undef ZU_VARIANT_None
-#undef ZU_VARIANT_Void
+#include "zu/common/api/VariantAccessors.def"
+#undef ZU_VARIANT_Set_Array
+#undef ZU_VARIANT_GetData_Array
+#undef ZU_VARIANT_Get_Array
+#undef ZU_VARIANT_Set_Aggregate
+#undef ZU_VARIANT_Get_Aggregate
+#undef ZU_VARIANT_Set_Interface
+#undef ZU_VARIANT_Get_Interface
+#undef ZU_VARIANT_Set_Pointer
+#undef ZU_VARIANT_Get_Pointer
+#undef ZU_VARIANT_Set_Scalar
+#undef ZU_VARIANT_Get_Scalar
+#undef ZU_VARIANT_ARGUMENTS
 
 Status Variant::Serialize(IOutputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;

@@ -44,30 +44,9 @@ public:
     Status CloneFrom(IVariant* source) noexcept override;
     Status MoveFrom(IVariant* source) noexcept override;
 
-#define ZU_VARIANT_Void(...)
-#define ZU_VARIANT_None(...)
-#define ZU_VARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...) \
-    Status Get##Name(__VA_ARGS__* out) noexcept override;             \
-    Status Set##Name(__VA_ARGS__ value) noexcept override;
-#define ZU_VARIANT_Pointer ZU_VARIANT_Scalar
-#define ZU_VARIANT_Interface ZU_VARIANT_Scalar
-#define ZU_VARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
-    Status Get##Name(__VA_ARGS__* out) noexcept override;                \
-    Status Set##Name(const __VA_ARGS__* value) noexcept override;
-#define ZU_VARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                \
-    Status Get##Name(Element* buffer, std::uint64_t* count) noexcept override;       \
-    Status Get##Name##Data(const Element** data, std::uint64_t* count) noexcept override; \
-    Status Set##Name(const Element* data, std::uint64_t count) noexcept override;
-#define ZU_VARIANT_ACCESSORS(Kind, ...) ZU_VARIANT_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_VARIANT_ACCESSORS)
-#undef ZU_VARIANT_ACCESSORS
-#undef ZU_VARIANT_Array
-#undef ZU_VARIANT_Aggregate
-#undef ZU_VARIANT_Interface
-#undef ZU_VARIANT_Pointer
-#undef ZU_VARIANT_Scalar
-#undef ZU_VARIANT_None
-#undef ZU_VARIANT_Void
+#define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, ...) \
+    Status Name Parameters noexcept override;
+#include "zu/common/api/VariantAccessors.def"
 
     // ISerializable: "Type" and the policy's "Data" in the current scope.
     Status Serialize(IOutputArchive* archive) noexcept override;

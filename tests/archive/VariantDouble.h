@@ -79,34 +79,33 @@ public:
     Status CloneFrom(abi::IVariant*) noexcept override { return STATUS_NOT_IMPLEMENTED; }
     Status MoveFrom(abi::IVariant*) noexcept override { return STATUS_NOT_IMPLEMENTED; }
 
-#define ZU_DOUBLE_Void(...)
-#define ZU_DOUBLE_None(...)
-#define ZU_DOUBLE_Scalar(Code, Enumerator, Name, Element, Count, ...)                      \
-    Status Get##Name(__VA_ARGS__*) noexcept override { return STATUS_NOT_IMPLEMENTED; } \
-    Status Set##Name(__VA_ARGS__) noexcept override { return STATUS_NOT_IMPLEMENTED; }
-#define ZU_DOUBLE_Pointer ZU_DOUBLE_Scalar
-#define ZU_DOUBLE_Interface ZU_DOUBLE_Scalar
-#define ZU_DOUBLE_Aggregate(Code, Enumerator, Name, Element, Count, ...)                   \
-    Status Get##Name(__VA_ARGS__*) noexcept override { return STATUS_NOT_IMPLEMENTED; } \
-    Status Set##Name(const __VA_ARGS__*) noexcept override { return STATUS_NOT_IMPLEMENTED; }
-#define ZU_DOUBLE_Array(Code, Enumerator, Name, Element, Count, ...)                              \
-    Status Get##Name(Element*, std::uint64_t*) noexcept override { return STATUS_NOT_IMPLEMENTED; } \
-    Status Get##Name##Data(const Element**, std::uint64_t*) noexcept override {                  \
-        return STATUS_NOT_IMPLEMENTED;                                                            \
-    }                                                                                             \
-    Status Set##Name(const Element* data, std::uint64_t count) noexcept override {               \
-        return StoreArray(Enumerator, data, count);                                               \
+    // Every typed accessor refuses, but the setters of strings and arrays,
+    // whose values StoreArray takes.
+    template <class... Arguments>
+    static Status Refuse(DataType, Arguments...) noexcept {
+        return STATUS_NOT_IMPLEMENTED;
     }
-#define ZU_DOUBLE_ACCESSORS(Kind, ...) ZU_DOUBLE_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_DOUBLE_ACCESSORS)
-#undef ZU_DOUBLE_ACCESSORS
-#undef ZU_DOUBLE_Array
-#undef ZU_DOUBLE_Aggregate
-#undef ZU_DOUBLE_Interface
-#undef ZU_DOUBLE_Pointer
-#undef ZU_DOUBLE_Scalar
-#undef ZU_DOUBLE_None
-#undef ZU_DOUBLE_Void
+    template <class Value>
+    static Status Take(DataType, Value) noexcept {
+        return STATUS_NOT_IMPLEMENTED;
+    }
+    template <class Element>
+    Status Take(DataType type, const Element* data, std::uint64_t count) noexcept {
+        return StoreArray(type, data, count);
+    }
+#define ZU_DOUBLE_Get Refuse
+#define ZU_DOUBLE_GetData Refuse
+#define ZU_DOUBLE_Set Take
+#define ZU_DOUBLE_ARGUMENTS(...) __VA_ARGS__
+#define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, Arguments, Code, Enumerator, ...) \
+    Status Name Parameters noexcept override {                                          \
+        return ZU_DOUBLE_##Role(Enumerator, ZU_DOUBLE_ARGUMENTS Arguments);             \
+    }
+#include "zu/common/api/VariantAccessors.def"
+#undef ZU_DOUBLE_ARGUMENTS
+#undef ZU_DOUBLE_Set
+#undef ZU_DOUBLE_GetData
+#undef ZU_DOUBLE_Get
 };
 
 }  // namespace zu::common::test

@@ -67,11 +67,10 @@ Container SampleContainer() {
 
 std::vector<CodeCase> EveryCode() {
     std::vector<CodeCase> cases;
-#define ZU_CASE_None(...)
-#define ZU_CASE_Void(Code, Enumerator, ...)                                   \
+#define ZU_VOID_TYPE(Code, Enumerator, ...)                                   \
     cases.push_back({Enumerator, [](IVariant* v) { ASSERT_EQ(v->Clear(), STATUS_OK); }, \
                      [](IVariant*) {}});
-#define ZU_CASE_Scalar(Code, Enumerator, Name, Element, Count, ...)                       \
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...)                       \
     cases.push_back({Enumerator,                                                          \
                      [](IVariant* v) { ASSERT_EQ(v->Set##Name(Sample<Element>(0)), STATUS_OK); }, \
                      [](IVariant* v) {                                                    \
@@ -79,7 +78,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                      \
                          EXPECT_EQ(value, Sample<Element>(0));                            \
                      }});
-#define ZU_CASE_Pointer(Code, Enumerator, Name, ...)                                       \
+#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...)                                       \
     cases.push_back({Enumerator,                                                           \
                      [](IVariant* v) {                                                     \
                          ASSERT_EQ(v->Set##Name(reinterpret_cast<void*>(std::uintptr_t{0x1234})), \
@@ -90,7 +89,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                       \
                          EXPECT_EQ(value, nullptr);                                        \
                      }});
-#define ZU_CASE_Interface(Code, Enumerator, Name, ...)                               \
+#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...)                               \
     cases.push_back({Enumerator,                                                     \
                      [](IVariant* v) {                                               \
                          auto inner = NewVariant();                                  \
@@ -108,7 +107,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(inner->GetInt32(&value), STATUS_OK);              \
                          EXPECT_EQ(value, 5);                                        \
                      }});
-#define ZU_CASE_Aggregate(Code, Enumerator, Name, Element, Count, ...)                    \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                    \
     cases.push_back({Enumerator,                                                          \
                      [](IVariant* v) {                                                    \
                          using Record = __VA_ARGS__;                                      \
@@ -121,7 +120,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(v->Get##Name(&record), STATUS_OK);                     \
                          EXPECT_TRUE(record == SampleRecord<Record>());                   \
                      }});
-#define ZU_CASE_Array(Code, Enumerator, Name, Element, Count, ...)                               \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                               \
     cases.push_back({Enumerator,                                                                 \
                      [](IVariant* v) {                                                           \
                          using Container = __VA_ARGS__;                                          \
@@ -142,16 +141,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(v->GetElementCount(&count), STATUS_OK);                       \
                          EXPECT_EQ(count, 0u);                                                   \
                      }});
-#define ZU_CASE(Kind, ...) ZU_CASE_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_CASE)
-#undef ZU_CASE
-#undef ZU_CASE_Array
-#undef ZU_CASE_Aggregate
-#undef ZU_CASE_Interface
-#undef ZU_CASE_Pointer
-#undef ZU_CASE_Scalar
-#undef ZU_CASE_Void
-#undef ZU_CASE_None
+#include "zu/common/api/DataTypes.def"
     return cases;
 }
 

@@ -29,9 +29,9 @@ public:
     // Every call received, GetType included.
     int m_calls = 0;
 
-    Status Clone(abi::IInterface** out) noexcept override { return Forward(&abi::IVariant::Clone, out); }
-    Status HoldsValue(bool* out) noexcept override { return Forward(&abi::IVariant::HoldsValue, out); }
-    Status Clear() noexcept override { return Forward(&abi::IVariant::Clear); }
+    Status Clone(abi::IInterface** out) noexcept override { return Forward<&abi::IVariant::Clone>(out); }
+    Status HoldsValue(bool* out) noexcept override { return Forward<&abi::IVariant::HoldsValue>(out); }
+    Status Clear() noexcept override { return Forward<&abi::IVariant::Clear>(); }
     Status GetType(std::int64_t* out) noexcept override {
         ++m_calls;
         if (m_getTypeStatus != STATUS_OK) return m_getTypeStatus;
@@ -42,63 +42,34 @@ public:
         return m_inner->GetType(out);
     }
     Status GetElementCount(std::uint64_t* out) noexcept override {
-        return Forward(&abi::IVariant::GetElementCount, out);
+        return Forward<&abi::IVariant::GetElementCount>(out);
     }
     Status GetElementSize(std::uint64_t* out) noexcept override {
-        return Forward(&abi::IVariant::GetElementSize, out);
+        return Forward<&abi::IVariant::GetElementSize>(out);
     }
     Status GetByteSize(std::uint64_t* out) noexcept override {
-        return Forward(&abi::IVariant::GetByteSize, out);
+        return Forward<&abi::IVariant::GetByteSize>(out);
     }
-    Status MakeCopy(abi::IVariant** out) noexcept override { return Forward(&abi::IVariant::MakeCopy, out); }
+    Status MakeCopy(abi::IVariant** out) noexcept override { return Forward<&abi::IVariant::MakeCopy>(out); }
     Status CopyFrom(abi::IVariant* source) noexcept override {
-        return Forward(&abi::IVariant::CopyFrom, source);
+        return Forward<&abi::IVariant::CopyFrom>(source);
     }
     Status CloneFrom(abi::IVariant* source) noexcept override {
-        return Forward(&abi::IVariant::CloneFrom, source);
+        return Forward<&abi::IVariant::CloneFrom>(source);
     }
     Status MoveFrom(abi::IVariant* source) noexcept override {
-        return Forward(&abi::IVariant::MoveFrom, source);
+        return Forward<&abi::IVariant::MoveFrom>(source);
     }
 
-#define ZU_FOREIGN_Void(...)
-#define ZU_FOREIGN_None(...)
-#define ZU_FOREIGN_Scalar(Code, Enumerator, Name, Element, Count, ...)                            \
-    Status Get##Name(__VA_ARGS__* out) noexcept override { return Forward(&IVariant::Get##Name, out); } \
-    Status Set##Name(__VA_ARGS__ value) noexcept override { return Forward(&IVariant::Set##Name, value); }
-#define ZU_FOREIGN_Pointer ZU_FOREIGN_Scalar
-#define ZU_FOREIGN_Interface ZU_FOREIGN_Scalar
-#define ZU_FOREIGN_Aggregate(Code, Enumerator, Name, Element, Count, ...)                         \
-    Status Get##Name(__VA_ARGS__* out) noexcept override { return Forward(&IVariant::Get##Name, out); } \
-    Status Set##Name(const __VA_ARGS__* value) noexcept override {                                 \
-        return Forward(&IVariant::Set##Name, value);                                               \
-    }
-#define ZU_FOREIGN_Array(Code, Enumerator, Name, Element, Count, ...)                      \
-    Status Get##Name(Element* buffer, std::uint64_t* count) noexcept override {          \
-        return Forward(&IVariant::Get##Name, buffer, count);                              \
-    }                                                                                     \
-    Status Get##Name##Data(const Element** data, std::uint64_t* count) noexcept override { \
-        return Forward(&IVariant::Get##Name##Data, data, count);                          \
-    }                                                                                     \
-    Status Set##Name(const Element* data, std::uint64_t count) noexcept override {        \
-        return Forward(&IVariant::Set##Name, data, count);                                \
-    }
-#define ZU_FOREIGN(Kind, ...) ZU_FOREIGN_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_FOREIGN)
-#undef ZU_FOREIGN
-#undef ZU_FOREIGN_Array
-#undef ZU_FOREIGN_Aggregate
-#undef ZU_FOREIGN_Interface
-#undef ZU_FOREIGN_Pointer
-#undef ZU_FOREIGN_Scalar
-#undef ZU_FOREIGN_None
-#undef ZU_FOREIGN_Void
+#define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, Arguments, ...) \
+    Status Name Parameters noexcept override { return Forward<&IVariant::Name> Arguments; }
+#include "zu/common/api/VariantAccessors.def"
 
 private:
-    template <class Operation, class... Args>
-    Status Forward(Operation operation, Args... args) noexcept {
+    template <auto Operation, class... Args>
+    Status Forward(Args... args) noexcept {
         ++m_calls;
-        return (m_inner.Get()->*operation)(args...);
+        return (m_inner.Get()->*Operation)(args...);
     }
 
     InterfacePtr<abi::IVariant> m_inner;

@@ -40,29 +40,18 @@ struct ValueCase {
 // Calls f(ValueCase<...>{}) for every code with values, in code order.
 template <class F>
 void ForEachValueCase(F&& f) {
-#define ZU_VALUE_CASE_Void(...)
-#define ZU_VALUE_CASE_None(...)
 #define ZU_VALUE_CASE_Typed(KindTag, Code, Enumerator, Name, Element, Count, ...)               \
     f(ValueCase<Enumerator, KindTag, __VA_ARGS__, Element, Count, &abi::IVariant::Get##Name, \
                 &abi::IVariant::Set##Name>{});
-#define ZU_VALUE_CASE_Scalar(...) ZU_VALUE_CASE_Typed(ScalarKind, __VA_ARGS__)
-#define ZU_VALUE_CASE_Pointer(...) ZU_VALUE_CASE_Typed(PointerKind, __VA_ARGS__)
-#define ZU_VALUE_CASE_Interface(...) ZU_VALUE_CASE_Typed(InterfaceKind, __VA_ARGS__)
-#define ZU_VALUE_CASE_Aggregate(...) ZU_VALUE_CASE_Typed(AggregateKind, __VA_ARGS__)
-#define ZU_VALUE_CASE_Array(Code, Enumerator, Name, Element, Count, ...)                        \
+#define ZU_SCALAR_TYPE(...) ZU_VALUE_CASE_Typed(ScalarKind, __VA_ARGS__)
+#define ZU_POINTER_TYPE(...) ZU_VALUE_CASE_Typed(PointerKind, __VA_ARGS__)
+#define ZU_INTERFACE_TYPE(...) ZU_VALUE_CASE_Typed(InterfaceKind, __VA_ARGS__)
+#define ZU_AGGREGATE_TYPE(...) ZU_VALUE_CASE_Typed(AggregateKind, __VA_ARGS__)
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                              \
     f(ValueCase<Enumerator, ArrayKind, __VA_ARGS__, Element, Count, &abi::IVariant::Get##Name, \
                 &abi::IVariant::Set##Name, &abi::IVariant::Get##Name##Data>{});
-#define ZU_VALUE_CASE(Kind, ...) ZU_VALUE_CASE_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_VALUE_CASE)
-#undef ZU_VALUE_CASE
-#undef ZU_VALUE_CASE_Array
-#undef ZU_VALUE_CASE_Aggregate
-#undef ZU_VALUE_CASE_Interface
-#undef ZU_VALUE_CASE_Pointer
-#undef ZU_VALUE_CASE_Scalar
+#include "zu/common/api/DataTypes.def"
 #undef ZU_VALUE_CASE_Typed
-#undef ZU_VALUE_CASE_None
-#undef ZU_VALUE_CASE_Void
 }
 
 // Edge values of an element type: its extremes, zero and, for floating

@@ -17,12 +17,13 @@ std::vector<std::string> NamesOfCodesWithValues() {
         DataType code;
         std::string_view kind;
     };
-#define ZU_TEST_ENTRY(Kind, Code, ...) Entry{static_cast<DataType>(Code), #Kind},
-    constexpr Entry entries[] = {ZU_DATA_TYPES(ZU_TEST_ENTRY)};
-#undef ZU_TEST_ENTRY
+#define ZU_DATA_TYPE(Kind, Code, ...) Entry{static_cast<DataType>(Code), #Kind},
+    constexpr Entry entries[] = {
+#include "zu/common/api/DataTypes.def"
+    };
     std::vector<std::string> names;
     for (const Entry& entry : entries)
-        if (entry.kind != "None") names.emplace_back(RemoveTypePrefix(DataTypeToString(entry.code)));
+        if (entry.kind != "Reserved") names.emplace_back(RemoveTypePrefix(DataTypeToString(entry.code)));
     return names;
 }
 

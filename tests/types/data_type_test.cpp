@@ -92,7 +92,7 @@ TEST(DataType, NativeTypesMapToTheirCodes) {
 
 // Every record of the list: its size is exactly its elements, and its default.
 TEST(ValueRecords, LayoutAndDefaultsOfEveryRecord) {
-#define ZU_CHECK_RECORD_Aggregate(Code, Enumerator, Name, Element, Count, ...)                 \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                 \
     {                                                                                          \
         using Record = __VA_ARGS__;                                                            \
         static_assert(sizeof(Record) == Count * sizeof(Element), #Enumerator);                 \
@@ -107,15 +107,7 @@ TEST(ValueRecords, LayoutAndDefaultsOfEveryRecord) {
         }                                                                                      \
         EXPECT_EQ(static_cast<const void*>(record.data()), static_cast<const void*>(&record)); \
     }
-#define ZU_CHECK_RECORD_OTHER(...)
-#define ZU_CHECK_RECORD_Void ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD_Scalar ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD_None ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD_Pointer ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD_Interface ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD_Array ZU_CHECK_RECORD_OTHER
-#define ZU_CHECK_RECORD(Kind, ...) ZU_CHECK_RECORD_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_CHECK_RECORD)
+#include "zu/common/api/DataTypes.def"
     static_assert(sizeof(Vector<char, 3>) == 3 && sizeof(Vector<bool, 3>) == 3);
     static_assert(sizeof(Vector<float, 3>) == 12 && sizeof(Matrix<float, 3, 3>) == 36);
     static_assert(sizeof(Matrix<double, 4, 4>) == 128);

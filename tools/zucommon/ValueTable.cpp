@@ -203,8 +203,8 @@ constexpr ValueOperations WithKind(const char* kind, ValueOperations operations)
     return operations;
 }
 
-#define ZU_TOOL_VALUE_Void(...) OperationsOf<VoidValue>()
-#define ZU_TOOL_VALUE_None(...) ValueOperations{}
+// The scope of the demo document a code's sample goes into is named by the
+// kind of its entry; a reserved code has no operations.
 #define ZU_TOOL_VALUE_WITH(Policy, Code, Enumerator, Name, Element, Count, ...) \
     OperationsOf<Policy<__VA_ARGS__, &IVariant::Get##Name, &IVariant::Set##Name>>()
 #define ZU_TOOL_VALUE_Scalar(...) ZU_TOOL_VALUE_WITH(ScalarValue, __VA_ARGS__)
@@ -213,19 +213,20 @@ constexpr ValueOperations WithKind(const char* kind, ValueOperations operations)
 #define ZU_TOOL_VALUE_Aggregate(...) ZU_TOOL_VALUE_WITH(AggregateValue, __VA_ARGS__)
 #define ZU_TOOL_VALUE_Array(Code, Enumerator, Name, Element, Count, ...) \
     OperationsOf<ArrayValue<__VA_ARGS__, &IVariant::Get##Name##Data, &IVariant::Set##Name>>()
-#define ZU_TOOL_VALUE(Kind, ...) WithKind(#Kind, ZU_TOOL_VALUE_##Kind(__VA_ARGS__)),
+#define ZU_VALUE_TYPE(Kind, ...) WithKind(#Kind, ZU_TOOL_VALUE_##Kind(__VA_ARGS__)),
+#define ZU_VOID_TYPE(...) WithKind("Void", OperationsOf<VoidValue>()),
+#define ZU_RESERVED_TYPE(...) WithKind("Reserved", ValueOperations{}),
 
-constexpr ValueOperations kValueOperations[] = {ZU_DATA_TYPES(ZU_TOOL_VALUE)};
+constexpr ValueOperations kValueOperations[] = {
+#include "zu/common/api/DataTypes.def"
+};
 
-#undef ZU_TOOL_VALUE
 #undef ZU_TOOL_VALUE_Array
 #undef ZU_TOOL_VALUE_Aggregate
 #undef ZU_TOOL_VALUE_Interface
 #undef ZU_TOOL_VALUE_Pointer
 #undef ZU_TOOL_VALUE_Scalar
 #undef ZU_TOOL_VALUE_WITH
-#undef ZU_TOOL_VALUE_None
-#undef ZU_TOOL_VALUE_Void
 
 static_assert(std::size(kValueOperations) == zu::common::kDataTypeCount);
 

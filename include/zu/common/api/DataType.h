@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "zu/common/api/DataTypeList.h"
 #include "zu/common/api/ValueRecords.h"
 
 namespace zu::common {
@@ -18,20 +17,34 @@ class IInterface;
 // The code of every value the library stores, passes or writes. The numbering
 // is part of the binary contract and of stored documents.
 enum DataType : std::int32_t {
-#define ZU_DATA_TYPE_ENUMERATOR(Kind, Code, Enumerator, ...) Enumerator = Code,
-    ZU_DATA_TYPES(ZU_DATA_TYPE_ENUMERATOR)
-#undef ZU_DATA_TYPE_ENUMERATOR
+#define ZU_DATA_TYPE(Kind, Code, Enumerator, ...) Enumerator = Code,
+#include "zu/common/api/DataTypes.def"
 };
-
-inline constexpr std::int32_t kDataTypeCount = 65;
 
 namespace detail {
-inline constexpr const char* kDataTypeNames[kDataTypeCount] = {
-#define ZU_DATA_TYPE_NAME(Kind, Code, Enumerator, ...) #Enumerator,
-    ZU_DATA_TYPES(ZU_DATA_TYPE_NAME)
-#undef ZU_DATA_TYPE_NAME
+inline constexpr const char* kDataTypeNames[] = {
+#define ZU_DATA_TYPE(Kind, Code, Enumerator, ...) #Enumerator,
+#include "zu/common/api/DataTypes.def"
 };
+
+// Whether the list gives every code from 0 up, in order, so that a code
+// indexes the tables made from it.
+constexpr bool CodesAreConsecutive() noexcept {
+    const std::int32_t codes[] = {
+#define ZU_DATA_TYPE(Kind, Code, ...) Code,
+#include "zu/common/api/DataTypes.def"
+    };
+    std::int32_t expected = 0;
+    for (const std::int32_t code : codes)
+        if (code != expected++) return false;
+    return true;
+}
+static_assert(CodesAreConsecutive(), "the type list gives every code from 0 up, in order");
 }  // namespace detail
+
+// The number of codes, one more than the highest.
+inline constexpr std::int32_t kDataTypeCount =
+    static_cast<std::int32_t>(sizeof(detail::kDataTypeNames) / sizeof(detail::kDataTypeNames[0]));
 
 // The enumerator name of a code ("TYPE_VEC3_FLOAT"); "" for any other value.
 constexpr const char* DataTypeToString(std::int32_t code) noexcept {
@@ -58,33 +71,17 @@ constexpr std::optional<DataType> DataTypeFromString(std::string_view shortName)
 namespace detail {
 template <class T>
 struct DataTypeOf;
-#define ZU_DATA_TYPE_OF_Void(...)
-#define ZU_DATA_TYPE_OF_Value(Code, Enumerator, Name, Element, Count, ...) \
+// Every code with values, and the array of strings, whose value type is
+// named although no variant holds it in this version.
+#define ZU_DATA_TYPE_OF(Kind, Code, Enumerator, Name, Element, Count, ...) \
     template <>                                                            \
     struct DataTypeOf<__VA_ARGS__> {                                       \
         static constexpr DataType value = Enumerator;                      \
     };
-#define ZU_DATA_TYPE_OF_Scalar ZU_DATA_TYPE_OF_Value
-#define ZU_DATA_TYPE_OF_Pointer ZU_DATA_TYPE_OF_Value
-#define ZU_DATA_TYPE_OF_Interface ZU_DATA_TYPE_OF_Value
-#define ZU_DATA_TYPE_OF_Aggregate ZU_DATA_TYPE_OF_Value
-#define ZU_DATA_TYPE_OF_Array ZU_DATA_TYPE_OF_Value
-#define ZU_DATA_TYPE_OF_None(Code, ...) ZU_DATA_TYPE_OF_None_##Code
-#define ZU_DATA_TYPE_OF_None_10
-#define ZU_DATA_TYPE_OF_None_64 ZU_DATA_TYPE_OF_Value(64, TYPE_ARRAY_STRING, , , , std::vector<std::string>)
-#define ZU_DATA_TYPE_OF(Kind, ...) ZU_DATA_TYPE_OF_##Kind(__VA_ARGS__)
-ZU_DATA_TYPES(ZU_DATA_TYPE_OF)
+#define ZU_VALUE_TYPE ZU_DATA_TYPE_OF
+#define ZU_RESERVED_ARRAY_TYPE(...) ZU_DATA_TYPE_OF(Reserved, __VA_ARGS__)
+#include "zu/common/api/DataTypes.def"
 #undef ZU_DATA_TYPE_OF
-#undef ZU_DATA_TYPE_OF_None_64
-#undef ZU_DATA_TYPE_OF_None_10
-#undef ZU_DATA_TYPE_OF_None
-#undef ZU_DATA_TYPE_OF_Array
-#undef ZU_DATA_TYPE_OF_Aggregate
-#undef ZU_DATA_TYPE_OF_Interface
-#undef ZU_DATA_TYPE_OF_Pointer
-#undef ZU_DATA_TYPE_OF_Scalar
-#undef ZU_DATA_TYPE_OF_Value
-#undef ZU_DATA_TYPE_OF_Void
 }  // namespace detail
 
 // The code of a native value type, e.g. DataTypeFromTypeV<Vector<float, 3>>

@@ -27,30 +27,9 @@ public:
     // Typed accessors, in code order. A getter succeeds only for the held
     // code; a setter sets value and code together. Strings and arrays travel
     // as the address of their first element and an element count.
-#define ZU_IVARIANT_Void(...)
-#define ZU_IVARIANT_None(...)
-#define ZU_IVARIANT_Scalar(Code, Enumerator, Name, Element, Count, ...) \
-    virtual Status Get##Name(__VA_ARGS__* out) noexcept = 0;            \
-    virtual Status Set##Name(__VA_ARGS__ value) noexcept = 0;
-#define ZU_IVARIANT_Pointer ZU_IVARIANT_Scalar
-#define ZU_IVARIANT_Interface ZU_IVARIANT_Scalar
-#define ZU_IVARIANT_Aggregate(Code, Enumerator, Name, Element, Count, ...) \
-    virtual Status Get##Name(__VA_ARGS__* out) noexcept = 0;               \
-    virtual Status Set##Name(const __VA_ARGS__* value) noexcept = 0;
-#define ZU_IVARIANT_Array(Code, Enumerator, Name, Element, Count, ...)                         \
-    virtual Status Get##Name(Element* buffer, std::uint64_t* count) noexcept = 0;              \
-    virtual Status Get##Name##Data(const Element** data, std::uint64_t* count) noexcept = 0;   \
-    virtual Status Set##Name(const Element* data, std::uint64_t count) noexcept = 0;
-#define ZU_IVARIANT_ACCESSORS(Kind, ...) ZU_IVARIANT_##Kind(__VA_ARGS__)
-    ZU_DATA_TYPES(ZU_IVARIANT_ACCESSORS)
-#undef ZU_IVARIANT_ACCESSORS
-#undef ZU_IVARIANT_Array
-#undef ZU_IVARIANT_Aggregate
-#undef ZU_IVARIANT_Interface
-#undef ZU_IVARIANT_Pointer
-#undef ZU_IVARIANT_Scalar
-#undef ZU_IVARIANT_None
-#undef ZU_IVARIANT_Void
+#define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, ...) \
+    virtual Status Name Parameters noexcept = 0;
+#include "zu/common/api/VariantAccessors.def"
 
 protected:
     ~IVariant() = default;
