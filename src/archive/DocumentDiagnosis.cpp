@@ -7,13 +7,19 @@ namespace zu::common::abi::impl_1_5d {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = DocumentJson;
 
 // Compact JSON text of a value, cut after kLongest bytes (at a character
 // boundary) with "...", so that a message stays one short line.
 std::string Abbreviated(const Json& value) {
     constexpr std::size_t kLongest = 64;
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // The JSON library's serialiser, into a plain string: the document's own
+    // string type takes memory only while a document is built.
+    std::string text;
+    nlohmann::detail::serializer<Json> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
+        Json::error_handler_t::replace);
+    serializer.dump(value, false, false, 0);
     if (text.size() <= kLongest) return text;
     std::size_t cut = kLongest;
     // Not inside a multi-byte UTF-8 sequence: continuation bytes are 10xxxxxx.

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "archive/JsonDocumentParser.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 
@@ -28,7 +26,7 @@ struct DocumentDiagnosis {
     static DocumentDiagnosis NotParsed(std::string_view text, const ParseFailure& failure);
     // The document parsed but its header refuses it; Accepted() when it is
     // an object with an unsigned "Version".
-    static DocumentDiagnosis OfHeader(const nlohmann::json& document);
+    static DocumentDiagnosis OfHeader(const DocumentJson& document);
     // The file could not be opened or read.
     static DocumentDiagnosis Unreadable(std::string message);
 };

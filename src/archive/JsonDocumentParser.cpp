@@ -10,32 +10,56 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-namespace {
+using Json = DocumentJson;
 
-using Json = nlohmann::json;
-
-// Builds the document from the parser's events without recursion, refusing
-// to open a container past the depth limit.
-class DepthLimitedBuilder final : public nlohmann::json_sax<Json> {
+// Builds a document from the parser's events without recursion, refusing to
+// open a container past the depth limit. The values of an open container
+// wait on a stack (plain heap memory, reused for the whole document) until
+// the container ends; then they are moved into an array of exactly their
+// number in the arena, the members of an object sorted by key with the last
+// of duplicate keys kept. No value is ever destroyed: a dropped duplicate
+// stays in the arena until the document goes.
+class JsonDocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
-    explicit DepthLimitedBuilder(Json& root) : m_root(root) {}
+    explicit JsonDocumentBuilder(JsonDocument& document) : m_document(document) {}
 
-    bool null() override { return Add(nullptr); }
-    bool boolean(bool value) override { return Add(value); }
-    bool number_integer(number_integer_t value) override { return Add(value); }
-    bool number_unsigned(number_unsigned_t value) override { return Add(value); }
-    bool number_float(number_float_t value, const string_t&) override { return Add(value); }
-    bool string(string_t& value) override { return Add(std::move(value)); }
-    bool binary(binary_t&) override { return false; }
-
-    bool start_object(std::size_t) override { return Open(Json::value_t::object); }
-    bool key(string_t& name) override {
-        m_member = &m_open.back()->get_ref<Json::object_t&>()[std::move(name)];
+    // Parses input into out with values from out's new arena; out is left
+    // as it was on failure.
+    // Parses text into out with values from a new arena; out is left as it
+    // was on failure, and builder tells why.
+    static bool Build(std::string_view text, bool wholeInput, JsonDocument& out,
+                      JsonDocumentBuilder& builder) {
+        JsonDocument& document = builder.m_document;
+        {
+            DocumentArenaScope scope(document.m_arena);
+            // The JSON reader itself, not the library's sax_parse, which
+            // also instantiates the binary formats' readers: those assume
+            // the standard string type.
+            auto adapter = nlohmann::detail::input_adapter(text);
+            nlohmann::detail::parser<Json, decltype(adapter)> parser(std::move(adapter), nullptr,
+                                                                    true, false);
+            if (!parser.sax_parse(&builder, wholeInput)) return false;
+        }
+        out.Swap(document);
         return true;
     }
-    bool end_object() override { return Close(); }
-    bool start_array(std::size_t) override { return Open(Json::value_t::array); }
-    bool end_array() override { return Close(); }
+
+    bool null() override { return Add(Json(nullptr)); }
+    bool boolean(bool value) override { return Add(Json(value)); }
+    bool number_integer(number_integer_t value) override { return Add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Add(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Add(Json(value)); }
+    bool string(string_t& value) override { return Add(Json(std::move(value))); }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return Open(false); }
+    bool key(string_t& name) override {
+        m_members.push_back(PendingMember{std::move(name), HeldJson(), m_members.size()});
+        return true;
+    }
+    bool end_object() override;
+    bool start_array(std::size_t) override { return Open(true); }
+    bool end_array() override;
 
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override {
@@ -48,51 +72,84 @@ public:
     const ParseFailure& Failure() const { return m_failure; }
 
 private:
-    // Stores a value where the parser is: as the root, as the next element
-    // of the open array, or under the last key of the open object (an
-    // earlier member with that key is replaced).
-    template <class Value>
-    Json* Store(Value&& value) {
-        if (m_open.empty()) {
-            m_root = Json(std::forward<Value>(value));
-            return &m_root;
-        }
-        Json& container = *m_open.back();
-        if (container.is_array()) {
-            auto& elements = container.get_ref<Json::array_t&>();
-            elements.emplace_back(std::forward<Value>(value));
-            return &elements.back();
-        }
-        *m_member = Json(std::forward<Value>(value));
-        return m_member;
-    }
+    struct PendingMember {
+        Json::string_t key;
+        HeldJson value;
+        std::size_t ordinal;  // its place among the waiting members
+    };
+    struct OpenContainer {
+        bool isArray;
+        std::size_t first;  // its first waiting member or element
+    };
 
-    template <class Value>
-    bool Add(Value&& value) {
-        Store(std::forward<Value>(value));
+    // Stores a complete value where the parser is: as the root, as the next
+    // element of the open array, or under the last key of the open object.
+    bool Add(Json&& value) {
+        if (m_open.empty())
+            m_document.m_root = HeldJson(std::move(value));
+        else if (m_open.back().isArray)
+            m_elements.emplace_back(std::move(value));
+        else
+            m_members.back().value = HeldJson(std::move(value));
         return true;
     }
 
-    bool Open(Json::value_t type) {
+    bool Open(bool isArray) {
         if (m_open.size() >= kMaxDocumentDepth) {
             m_tooDeep = true;
             return false;
         }
-        m_open.push_back(Store(type));
+        m_open.push_back(
+            OpenContainer{isArray, isArray ? m_elements.size() : m_members.size()});
         return true;
     }
 
-    bool Close() {
-        m_open.pop_back();
-        return true;
-    }
-
-    Json& m_root;
-    std::vector<Json*> m_open;
-    Json* m_member = nullptr;
+    JsonDocument& m_document;
+    std::vector<OpenContainer> m_open;
+    std::vector<PendingMember> m_members;
+    std::vector<HeldJson> m_elements;
     bool m_tooDeep = false;
     ParseFailure m_failure;  // as the parser reported it
 };
+
+bool JsonDocumentBuilder::end_object() {
+    const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(m_open.back().first);
+    const auto byKey = [](const PendingMember& a, const PendingMember& b) {
+        const int order = a.key.compare(b.key);
+        return order < 0 || (order == 0 && a.ordinal < b.ordinal);
+    };
+    // Members mostly come sorted already (documents are written so). Of
+    // equal keys the later goes last. (std::sort, unlike std::stable_sort,
+    // needs no memory of its own.)
+    if (!std::is_sorted(first, m_members.end(), byKey)) std::sort(first, m_members.end(), byKey);
+    std::size_t distinct = 0;
+    for (auto member = first; member != m_members.end(); ++member)
+        if (member + 1 == m_members.end() || member[1].key != member->key) ++distinct;
+
+    Json object(nlohmann::detail::value_t::object);
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(distinct);
+    for (auto member = first; member != m_members.end(); ++member)
+        if (member + 1 == m_members.end() || member[1].key != member->key)
+            members.emplace_back(std::move(member->key), std::move(member->value.Get()));
+    m_members.erase(first, m_members.end());
+    m_open.pop_back();
+    return Add(std::move(object));
+}
+
+bool JsonDocumentBuilder::end_array() {
+    const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(m_open.back().first);
+    Json array(nlohmann::detail::value_t::array);
+    auto& elements = array.get_ref<Json::array_t&>();
+    elements.reserve(static_cast<std::size_t>(m_elements.end() - first));
+    for (auto element = first; element != m_elements.end(); ++element)
+        elements.emplace_back(std::move(element->Get()));
+    m_elements.erase(first, m_elements.end());
+    m_open.pop_back();
+    return Add(std::move(array));
+}
+
+namespace {
 
 // "[json.exception.parse_error.101] parse error at line 2, column 11: syntax
 // error ..." without the code and the position, which the archive reports
@@ -132,15 +189,11 @@ std::size_t OffsetOfDepth(std::string_view text, std::size_t depth) {
     return text.size();
 }
 
-bool Parse(std::string_view text, bool wholeInput, Json& out, ParseFailure& failure) {
-    Json document;
-    DepthLimitedBuilder builder(document);
-    const bool parsed =
-        Json::sax_parse(text, &builder, Json::input_format_t::json, wholeInput, false);
-    if (parsed) {
-        out = std::move(document);
-        return true;
-    }
+bool Parse(std::string_view text, bool wholeInput, JsonDocument& out, ParseFailure& failure) {
+    JsonDocument document;
+    JsonDocumentBuilder builder(document);
+    const bool parsed = JsonDocumentBuilder::Build(text, wholeInput, out, builder);
+    if (parsed) return true;
     failure = ParseFailure{};
     if (builder.TooDeep()) {
         failure.tooDeep = true;
@@ -159,7 +212,7 @@ bool Parse(std::string_view text, bool wholeInput, Json& out, ParseFailure& fail
 
 }  // namespace
 
-bool ParseJsonText(std::string_view text, Json& out, ParseFailure& failure) {
+bool ParseJsonText(std::string_view text, JsonDocument& out, ParseFailure& failure) {
     // The JSON library's reader takes a zero byte for the end of its input,
     // which would accept any bytes after it; JSON text never holds one.
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
@@ -169,7 +222,7 @@ bool ParseJsonText(std::string_view text, Json& out, ParseFailure& failure) {
     return Parse(text, true, out, failure);
 }
 
-bool ParseFirstJsonValue(std::string_view text, Json& out, ParseFailure& failure) {
+bool ParseFirstJsonValue(std::string_view text, JsonDocument& out, ParseFailure& failure) {
     return Parse(text, false, out, failure);
 }
 

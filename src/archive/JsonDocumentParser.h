@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "archive/JsonDocument.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -20,10 +20,11 @@ struct ParseFailure {
 // whitespace. Comments are refused, a leading UTF-8 byte-order mark is
 // skipped, the last of duplicate keys wins, and documents nested deeper than
 // the archives allow are refused before they are built. On failure returns
-// false, leaves out null and says why in failure.
-bool ParseJsonText(std::string_view text, nlohmann::json& out, ParseFailure& failure);
+// false, leaves out as it was and says why in failure; raises std::bad_alloc
+// when memory runs out, also leaving out as it was.
+bool ParseJsonText(std::string_view text, JsonDocument& out, ParseFailure& failure);
 
 // The same for the first JSON value of the text; what follows it is not read.
-bool ParseFirstJsonValue(std::string_view text, nlohmann::json& out, ParseFailure& failure);
+bool ParseFirstJsonValue(std::string_view text, JsonDocument& out, ParseFailure& failure);
 
 }  // namespace zu::common::abi::impl_1_5d

@@ -12,6 +12,7 @@ namespace zu::common::abi::impl_1_5d {
 namespace {
 
 using Json = nlohmann::json;
+using ReadJson = DocumentJson;
 
 template <class Element>
 Element LoadElement(const void* elements, std::uint64_t index) {
@@ -51,15 +52,15 @@ void AppendElements(Json& array, const void* elements, std::uint64_t count) {
 // A number as a 64-bit integer: integers keep their 64 bits, floating-point
 // numbers are truncated toward zero and must fit a signed or an unsigned
 // 64-bit integer.
-bool ToInt64(const Json& value, std::int64_t& out) {
+bool ToInt64(const ReadJson& value, std::int64_t& out) {
     switch (value.type()) {
-        case Json::value_t::number_integer:
+        case ReadJson::value_t::number_integer:
             out = value.get<std::int64_t>();
             return true;
-        case Json::value_t::number_unsigned:
+        case ReadJson::value_t::number_unsigned:
             out = static_cast<std::int64_t>(value.get<std::uint64_t>());
             return true;
-        case Json::value_t::number_float: {
+        case ReadJson::value_t::number_float: {
             const double truncated = std::trunc(value.get<double>());
             constexpr double kTwoTo63 = 9223372036854775808.0;
             if (truncated >= -kTwoTo63 && truncated < kTwoTo63) {
@@ -77,7 +78,7 @@ bool ToInt64(const Json& value, std::int64_t& out) {
     }
 }
 
-bool ToDouble(const Json& value, double& out) {
+bool ToDouble(const ReadJson& value, double& out) {
     if (!value.is_number()) return false;
     out = value.get<double>();
     return true;
@@ -97,7 +98,7 @@ float NarrowToFloat(double value) {
 }
 
 template <class Element>
-bool ReadElement(const Json& value, bool boolFromNumber, void* out) {
+bool ReadElement(const ReadJson& value, bool boolFromNumber, void* out) {
     Element element{};
     if constexpr (std::is_same_v<Element, bool>) {
         std::int64_t number = 0;

@@ -14,7 +14,7 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-using Json = nlohmann::json;
+using Json = DocumentJson;
 using Kind = JsonElementCodec::Kind;
 
 namespace {
@@ -105,10 +105,10 @@ JsonInputArchive::JsonInputArchive(std::int32_t creationValue, ObjectCreator cre
 
 void JsonInputArchive::LoadText(std::string_view text) noexcept {
     Load([&] {
-        Json document;
+        JsonDocument document;
         ParseFailure failure;
         if (ParseJsonText(text, document, failure))
-            Accept(std::move(document));
+            Accept(document);
         else
             m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
     });
@@ -136,10 +136,10 @@ void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
             m_diagnosis = DocumentDiagnosis::Unreadable("the file cannot be read");
             return;
         }
-        Json document;
+        JsonDocument document;
         ParseFailure failure;
         if (ParseFirstJsonValue(text, document, failure))
-            Accept(std::move(document));
+            Accept(document);
         else
             m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
     });
@@ -159,18 +159,18 @@ void JsonInputArchive::Load(Body&& body) noexcept {
     }
 }
 
-void JsonInputArchive::Accept(Json&& document) {
-    m_diagnosis = DocumentDiagnosis::OfHeader(document);
+void JsonInputArchive::Accept(JsonDocument& document) {
+    m_diagnosis = DocumentDiagnosis::OfHeader(document.Root());
     if (m_diagnosis.problem != DOCUMENT_ACCEPTED) return;
-    const auto& members = document.get_ref<const Json::object_t&>();
+    const auto& members = document.Root().get_ref<const Json::object_t&>();
     const Json& version = members.find("Version")->second;
     m_version = static_cast<std::int32_t>(static_cast<std::uint32_t>(version.get<std::uint64_t>()));
-    m_root = std::move(document);
+    m_document.Swap(document);
     m_valid = true;
 }
 
 const Json& JsonInputArchive::Current() const noexcept {
-    return m_scopes.empty() ? m_root : *m_scopes.back();
+    return m_scopes.empty() ? m_document.Root() : *m_scopes.back();
 }
 
 template <class Read>

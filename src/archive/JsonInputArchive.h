@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "foundation/ObjectCreator.h"
 #include "archive/DocumentDiagnosis.h"
+#include "archive/JsonDocument.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/ImplementInterface.h"
@@ -76,14 +75,14 @@ public:
     Status GetFoundText(const char** text, std::uint64_t* length) noexcept override;
 
 private:
-    using Json = nlohmann::json;
+    using Json = DocumentJson;
 
     // Runs a load; whatever it raises leaves the archive invalid.
     template <class Body>
     void Load(Body&& body) noexcept;
     // Applies the header rule: an accepted document becomes the root; a
     // refused one is diagnosed.
-    void Accept(Json&& document);
+    void Accept(JsonDocument& document);
     const Json& Current() const noexcept;
     // Runs read on the member named key of the current object, or on the
     // element at index of the current array, after the lookup rules.
@@ -100,7 +99,7 @@ private:
 
     std::vector<InterfacePtr<IObjectFactory>> m_factories;
     std::vector<const Json*> m_scopes;
-    Json m_root;
+    JsonDocument m_document;
     std::int32_t m_version = 0;
     std::int32_t m_creationValue;
     ObjectCreator m_createObject;

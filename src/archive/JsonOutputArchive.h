@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,8 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// Builds a JSON document scope by scope and writes it out as text once
-// closed. The root carries the header members "Format", "Version" and
+// Writes a JSON document scope by scope, as text from the first member on,
+// byte for byte what the JSON library writes for the same values. The root carries the header members "Format", "Version" and
 // "Version String"; members are kept sorted by key.
 class JsonOutputArchive : public ImplementInterface<JsonOutputArchive, IOutputArchive> {
 public:
@@ -53,38 +55,85 @@ public:
                          IVariant* target) noexcept override;
 
 private:
+    // An open object or array. What is written into it is appended to the
+    // text as it comes, each value as the JSON library's serialiser would
+    // write it at that depth; when the scope ends, its members are put in
+    // key order into its own text, which replaces theirs.
     struct Scope {
-        bool isArray;
-        std::string key;
-        nlohmann::json value;
+        bool isArray = false;
+        // Whether the members came in strictly ascending key order.
+        bool sorted = true;
+        std::size_t textStart = 0;   // in m_text: where its members begin
+        std::size_t keysStart = 0;   // in m_keys: where its members' keys begin
+        std::size_t firstEntry = 0;  // in m_entries: its first member
+        std::size_t keyOffset = 0;   // in m_keys: its own key in its parent
+        std::size_t keyLength = 0;
+    };
+    // A member or element written: its key (raw) and its value's text.
+    struct Entry {
+        std::size_t keyOffset;
+        std::size_t keyLength;
+        std::size_t textOffset;
+        std::size_t textLength;
+        // A key or string that is not valid UTF-8: the document cannot be
+        // saved while this entry is part of it.
+        bool unwritable;
     };
 
     // Where a keyed or element operation puts its value.
     enum class Placement { Keyed, Element };
 
     bool InArrayContext() const noexcept;
+    Scope& CurrentScope() noexcept { return m_scopes.empty() ? m_root : m_scopes.back(); }
+    // The indentation of the current scope's closing bracket.
+    std::size_t CurrentIndent() const noexcept { return 4 * m_scopes.size(); }
     // The open-flag, placement and key checks shared by every write.
     Status CheckWrite(Placement placement, const char* key, std::uint64_t keyLength) const noexcept;
-    // Stores value as the member key of the current object, or appends it to
-    // the current array (the key then unused).
-    void Place(std::string_view key, nlohmann::json&& value);
+    // Appends the value that format writes as the member key of the current
+    // object, or as the next element of the current array (the key then
+    // unused). format appends the text and answers whether it is writable.
+    // On failure (memory) everything is as before.
+    template <class Format>
+    void Place(std::string_view key, Format&& format);
+    template <class Format>
     Status Write(Placement placement, const char* key, std::uint64_t keyLength,
-                 nlohmann::json value) noexcept;
+                 Format&& format) noexcept;
+    // Records the value text from textOffset to the end as a member of
+    // scope, after the key: a key equal to the last member's replaces it.
+    // Allocates nothing when m_entries has room for one more.
+    void AddEntry(Scope& scope, std::size_t keyOffset, std::size_t keyLength,
+                  std::size_t textOffset, bool unwritable) noexcept;
     Status OpenScope(bool isArray, std::string_view key);
+    // Writes the text of scope, whose closing bracket is at indent, into
+    // m_scratch; answers whether it is writable.
+    bool ScopeText(Scope& scope, std::size_t indent);
+    // Ends the innermost scope into its parent; on failure it stays open
+    // with all it holds.
     void CloseScope();
+    // Appends text as a JSON string; false when it is not valid UTF-8.
+    bool AppendString(std::string& out, std::string_view text);
     Status WriteArray(Placement placement, const char* key, std::uint64_t keyLength, DataType type,
                       const void* elements, std::uint64_t count) noexcept;
     Status WriteVariant(Placement placement, const char* key, std::uint64_t keyLength,
                         IVariant* variant) noexcept;
-    // The document text, with its final line feed; raises when a string or
-    // key is not valid UTF-8.
-    std::string DocumentText() const;
 
+    using Serializer = nlohmann::detail::serializer<nlohmann::json>;
+
+    Scope m_root;
     std::vector<Scope> m_scopes;
-    nlohmann::json m_root;
-    std::string m_versionString;
-    std::string m_formatName;
-    std::uint32_t m_version;
+    std::vector<Entry> m_entries;
+    // The document's text as far as written; once closed, the whole
+    // document with its final line feed.
+    std::string m_text;
+    std::string m_keys;
+    std::string m_scratch;
+    // For strings other than plain ASCII: the JSON library's own escaping
+    // and UTF-8 check, made on first need.
+    std::unique_ptr<Serializer> m_serializer;
+    std::string m_escaped;
+    nlohmann::json m_stringValue;
+    nlohmann::json m_elementValues;
+    bool m_unwritable = false;
     bool m_open = true;
 };
 
