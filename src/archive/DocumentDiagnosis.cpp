@@ -13,9 +13,11 @@ using Json = DocumentJson;
 // boundary) with "...", so that a message stays one short line.
 std::string Abbreviated(const Json& value) {
     constexpr std::size_t kLongest = 64;
-    // The JSON library's serialiser, into a plain string: the document's own
-    // string type takes memory only while a document is built.
+    // The JSON library's serialiser, into a plain string; what it keeps of
+    // the document's own string type takes memory from an arena of its own.
     std::string text;
+    DocumentArena arena;
+    const DocumentArenaScope scope(arena);
     nlohmann::detail::serializer<Json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(text), ' ',
         Json::error_handler_t::replace);
