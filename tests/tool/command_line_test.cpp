@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/ToolProcess.h"
+#include "zu/common/api/IInterface.h"
 
 namespace zu::common::test {
 namespace {
@@ -98,6 +99,31 @@ TEST(ToolUuid, PrintsDistinctVersion6IdentifiersInTimeOrder) {
         EXPECT_LE(ids[i - 1].substr(0, 18), ids[i].substr(0, 18)) << i;
 
     EXPECT_EQ(RunTool({"uuid"}).out.size(), 37u);
+}
+
+// Each line pasted into DeclareInterface<...> gives a version-6 id: the
+// groups are parsed here as the compiler would take them.
+TEST(ToolUuid, DeclarationFormGivesTheGroupsOfAnIdDeclaration) {
+    const ToolResult result = RunTool({"uuid", "--declaration", "-n", "5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::regex form("0x([0-9a-f]{8}), 0x([0-9a-f]{4}), 0x([0-9a-f]{4}), 0x([0-9a-f]{2}), "
+                          "0x([0-9a-f]{2}), 0x([0-9a-f]{4}), 0x([0-9a-f]{8})");
+    std::istringstream lines(result.out);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch groups;
+        ASSERT_TRUE(std::regex_match(line, groups, form)) << line;
+        const auto group = [&](std::size_t n) { return std::stoul(groups[n].str(), nullptr, 16); };
+        const UUID id = UUID::FromGroups(
+            static_cast<std::uint32_t>(group(1)), static_cast<std::uint16_t>(group(2)),
+            static_cast<std::uint16_t>(group(3)), static_cast<std::uint8_t>(group(4)),
+            static_cast<std::uint8_t>(group(5)), static_cast<std::uint16_t>(group(6)),
+            static_cast<std::uint32_t>(group(7)));
+        EXPECT_EQ(id.bytes[6] >> 4, 6) << line;
+        EXPECT_EQ(id.bytes[8] >> 6, 2) << line;
+        seen.insert(line);
+    }
+    EXPECT_EQ(seen.size(), 5u);
 }
 
 }  // namespace

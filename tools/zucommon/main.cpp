@@ -37,10 +37,12 @@ const std::vector<Command>& Commands() {
          "exit 1, when FILE is not a valid document.\n",
          {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"}},
          RunFormat},
-        {"uuid", "[-n N]", "print new time-ordered identifiers",
+        {"uuid", "[-n N] [-d]", "print new time-ordered identifiers",
          "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
-         "text form.\n",
-         {{"-n", "--count", "N", "how many identifiers to print"}},
+         "text form, or with -d as the seven numbers an interface's DeclareInterface\n"
+         "takes (\"0x1ecf1c2e, 0x8f3a, 0x6b21, 0x9c, 0x4d, 0x1a2b, 0x3c4d5e6f\").\n",
+         {{"-n", "--count", "N", "how many identifiers to print"},
+          {"-d", "--declaration", "", "print each as the numbers of an id declaration"}},
          RunUuid},
         {"version", "", "print the library's version and configuration name",
          "Prints the version numbers, the version string and the configuration name that\n"

@@ -1,0 +1,121 @@
+#pragma once
+
+// A host's side of the component convention: loads a component's shared
+// library at run time and obtains its object factory through the entry point
+// ZU_COMPONENT_FACTORY_ENTRY. Header only: it uses the platform's loader
+// (LoadLibraryW on Windows, dlopen elsewhere) and nothing else of the host's.
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
+
+#include "zu/common/api/Component.h"
+#include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/TextConversion.h"
+
+namespace zu::common {
+
+// One loaded component library; moving it moves the library, destroying it
+// unloads the library. Every object the component made must be gone by then,
+// its factory included: their code is in the library.
+class ComponentLibrary {
+public:
+    ComponentLibrary() noexcept = default;
+
+    // Loads the library at path (UTF-8). When it cannot be loaded the holder
+    // stays unloaded and Error() says why; raises only std::bad_alloc.
+    explicit ComponentLibrary(std::string_view path) : m_path(path) {
+#if defined(_WIN32)
+        const WideString widePath = Utf8ToUtf16(path);
+        if (widePath.empty()) {
+            m_error = "the path is not UTF-8: " + m_path;
+            return;
+        }
+        m_handle = ::LoadLibraryW(widePath.c_str());
+        if (m_handle == nullptr)
+            m_error = "cannot load " + m_path + ": error " + std::to_string(::GetLastError());
+#else
+        m_handle = ::dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle == nullptr) {
+            const char* reason = ::dlerror();
+            m_error = reason != nullptr ? reason : "cannot load " + m_path;
+        }
+#endif
+    }
+
+    ComponentLibrary(ComponentLibrary&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, nullptr)),
+          m_path(std::move(other.m_path)),
+          m_error(std::move(other.m_error)) {}
+    ComponentLibrary& operator=(ComponentLibrary&& other) noexcept {
+        if (this != &other) {
+            Unload();
+            m_handle = std::exchange(other.m_handle, nullptr);
+            m_path = std::move(other.m_path);
+            m_error = std::move(other.m_error);
+        }
+        return *this;
+    }
+    ComponentLibrary(const ComponentLibrary&) = delete;
+    ComponentLibrary& operator=(const ComponentLibrary&) = delete;
+    ~ComponentLibrary() { Unload(); }
+
+    // Whether the library is loaded.
+    bool IsLoaded() const noexcept { return m_handle != nullptr; }
+    // The path as given, and why loading or the last CreateFactory failed
+    // (empty while nothing failed).
+    const std::string& Path() const noexcept { return m_path; }
+    const std::string& Error() const noexcept { return m_error; }
+
+    // A new object factory from the component's entry point, with a
+    // reference of its own; an empty holder when the library is not loaded,
+    // lacks the entry point, or the entry point hands out nothing (Error()
+    // then says which). Raises only std::bad_alloc.
+    InterfacePtr<abi::IObjectFactory> CreateFactory() {
+        InterfacePtr<abi::IObjectFactory> factory;
+        if (m_handle == nullptr) return factory;
+        const auto entry = reinterpret_cast<ComponentFactoryFunction>(FindEntry());
+        if (entry == nullptr) {
+            m_error = m_path + " has no entry point " ZU_COMPONENT_FACTORY_ENTRY;
+            return factory;
+        }
+        factory.Attach(entry());
+        if (!factory) m_error = m_path + ": " ZU_COMPONENT_FACTORY_ENTRY " made no factory";
+        return factory;
+    }
+
+private:
+#if defined(_WIN32)
+    using Handle = HMODULE;
+    void* FindEntry() const noexcept {
+        return reinterpret_cast<void*>(::GetProcAddress(m_handle, ZU_COMPONENT_FACTORY_ENTRY));
+    }
+    void Unload() noexcept {
+        if (m_handle != nullptr) ::FreeLibrary(std::exchange(m_handle, nullptr));
+    }
+#else
+    using Handle = void*;
+    void* FindEntry() const noexcept { return ::dlsym(m_handle, ZU_COMPONENT_FACTORY_ENTRY); }
+    void Unload() noexcept {
+        if (m_handle != nullptr) ::dlclose(std::exchange(m_handle, nullptr));
+    }
+#endif
+
+    Handle m_handle = nullptr;
+    std::string m_path;
+    std::string m_error;
+};
+
+}  // namespace zu::common
