@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the release build into a temporary prefix, then builds and runs
 # client projects against the installation: one through
-# find_package(ZuCommon CONFIG), one through pkg-config, and the installed tool.
+# find_package(ZuCommon CONFIG), a component with the host that loads it, one
+# through pkg-config, and the installed tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +20,12 @@ cmake -S examples/consumer-cmake -B "$work/consumer-cmake" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer-cmake"
 "$work/consumer-cmake/zucommon_cmake_consumer"
+
+echo "--- component and its host"
+cmake -S examples/component -B "$work/component" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/component"
+"$work/component/exposure_filter_host" "$work/component/libexposure_filter.so"
 
 echo "--- pkg-config consumer"
 pcdir=$(dirname "$(find "$prefix" -name zucommon.pc -print -quit)")

@@ -73,9 +73,15 @@ std::uint64_t ParseCount(std::string_view text, std::string_view option) {
 std::string OptionsHelp(const std::vector<Option>& options) {
     std::vector<std::pair<std::string, std::string_view>> rows;
     for (const Option& option : options) {
-        std::string names = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about
+        // "literal" + string in release builds.
+        std::string names = option.shortName.empty() ? "    " : std::string(option.shortName);
+        if (!option.shortName.empty()) names += ", ";
         names += option.longName;
-        if (!option.valueName.empty()) names += " " + std::string(option.valueName);
+        if (!option.valueName.empty()) {
+            names += ' ';
+            names += option.valueName;
+        }
         rows.emplace_back(std::move(names), option.help);
     }
     rows.emplace_back("-h, --help", "show this help");

@@ -1,0 +1,77 @@
+// The exposure filter component: one class, built on the library's value
+// source mixin, handed out by the component's object factory.
+#include <optional>
+#include <string_view>
+
+#include "IExposureFilter.h"
+#include "Values.h"
+#include "zu/common/api/Component.h"
+#include "zu/common/api/IImageBuffer.h"
+#include "zu/common/api/ValueSourceImpl.h"
+
+namespace example {
+namespace {
+
+using namespace zu::common;
+using namespace zu::common::abi;
+using namespace zu::common::abi::impl_1_5d;
+
+class ExposureFilter final
+    : public ImplementWithMixins<ExposureFilter,
+                                 zu::common::detail::InterfaceList<
+                                     IExposureFilter, ISerializable, IValueSourceConnection,
+                                     IParameterChangeHandler>,
+                                 ValueSourceImpl> {
+public:
+    static constexpr std::string_view ClassName = kExposureFilterClassName;
+    static constexpr std::string_view SourceName = "ExposureFilter";
+
+    // A parameter that cannot be made raises, and the factory hands out
+    // nothing: the parameters made so far go with the collection.
+    ExposureFilter() {
+        CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0, FloatValue(1.0f).Get()));
+        CHECK_STATUS(AddParameter("Passes", TYPE_INT32, std::nullopt, 0, Int32Value(1).Get()));
+        CHECK_STATUS(
+            AddParameter("Label", TYPE_STRING, std::nullopt, 0, StringValue("untitled").Get()));
+        // A constant opacity, or an image buffer that gives one per pixel.
+        CHECK_STATUS(
+            AddParameter("Opacity", TYPE_FLOAT, IImageBuffer::IID, 0, FloatValue(1.0f).Get()));
+    }
+
+    Status GetEffectiveGain(float* out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        return Guarded([&] {
+            IParameter* gain = nullptr;
+            CHECK_STATUS(FindParameter("Gain", 4, &gain));
+            const InterfacePtr<IVariant> committed = CreateCommonObject<IVariant>();
+            if (!committed) return STATUS_ERROR;
+            CHECK_STATUS(gain->GetCommittedValue(committed.Get()));
+            return committed->GetFloat(out);
+        });
+    }
+
+    Status GetPendingChangeCount(std::uint64_t* out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = 0;
+        for (const auto& entry : Entries()) {
+            bool modified = false;
+            if (entry.parameter->IsModified(&modified) == STATUS_OK && modified) ++*out;
+        }
+        return STATUS_OK;
+    }
+
+    // Every change waits for its commit, whether or not the filter stands in
+    // for another parameter's value.
+    Status OnValueChanged(IParameterCollection* owner, IParameter* parameter,
+                          bool* commit) noexcept override {
+        if (owner == nullptr || parameter == nullptr || commit == nullptr)
+            return STATUS_INVALID_ARGUMENT;
+        *commit = false;
+        return STATUS_OK;
+    }
+};
+
+}  // namespace
+}  // namespace example
+
+ZU_DEFINE_COMPONENT_FACTORY(example::ExposureFilter)

@@ -1,0 +1,57 @@
+// A component built as a shared library of its own, from the installed
+// public headers alone, as a component author builds one.
+#include <optional>
+
+#include "ITestProbe.h"
+#include "zu/common/api/Component.h"
+#include "zu/common/api/CreateCommonObject.h"
+#include "zu/common/api/IVariant.h"
+#include "zu/common/api/ValueSourceImpl.h"
+
+namespace zu::common::test {
+namespace {
+
+using namespace abi;
+using namespace abi::impl_1_5d;
+
+InterfacePtr<IVariant> Default(float level) {
+    InterfacePtr<IVariant> value = CreateCommonObject<IVariant>();
+    if (!value) THROW_STATUS(STATUS_ERROR);
+    CHECK_STATUS(value->SetFloat(level));
+    return value;
+}
+
+InterfacePtr<IVariant> Default(std::string_view text) {
+    InterfacePtr<IVariant> value = CreateCommonObject<IVariant>();
+    if (!value) THROW_STATUS(STATUS_ERROR);
+    CHECK_STATUS(value->SetString(text.data(), text.size()));
+    return value;
+}
+
+class Probe final
+    : public ImplementWithMixins<Probe,
+                                 zu::common::detail::InterfaceList<ITestProbe, ISerializable,
+                                                                   IValueSourceConnection,
+                                                                   IParameterChangeHandler>,
+                                 ValueSourceImpl> {
+public:
+    static constexpr std::string_view ClassName = kTestProbeClassName;
+    static constexpr std::string_view SourceName = "Probe";
+
+    Probe() {
+        CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, std::nullopt, 0, Default(0.5f).Get()));
+        CHECK_STATUS(AddParameter("Name", TYPE_STRING, std::nullopt, 0, Default("probe").Get()));
+    }
+};
+
+class Refused final : public ImplementInterface<Refused, ITestRefused> {
+public:
+    static constexpr std::string_view ClassName = kTestRefusedClassName;
+
+    Refused() { THROW_STATUS(STATUS_INVALID_OPERATION); }
+};
+
+}  // namespace
+}  // namespace zu::common::test
+
+ZU_DEFINE_COMPONENT_FACTORY(zu::common::test::Probe, zu::common::test::Refused)

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive/ArchiveTestSupport.h"
+#include "component/ITestProbe.h"
+#include "support/ParameterFixtures.h"
+#include "support/ToolProcess.h"
+#include "zu/common/api/ComponentLibrary.h"
+
+#if defined(ZU_TEST_COMPONENT_PATH)
+
+namespace zu::common::test {
+namespace {
+
+using abi::IInterface;
+using abi::IObjectFactory;
+using abi::IParameter;
+
+class ComponentTest : public ::testing::Test {
+protected:
+    // The library outlives the objects of each test: it is destroyed last.
+    ComponentLibrary m_library{ZU_TEST_COMPONENT_PATH};
+    InterfacePtr<IObjectFactory> m_factory = m_library.CreateFactory();
+
+    void SetUp() override { ASSERT_TRUE(m_factory) << m_library.Error(); }
+
+    IParameter* Find(abi::IParameterCollection* collection, std::string_view name) {
+        IParameter* parameter = nullptr;
+        EXPECT_EQ(collection->FindParameter(name.data(), name.size(), &parameter), STATUS_OK);
+        return parameter;
+    }
+};
+
+// What a component's factory answers, across the library boundary: its
+// classes by id or by name, nothing for a class it does not know, and
+// nothing for a class that refuses to be built.
+TEST_F(ComponentTest, TheEntryPointHandsOutTheComponentsFactory) {
+    struct Case {
+        const char* label;
+        std::string_view name;
+        const UUID* id;
+        Status status;
+    };
+    const Case cases[] = {
+        {"by id", "", &ITestProbe::IID, STATUS_OK},
+        {"by name", kTestProbeClassName, nullptr, STATUS_OK},
+        {"a class of the library", "zu::common::ImageBuffer", &abi::IImageBuffer::IID,
+         STATUS_NO_INTERFACE},
+        {"refused construction", kTestRefusedClassName, &ITestRefused::IID, STATUS_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        InterfacePtr<IInterface> object;
+        EXPECT_EQ(m_factory->CreateObject(c.name.data(), c.name.size(), c.id, object.Put()),
+                  c.status);
+        EXPECT_EQ(static_cast<bool>(object), c.status == STATUS_OK);
+        if (object) {
+            EXPECT_TRUE(object.TryAs<ITestProbe>());
+            EXPECT_EQ(object->GetRefCount(), 1u);
+        }
+    }
+    // Every call of the entry point makes a factory of its own.
+    InterfacePtr<IObjectFactory> second = m_library.CreateFactory();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, m_factory);
+    EXPECT_EQ(second->GetRefCount(), 1u);
+}
+
+// A document holding the component's object and one of the library's: with
+// the component's factory registered, the archive asks it first, and goes on
+// to the library's creation function for the class the factory does not know.
+TEST_F(ComponentTest, ADocumentOfTheComponentReadsBackThroughItsFactory) {
+    InterfacePtr<IInterface> object;
+    ASSERT_EQ(m_factory->CreateObject(nullptr, 0, &ITestProbe::IID, object.Put()), STATUS_OK);
+    auto probe = object.As<ITestProbe>();
+    ASSERT_EQ(Find(probe.Get(), "Level")->SetValue(FloatValue(4.25f).Get()), STATUS_OK);
+    ASSERT_EQ(Find(probe.Get(), "Name")->SetValue(StringValue("left").Get()), STATUS_OK);
+    InterfacePtr<abi::IImageBuffer> image = CreateCommonObject<abi::IImageBuffer>();
+    ASSERT_TRUE(image);
+
+    ScratchDir dir;
+    const std::string path = (dir.Path() / "probe.json").string();
+    {
+        auto output = MakeOutputArchive();
+        output.AddVariant("Probe", InterfaceValue(probe.Get()).Get());
+        output.AddVariant("Image", InterfaceValue(image.Get()).Get());
+        ASSERT_EQ(output->Close(), STATUS_OK);
+        ASSERT_EQ(output->SaveToFile(path.data(), path.size()), STATUS_OK);
+    }
+
+    auto input = ArchiveFromFile(path);
+    InterfacePtr<abi::IVariant> restored = NewVariant();
+    EXPECT_EQ(input->GetVariant("Probe", 5, restored.Get()), STATUS_ERROR)
+        << "read back without the component's factory";
+    ASSERT_EQ(input->AddObjectFactory(m_factory.Get()), STATUS_OK);
+    ASSERT_EQ(input->GetVariant("Probe", 5, restored.Get()), STATUS_OK);
+    auto copy = ObjectOf(restored.Get()).TryAs<ITestProbe>();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, probe);
+    EXPECT_EQ(FloatOf(ValueOf(Find(copy.Get(), "Level"), IParameter::CURRENT_VALUE).Get()), 4.25f);
+    const auto name = ValueOf(Find(copy.Get(), "Name"), IParameter::CURRENT_VALUE);
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+    ASSERT_EQ(name->GetStringData(&text, &length), STATUS_OK);
+    EXPECT_EQ(std::string_view(text, length), "left");
+
+    ASSERT_EQ(input->GetVariant("Image", 5, restored.Get()), STATUS_OK);
+    EXPECT_TRUE(ObjectOf(restored.Get()).TryAs<abi::IImageBuffer>());
+}
+
+TEST(ComponentLibrary, SaysWhyItHandsOutNoFactory) {
+    ComponentLibrary missing("no-such-component-library");
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_FALSE(missing.Error().empty());
+    EXPECT_FALSE(missing.CreateFactory());
+
+    // The library itself is no component: it has no such entry point.
+    ComponentLibrary library(ZU_SHARED_LIBRARY_PATH);
+    ASSERT_TRUE(library.IsLoaded()) << library.Error();
+    EXPECT_FALSE(library.CreateFactory());
+    EXPECT_NE(library.Error().find(ZU_COMPONENT_FACTORY_ENTRY), std::string::npos)
+        << library.Error();
+
+    // Moving the holder moves the loaded library.
+    ComponentLibrary moved(std::move(library));
+    EXPECT_TRUE(moved.IsLoaded());
+    EXPECT_FALSE(library.IsLoaded());
+}
+
+}  // namespace
+}  // namespace zu::common::test
+
+#endif  // ZU_TEST_COMPONENT_PATH
