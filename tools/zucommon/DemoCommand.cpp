@@ -96,7 +96,7 @@ std::size_t ReadBack(const Samples& samples, IInputArchive& archive) {
                     ? archive.GetVariantAt(index++, read.Get())
                     : archive.GetVariant(sample.key.data(), sample.key.size(), read.Get());
             if (status == zu::common::STATUS_OK && TypeOf(*read.Get()) == sample.code &&
-                FindValueOperations(sample.code)->equal(*sample.variant.Get(), *read.Get())) {
+                FindValueOperations(sample.code)->equal(*sample.variant.Get(), *read.Get(), 0.0)) {
                 ++equal;
                 continue;
             }

@@ -104,7 +104,7 @@ public:
     void Children(const Json& parent, IInputArchive* archive, int depth, const std::string& path) {
         if (depth == kListedDepth) {
             Member cut{depth, "[...]", path, &parent, std::nullopt};
-            if (archive != nullptr) cut.decoded = {false, "", "nested too deep to be checked"};
+            if (archive != nullptr) cut.decoded = {false, "", "nested too deep to be checked", {}};
             m_members.push_back(std::move(cut));
             return;
         }
@@ -150,11 +150,11 @@ private:
     Member::Decoded Decode(const Json& value, const Position& position, IInputArchive& archive) {
         const InterfacePtr<IVariant> variant = Create<IVariant>();
         const Status status = position.Read(archive, variant.Get());
-        if (status != zu::common::STATUS_OK) return {false, "", ReadProblem(value, status)};
+        if (status != zu::common::STATUS_OK) return {false, "", ReadProblem(value, status), {}};
         const std::int64_t code = TypeOf(*variant.Get());
         const ValueOperations* operations = FindValueOperations(code);
-        if (operations == nullptr) return {false, ShortTypeName(code), "a type without values"};
-        return {true, ShortTypeName(code), operations->describe(*variant.Get())};
+        if (operations == nullptr) return {false, ShortTypeName(code), "a type without values", {}};
+        return {true, ShortTypeName(code), operations->describe(*variant.Get()), variant};
     }
 
     std::vector<Member>& m_members;
@@ -248,6 +248,67 @@ Verdict Judge(const Document& document, const std::vector<Member>& members) {
     return {false, "invalid: " + std::to_string(failed) + " of " + std::to_string(values) +
                        " values do not read back; first " + first->path + ": " +
                        first->decoded->text};
+}
+
+}  // namespace zucommon
+
+namespace zucommon {
+
+std::vector<Mismatch> FindMismatches(const std::vector<Member>& members) {
+    std::vector<Mismatch> mismatches;
+    for (const Member& member : members) {
+        if (!member.decoded || !member.decoded->ok) continue;
+        IVariant& variant = *member.decoded->variant.Get();
+        FindValueOperations(TypeOf(variant))
+            ->findMismatches(variant, (*member.value)["Data"], member.path, mismatches);
+    }
+    return mismatches;
+}
+
+const Member* FindMember(const std::vector<Member>& members, const std::string& path) {
+    for (const Member& member : members)
+        if (member.path == path) return &member;
+    return nullptr;
+}
+
+}  // namespace zucommon
+
+namespace zucommon {
+
+std::string CanonicalText(const Json& tree) {
+    return tree.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
+}
+
+// Written as text, as the library writes documents, so that line ends
+// follow the platform's convention.
+void WriteFileAtomically(const std::string& path, const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // A link stays a link: its target is what gets replaced.
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, error))) {
+        target = fs::canonical(path, error);
+        if (error) throw InputError("cannot write " + path + ": " + error.message());
+    }
+    const fs::path partial = target.string() + ".zucommon-partial";
+    {
+        std::ofstream stream(partial, std::ios::trunc);
+        stream << text;
+        stream.close();
+        if (!stream) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
+            throw InputError("cannot write " + path);
+        }
+    }
+    if (fs::exists(target, error))
+        fs::permissions(partial, fs::status(target, error).permissions(), error);
+    fs::rename(partial, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        throw InputError("cannot write " + path + ": " + error.message());
+    }
 }
 
 }  // namespace zucommon

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ExactReading.h"
 #include "Library.h"
+#include "ValueTable.h"
 
 namespace zucommon {
 
@@ -42,6 +44,7 @@ struct Member {
         bool ok = false;
         std::string type;  // the code the variant holds after reading
         std::string text;  // the value, or the reason it did not read back
+        InterfacePtr<IVariant> variant;  // what was read, when ok
     };
     std::optional<Decoded> decoded;
 };
@@ -68,5 +71,21 @@ struct Verdict {
 };
 
 Verdict Judge(const Document& document, const std::vector<Member>& members);
+
+// Every number of the decoded values that reads back as another value, in
+// document order.
+std::vector<Mismatch> FindMismatches(const std::vector<Member>& members);
+
+// The member at path ("Values/Scalar/FLOAT", "list[2]"), or null.
+const Member* FindMember(const std::vector<Member>& members, const std::string& path);
+
+// Replaces path through a file beside it, so that a failed write leaves the
+// old content in place; a link stays a link and its target is replaced.
+// Raises InputError when the file cannot be written.
+void WriteFileAtomically(const std::string& path, const std::string& text);
+
+// The text the library's output archive writes for a document: members
+// sorted by key, four blanks per level, UTF-8 unescaped, one final line break.
+std::string CanonicalText(const Json& tree);
 
 }  // namespace zucommon

@@ -7,48 +7,6 @@
 #include "Document.h"
 
 namespace zucommon {
-namespace {
-
-// The text the library's output archive writes for a document: members
-// sorted by key, four blanks per level, UTF-8 unescaped, one final line break.
-std::string CanonicalText(const Json& tree) {
-    return tree.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
-}
-
-// Replaces path through a file beside it, so that a failed write leaves the
-// old content in place. Written as text, as the library writes documents, so
-// that line ends follow the platform's convention.
-void WriteFileAtomically(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // A link stays a link: its target is what gets replaced.
-    fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        target = fs::canonical(path, error);
-        if (error) throw InputError("cannot write " + path + ": " + error.message());
-    }
-    const fs::path partial = target.string() + ".zucommon-partial";
-    {
-        std::ofstream stream(partial, std::ios::trunc);
-        stream << text;
-        stream.close();
-        if (!stream) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw InputError("cannot write " + path);
-        }
-    }
-    if (fs::exists(target, error))
-        fs::permissions(partial, fs::status(target, error).permissions(), error);
-    fs::rename(partial, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw InputError("cannot write " + path + ": " + error.message());
-    }
-}
-
-}  // namespace
 
 int RunFormat(Arguments& arguments) {
     const std::optional<std::string> output = arguments.Value("--output");

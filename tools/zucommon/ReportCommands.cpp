@@ -48,13 +48,28 @@ int RunInspect(Arguments& arguments) {
 int RunValidate(Arguments& arguments) {
     const std::vector<std::string> files = arguments.Operands();
     if (files.empty()) throw UsageError("needs at least one FILE");
+    const bool strict = arguments.Flag("--strict");
     int result = EXIT_OK;
     for (const std::string& file : files) {
         try {
             Document document = LoadDocument(file);
-            const Verdict verdict = Judge(document, ListMembers(document));
-            std::printf("%s: %s\n", file.c_str(), verdict.summary.c_str());
-            if (!verdict.ok && result == EXIT_OK) result = EXIT_CHECK_FAILED;
+            const std::vector<Member> members = ListMembers(document);
+            const Verdict verdict = Judge(document, members);
+            const std::vector<Mismatch> mismatches =
+                strict && verdict.ok ? FindMismatches(members) : std::vector<Mismatch>();
+            if (mismatches.empty()) {
+                std::printf("%s: %s\n", file.c_str(), verdict.summary.c_str());
+            } else {
+                std::printf("%s: not exact: %zu %s\n", file.c_str(), mismatches.size(),
+                            mismatches.size() == 1 ? "number reads back as another value"
+                                                   : "numbers read back as other values");
+                for (const Mismatch& mismatch : mismatches)
+                    std::printf("%s: %s: %s reads as %s (%s)\n", file.c_str(), mismatch.path.c_str(),
+                                mismatch.text.c_str(), mismatch.reads.c_str(),
+                                mismatch.reason.c_str());
+            }
+            if ((!verdict.ok || !mismatches.empty()) && result == EXIT_OK)
+                result = EXIT_CHECK_FAILED;
         } catch (const InputError& error) {
             std::fflush(stdout);
             std::fprintf(stderr, "zucommon validate: %s\n", error.what());

@@ -1,6 +1,7 @@
 #include "ValueTable.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <type_traits>
@@ -34,14 +35,51 @@ std::string ElementText(T value) {
     }
 }
 
+constexpr std::size_t kShown = 16;  // elements a description lists
+
 template <class Range>
-std::string ListText(const Range& elements, std::size_t count) {
-    constexpr std::size_t kShown = 16;
+std::string ListText(const Range& elements, std::size_t count, std::size_t shown = kShown) {
     std::string text = "[";
-    for (std::size_t i = 0; i < count && i < kShown; ++i)
+    for (std::size_t i = 0; i < count && i < shown; ++i)
         text += (i == 0 ? "" : ", ") + ElementText(elements[i]);
-    if (count > kShown) text += ", ... " + std::to_string(count) + " elements";
+    if (count > shown) text += ", ... " + std::to_string(count) + " elements";
     return text + "]";
+}
+
+template <class T>
+bool ElementsNear(T a, T b, double tolerance) {
+    if constexpr (std::is_floating_point_v<T>)
+        return a == b || std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= tolerance;
+    else
+        return a == b;
+}
+
+template <class Range>
+bool ListsNear(const Range& a, const Range& b, std::size_t count, double tolerance) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!ElementsNear(a[i], b[i], tolerance)) return false;
+    return true;
+}
+
+template <class T>
+void AddMismatch(const nlohmann::json& text, T read, bool negativeBitsAllowed, const std::string& path,
+                 std::vector<Mismatch>& out) {
+    if (auto reason = WhyNotExact(text, read, negativeBitsAllowed))
+        out.push_back({path, text.dump(), ElementText(read), std::move(*reason)});
+}
+
+// The elements of a record or an array against the JSON array they came from.
+template <class Range>
+void AddElementMismatches(const Range& read, std::size_t count, const nlohmann::json& data,
+                          const std::string& path, std::vector<Mismatch>& out) {
+    if (!data.is_array()) return;
+    for (std::size_t i = 0; i < count && i < data.size(); ++i) {
+        std::string elementPath = path;
+        elementPath += '[';
+        elementPath += std::to_string(i);
+        elementPath += ']';
+        AddMismatch(data[i], read[i], true, elementPath, out);
+    }
 }
 
 std::string QuotedText(const std::string& text) {
@@ -68,9 +106,16 @@ T SampleElement(std::size_t index) {
 
 // --- one policy per kind of the type list
 
-struct VoidValue {
+// What a policy without elements to check or to shorten has.
+struct PlainValue {
+    static void FindMismatches(IVariant&, const nlohmann::json&, const std::string&,
+                               std::vector<Mismatch>&) {}
+};
+
+struct VoidValue : PlainValue {
     static std::string Describe(IVariant&) { return "(no value)"; }
-    static bool Equal(IVariant&, IVariant&) { return true; }
+    static std::string WholeText(IVariant&) { return "null"; }
+    static bool Equal(IVariant&, IVariant&, double) { return true; }
     static void SetSample(IVariant& variant) { Check(variant.Clear(), "Clear"); }
 };
 
@@ -82,14 +127,23 @@ struct ScalarValue {
         return value;
     }
     static std::string Describe(IVariant& variant) { return ElementText(Read(variant)); }
-    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static std::string WholeText(IVariant& variant) { return Describe(variant); }
+    static bool Equal(IVariant& a, IVariant& b, double tolerance) {
+        return ElementsNear(Read(a), Read(b), tolerance);
+    }
     static void SetSample(IVariant& variant) {
         Check((variant.*Set)(SampleElement<T>(0)), "setting a scalar value");
     }
+    static void FindMismatches(IVariant& variant, const nlohmann::json& data,
+                               const std::string& path, std::vector<Mismatch>& out) {
+        AddMismatch(data, Read(variant), false, path, out);
+    }
 };
 
+// A pointer never reads back from a document: it comes back as the null
+// address by design, which is no mismatch.
 template <class, Status (IVariant::*Get)(void**) noexcept, Status (IVariant::*Set)(void*) noexcept>
-struct PointerValue {
+struct PointerValue : PlainValue {
     static void* Read(IVariant& variant) {
         void* address = nullptr;
         Check((variant.*Get)(&address), "GetPointer");
@@ -102,13 +156,14 @@ struct PointerValue {
         std::snprintf(text, sizeof text, "%p", address);
         return text;
     }
-    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static std::string WholeText(IVariant& variant) { return Describe(variant); }
+    static bool Equal(IVariant& a, IVariant& b, double) { return Read(a) == Read(b); }
     static void SetSample(IVariant& variant) { Check((variant.*Set)(nullptr), "SetPointer"); }
 };
 
 template <class, Status (IVariant::*Get)(IInterface**) noexcept,
           Status (IVariant::*Set)(IInterface*) noexcept>
-struct InterfaceValue {
+struct InterfaceValue : PlainValue {
     static InterfacePtr<IInterface> Read(IVariant& variant) {
         InterfacePtr<IInterface> object;
         Check((variant.*Get)(object.Put()), "GetInterface");
@@ -122,8 +177,10 @@ struct InterfaceValue {
         return std::string(name, length);
     }
     static std::string Describe(IVariant& variant) { return ClassName(Read(variant).Get()); }
-    // The object that comes back is a new one: equal means of the same class.
-    static bool Equal(IVariant& a, IVariant& b) {
+    static std::string WholeText(IVariant& variant) { return Describe(variant); }
+    // The object that comes back is a new one: equal means of the same class
+    // (its members are compared as members of the document).
+    static bool Equal(IVariant& a, IVariant& b, double) {
         const InterfacePtr<IInterface> first = Read(a), second = Read(b);
         if (!first || !second) return !first && !second;
         zu::common::UUID firstId{}, secondId{};
@@ -151,7 +208,20 @@ struct AggregateValue {
     static std::string Describe(IVariant& variant) {
         return ListText(Read(variant), Record::size());
     }
-    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static std::string WholeText(IVariant& variant) { return Describe(variant); }
+    static bool Equal(IVariant& a, IVariant& b, double tolerance) {
+        return ListsNear(Read(a), Read(b), Record::size(), tolerance);
+    }
+    // Elements past the record's count are not read: the value reads back
+    // without them.
+    static void FindMismatches(IVariant& variant, const nlohmann::json& data,
+                               const std::string& path, std::vector<Mismatch>& out) {
+        AddElementMismatches(Read(variant), Record::size(), data, path, out);
+        if (data.is_array() && data.size() > Record::size())
+            out.push_back({path, std::to_string(data.size()) + " elements",
+                           std::to_string(Record::size()) + " elements",
+                           "elements past the record's count are not read"});
+    }
     static void SetSample(IVariant& variant) {
         Record record{};
         for (std::size_t i = 0; i < Record::size(); ++i)
@@ -180,7 +250,24 @@ struct ArrayValue {
         else
             return ListText(elements, elements.size());
     }
-    static bool Equal(IVariant& a, IVariant& b) { return Read(a) == Read(b); }
+    static std::string WholeText(IVariant& variant) {
+        const Container elements = Read(variant);
+        if constexpr (kIsString)
+            return elements;
+        else
+            return ListText(elements, elements.size(), elements.size());
+    }
+    static bool Equal(IVariant& a, IVariant& b, double tolerance) {
+        const Container first = Read(a), second = Read(b);
+        return first.size() == second.size() && ListsNear(first, second, first.size(), tolerance);
+    }
+    static void FindMismatches(IVariant& variant, const nlohmann::json& data,
+                               const std::string& path, std::vector<Mismatch>& out) {
+        if constexpr (!kIsString) {
+            const Container elements = Read(variant);
+            AddElementMismatches(elements, elements.size(), data, path, out);
+        }
+    }
     static void SetSample(IVariant& variant) {
         Container sample;
         if constexpr (kIsString) {
@@ -195,7 +282,8 @@ struct ArrayValue {
 
 template <class Policy>
 constexpr ValueOperations OperationsOf() {
-    return {"", &Policy::Describe, &Policy::Equal, &Policy::SetSample};
+    return {"", &Policy::Describe, &Policy::WholeText, &Policy::Equal, &Policy::FindMismatches,
+            &Policy::SetSample};
 }
 
 constexpr ValueOperations WithKind(const char* kind, ValueOperations operations) {

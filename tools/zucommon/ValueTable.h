@@ -5,6 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ExactReading.h"
 
 #include "zu/common/api/IVariant.h"
 
@@ -15,10 +20,19 @@ using zu::common::abi::IVariant;
 struct ValueOperations {
     // The kind of the code in the type list: "Scalar", "Aggregate", "Array"...
     const char* kind;
-    // The held value as text: "true", "-5", "[1, 2.5]", "\"text\"", a class name.
+    // The held value as text: "true", "-5", "[1, 2.5]", "\"text\"", a class
+    // name; long arrays shortened.
     std::string (*describe)(IVariant& variant);
-    // Whether two variants of this code hold the same value.
-    bool (*equal)(IVariant& a, IVariant& b);
+    // The whole value as text, as describe but strings as their bare bytes
+    // and arrays with every element.
+    std::string (*wholeText)(IVariant& variant);
+    // Whether two variants of this code hold the same value; floating-point
+    // elements may differ by tolerance.
+    bool (*equal)(IVariant& a, IVariant& b, double tolerance);
+    // Adds to out each element of data, the "Data" member at path that the
+    // variant was read from, whose number does not read back as itself.
+    void (*findMismatches)(IVariant& variant, const nlohmann::json& data, const std::string& path,
+                           std::vector<Mismatch>& out);
     // Gives the variant a sample value of this code (for pointers the null
     // address, which a document brings back unchanged).
     void (*setSample)(IVariant& variant);

@@ -25,10 +25,16 @@ const std::vector<Command>& Commands() {
          "Exit 1 when the document is not valid or a value does not read back.\n",
          {},
          RunInspect},
-        {"validate", "FILE...", "check documents, one line per file",
+        {"validate", "[--strict] FILE...", "check documents, one line per file",
          "Prints one line per FILE. Exit 0 when every file is a valid document whose\n"
-         "serialised values all read back, 1 otherwise.\n",
-         {},
+         "serialised values all read back, 1 otherwise.\n"
+         "\n"
+         "With --strict, a number that reads back as another value also fails the\n"
+         "check: an integer out of range for its type, a fraction read as an integer,\n"
+         "a negative number read as unsigned, a number beyond float range. The library\n"
+         "reads such numbers by the document format's rules; each one is reported on\n"
+         "a line of its own, \"FILE: PATH: TEXT reads as VALUE (REASON)\".\n",
+         {{"", "--strict", "", "also fail numbers that read back as other values"}},
          RunValidate},
         {"format", "[-o OUT] FILE", "rewrite a document in the library's canonical text",
          "Rewrites FILE with sorted members and an indent of four blanks, as the library\n"
