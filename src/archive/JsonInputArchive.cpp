@@ -7,9 +7,11 @@
 #include <iterator>
 #include <utility>
 
+#include "archive/DocumentLimits.h"
 #include "archive/JsonDocumentParser.h"
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
+#include "foundation/NestingGuard.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -18,6 +20,9 @@ using Json = DocumentJson;
 using Kind = JsonElementCodec::Kind;
 
 namespace {
+
+// The CreateObject calls in progress on this thread, of any archive.
+thread_local std::size_t t_createObjectNesting = 0;
 
 bool KeyMissing(const char* key, std::uint64_t keyLength) noexcept {
     return key == nullptr || keyLength == 0;
@@ -203,6 +208,10 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
     if (result == nullptr) return STATUS_INVALID_ARGUMENT;
     *result = nullptr;
     if (className == nullptr || classNameLength == 0) return STATUS_INVALID_ARGUMENT;
+    // A factory may ask an archive again, even the one that asked it: such
+    // loops end at a nesting deeper than reading any document needs.
+    const NestingGuard nesting(t_createObjectNesting, kMaxDocumentDepth);
+    if (!nesting.Admitted()) return STATUS_ERROR;
     return Guarded([&] {
         // A copy, so that a factory may register further factories meanwhile.
         const std::vector<InterfacePtr<IObjectFactory>> factories = m_factories;

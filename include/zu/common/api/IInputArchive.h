@@ -21,6 +21,8 @@ public:
     virtual Status GetVersion(std::int32_t* out) noexcept = 0;
     virtual Status GetCreationValue(std::int32_t* out) noexcept = 0;
     // Registers a further factory for CreateObject; the archive keeps a reference.
+    // A factory may call CreateObject of an archive again; a call made while
+    // 256 are already in progress on the thread gives STATUS_ERROR.
     virtual Status AddObjectFactory(IObjectFactory* factory) noexcept = 0;
     virtual Status HasKey(const char* key, std::uint64_t keyLength, bool* out) noexcept = 0;
     virtual Status HasValue(const char* key, std::uint64_t keyLength, bool* out) noexcept = 0;
