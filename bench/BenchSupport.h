@@ -38,9 +38,7 @@ private:
 // Empty when the library has no class for T.
 template <class T>
 InterfacePtr<T> CreateLibraryObject() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
-    return InterfacePtr<T>(object.Query<T>());
+    return CreateCommonObject<T>();
 }
 
 // Stops the benchmark with an error, which the comparison reports as a

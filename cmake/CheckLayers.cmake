@@ -20,8 +20,9 @@ set(ZU_LAYER_archive platform foundation types variant parameters)
 set(ZU_LAYER_image platform foundation types variant parameters)
 set(ZU_LAYER_library platform foundation types variant parameters archive image)
 set(ZU_AREAS platform foundation types variant parameters archive image library)
-# Public headers that declare the exported creation function.
-set(ZU_TOP_LAYER_HEADERS "zu/common/api/EntryPoints.h" "zu/common/api/ZuCommon.h")
+# Public headers that declare or call the exported creation function.
+set(ZU_TOP_LAYER_HEADERS "zu/common/api/EntryPoints.h" "zu/common/api/ZuCommon.h"
+    "zu/common/api/CreateCommonObject.h")
 
 if(NOT SOURCE_DIR)
     get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

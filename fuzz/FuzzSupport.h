@@ -24,17 +24,13 @@ namespace zu::common::fuzz {
 #define ZU_FUZZ_CHECK(condition) \
     ((condition) ? (void)0 : ::zu::common::fuzz::Fail(#condition, __LINE__))
 
-// A new object of the library's class for iid, seen through T; a target that
+// A new object of the library's class for T's id; a target that
 // cannot make its objects tests nothing, so that is a finding too.
 template <class T>
-InterfacePtr<T> Create(const UUID& iid) {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&iid));
+InterfacePtr<T> Create() {
+    InterfacePtr<T> object = CreateCommonObject<T>();
     ZU_FUZZ_CHECK(object);
-    InterfacePtr<T> result;
-    ZU_FUZZ_CHECK(object->QueryInterface(&T::IID, reinterpret_cast<void**>(result.Put())) ==
-                  STATUS_OK);
-    return result;
+    return object;
 }
 
 enum class TypeKind { Void, Scalar, Pointer, Interface, Aggregate, Array, Reserved };

@@ -308,7 +308,7 @@ private:
     // Whatever the member holds, a read that fails leaves the variant as it
     // was, and no read leaves a scope entered.
     void CheckVariant(const Location& at, const Json& value, const Json& scope) {
-        InterfacePtr<IVariant> variant = Create<IVariant>(IVariant::IID);
+        InterfacePtr<IVariant> variant = Create<IVariant>();
         ZU_FUZZ_CHECK(variant->SetInt32(kSentinel) == STATUS_OK);
         const Status status = at.GetVariant(variant.Get());
         CheckCurrentScope(scope);
@@ -369,7 +369,7 @@ void CheckInvalidArchive(IInputArchive* archive) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zu::common;
     using namespace zu::common::fuzz;
-    const auto factory = Create<abi::IInputArchiveFactory>(abi::IInputArchiveFactory::IID);
+    const auto factory = Create<abi::IInputArchiveFactory>();
     const char* text = reinterpret_cast<const char*>(data);
     InterfacePtr<abi::IInputArchive> archive;
     const Status created = factory->CreateFromText(text, size, 7, archive.Put());

@@ -239,13 +239,13 @@ void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
             break;
         case 1:
             if (depth < kMaxNesting) {
-                auto nested = Create<IVariant>(IVariant::IID);
+                auto nested = Create<IVariant>();
                 FillValue(nested.Get(), in, depth + 1);
                 object = InterfacePtr<IInterface>(nested.Get());
             }
             break;
         case 2: {
-            auto image = Create<IImageBuffer>(IImageBuffer::IID);
+            auto image = Create<IImageBuffer>();
             if (in.ConsumeBool()) ZU_FUZZ_CHECK(image->Allocate(3, 2, 1, TYPE_BYTE) == STATUS_OK);
             object = InterfacePtr<IInterface>(image.Get());
             break;
@@ -323,7 +323,7 @@ bool ParameterTakes(IVariant* value) {
 }
 
 InterfacePtr<IVariant> NewTarget() {
-    auto target = Create<IVariant>(IVariant::IID);
+    auto target = Create<IVariant>();
     ZU_FUZZ_CHECK(target->SetInt32(kSentinel) == STATUS_OK);
     return target;
 }
@@ -336,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zu::common::fuzz;
     FuzzedDataProvider in(data, size);
 
-    const auto outputFactory = Create<abi::IOutputArchiveFactory>(abi::IOutputArchiveFactory::IID);
+    const auto outputFactory = Create<abi::IOutputArchiveFactory>();
     InterfacePtr<IOutputArchive> output;
     ZU_FUZZ_CHECK(outputFactory->CreateArchive(1, "1", 1, "Round trip", 10, output.Put()) ==
                   STATUS_OK);
@@ -349,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, OwnedParameter> parameters;
     const int entries = in.ConsumeIntegralInRange(0, kMaxEntries);
     for (int i = 0; i < entries; ++i) {
-        auto value = Create<IVariant>(IVariant::IID);
+        auto value = Create<IVariant>();
         const int placement = in.ConsumeIntegralInRange(0, 2);
         const std::string name = in.ConsumeRandomLengthString(8);
         FillValue(value.Get(), in, 0);
@@ -385,7 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         needs.utf8 &= ValidUtf8(name);
         AddNeeds(made.value.Get(), needs);
     }
-    auto text = Create<abi::IVariant>(abi::IVariant::IID);
+    auto text = Create<abi::IVariant>();
     const Status saved = output->SaveToVariant(0, 0, text.Get());
     if (!needs.utf8) {
         ZU_FUZZ_CHECK(saved == STATUS_ERROR && TypeOf(text.Get()) == TYPE_VOID);
@@ -396,7 +396,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t length = 0;
     ZU_FUZZ_CHECK(text->GetStringData(&document, &length) == STATUS_OK);
 
-    const auto inputFactory = Create<abi::IInputArchiveFactory>(abi::IInputArchiveFactory::IID);
+    const auto inputFactory = Create<abi::IInputArchiveFactory>();
     InterfacePtr<IInputArchive> input;
     ZU_FUZZ_CHECK(inputFactory->CreateFromText(document, length, 0, input.Put()) == STATUS_OK);
     bool valid = false;
@@ -413,7 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const OwnedParameter reader(MakeParameterFor(name, type, NewTarget().Get()), nullptr);
         ZU_FUZZ_CHECK(reader.parameter != nullptr);
         const Status status = reader.Serializable()->Deserialize(input.Get());
-        const auto current = Create<IVariant>(IVariant::IID);
+        const auto current = Create<IVariant>();
         ZU_FUZZ_CHECK(reader.parameter->GetValue(current.Get()) == STATUS_OK);
         Needs readable;
         AddNeeds(made.value.Get(), readable);

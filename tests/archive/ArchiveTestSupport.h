@@ -14,6 +14,7 @@
 #include "archive/VariantDouble.h"
 #include "support/FileContent.h"
 #include "support/KeptDocuments.h"
+#include "support/LibraryObjects.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -21,11 +22,9 @@ namespace zu::common::test {
 inline InterfacePtr<abi::IOutputArchive> MakeOutputArchive(std::uint32_t version = 7,
                                                            std::string_view versionString = "1.2.3",
                                                            std::string_view format = "Test Format") {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
-    auto* factory = object.Query<abi::IOutputArchiveFactory>();
+    const auto factory = CreateCommonObject<abi::IOutputArchiveFactory>();
     InterfacePtr<abi::IOutputArchive> archive;
-    if (factory == nullptr) {
+    if (!factory) {
         ADD_FAILURE() << "no output archive factory";
         return archive;
     }
@@ -36,17 +35,13 @@ inline InterfacePtr<abi::IOutputArchive> MakeOutputArchive(std::uint32_t version
 }
 
 inline InterfacePtr<abi::IInputArchiveFactory> MakeInputArchiveFactory() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&abi::IInputArchiveFactory::IID));
-    return InterfacePtr<abi::IInputArchiveFactory>(object.Query<abi::IInputArchiveFactory>());
+    return CreateCommonObject<abi::IInputArchiveFactory>();
 }
 
 inline InterfacePtr<abi::IInputArchive> ArchiveFromText(std::string_view text,
                                                         std::int32_t creationValue = 0) {
-    InterfacePtr<abi::IInputArchive> archive;
-    EXPECT_EQ(MakeInputArchiveFactory()->CreateFromText(text.data(), text.size(), creationValue,
-                                                        archive.Put()),
-              STATUS_OK);
+    InterfacePtr<abi::IInputArchive> archive = NewArchiveFromText(text, creationValue);
+    EXPECT_TRUE(archive) << "no archive over the text";
     return archive;
 }
 

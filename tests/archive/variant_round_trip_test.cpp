@@ -14,12 +14,6 @@ namespace {
 
 using abi::IVariant;
 
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-    return InterfacePtr<IVariant>(object.Query<IVariant>());
-}
-
 // Element k of a sample value: extremes of each integer type, fractions that
 // binary cannot hold exactly, alternating booleans.
 template <class Element>
@@ -141,6 +135,7 @@ std::vector<CodeCase> EveryCode() {
                          ASSERT_EQ(v->GetElementCount(&count), STATUS_OK);                       \
                          EXPECT_EQ(count, 0u);                                                   \
                      }});
+#include "support/LibraryObjects.h"
 #include "zu/common/api/DataTypes.def"
     return cases;
 }

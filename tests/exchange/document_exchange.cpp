@@ -23,13 +23,6 @@ using namespace zu::common;
 using abi::IInputArchive;
 using abi::IOutputArchive;
 
-template <class I>
-InterfacePtr<I> Create() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&I::IID));
-    return InterfacePtr<I>(object.template Query<I>());
-}
-
 // One member of the reference document: how it is written, and whether what
 // is read back under its key is what was written.
 struct Member {
@@ -182,12 +175,12 @@ Member InVariant(std::string_view key, std::function<Status(abi::IVariant&)> set
                  std::function<bool(abi::IVariant&)> holds) {
     return {key,
             [=](IOutputArchive& archive, std::string_view k) {
-                auto variant = Create<abi::IVariant>();
+                auto variant = CreateCommonObject<abi::IVariant>();
                 if (!variant || set(*variant.Get()) != STATUS_OK) return STATUS_ERROR;
                 return archive.AddVariant(k.data(), k.size(), variant.Get());
             },
             [=](IInputArchive& archive, std::string_view k) {
-                auto variant = Create<abi::IVariant>();
+                auto variant = CreateCommonObject<abi::IVariant>();
                 return variant &&
                        archive.GetVariant(k.data(), k.size(), variant.Get()) == STATUS_OK &&
                        holds(*variant.Get());
@@ -215,7 +208,7 @@ Member Image(std::string_view key) {
     return InVariant(
         key,
         [](abi::IVariant& v) {
-            auto image = Create<abi::IImageBuffer>();
+            auto image = CreateCommonObject<abi::IImageBuffer>();
             if (!image || image->Allocate(4, 2, 3, TYPE_BYTE) != STATUS_OK) return STATUS_ERROR;
             return v.SetInterface(image.Get());
         },
@@ -239,7 +232,7 @@ Member Parameter(std::string_view key) {
         ~Owned() { DeleteParameter(parameter); }
     };
     auto make = [](double defaultValue) {
-        auto value = Create<abi::IVariant>();
+        auto value = CreateCommonObject<abi::IVariant>();
         if (value) value->SetDouble(defaultValue);
         return Owned{value ? MakeParameter("Exposure", TYPE_DOUBLE, std::nullopt, nullptr, 0,
                                            value.Get(), nullptr)
@@ -257,7 +250,7 @@ Member Parameter(std::string_view key) {
     return {key,
             [=](IOutputArchive& archive, std::string_view k) {
                 const Owned owned = make(0.5);
-                auto value = Create<abi::IVariant>();
+                auto value = CreateCommonObject<abi::IVariant>();
                 auto writer = serializable(owned.parameter);
                 if (!value || !writer || value->SetDouble(1.25) != STATUS_OK ||
                     owned.parameter->SetValue(value.Get()) != STATUS_OK ||
@@ -269,7 +262,7 @@ Member Parameter(std::string_view key) {
             [=](IInputArchive& archive, std::string_view k) {
                 const Owned owned = make(0.5);
                 auto reader = serializable(owned.parameter);
-                auto value = Create<abi::IVariant>();
+                auto value = CreateCommonObject<abi::IVariant>();
                 bool isRoot = false;
                 if (!reader || !value || archive.Begin(k.data(), k.size()) != STATUS_OK)
                     return false;
@@ -370,7 +363,7 @@ const std::vector<Member>& ReferenceDocument() {
 }
 
 int Write(std::string_view path) {
-    auto factory = Create<abi::IOutputArchiveFactory>();
+    auto factory = CreateCommonObject<abi::IOutputArchiveFactory>();
     InterfacePtr<IOutputArchive> archive;
     if (!factory || factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
                                            kFormat.data(), kFormat.size(),
@@ -393,7 +386,7 @@ int Write(std::string_view path) {
 }
 
 int Read(std::string_view path) {
-    auto factory = Create<abi::IInputArchiveFactory>();
+    auto factory = CreateCommonObject<abi::IInputArchiveFactory>();
     InterfacePtr<IInputArchive> archive;
     bool valid = false;
     if (!factory || factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()) != STATUS_OK ||

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LibraryObjects.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test::faults {
@@ -18,12 +19,6 @@ using abi::IVariant;
 inline const std::string kLongText(300, 'v');
 inline const std::vector<double> kNumbers(40, -1.5);
 constexpr std::int32_t kOld = 7;
-
-inline InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-    return InterfacePtr<IVariant>(object.Query<IVariant>());
-}
 
 inline InterfacePtr<IVariant> HoldingInt32(std::int32_t value) {
     auto variant = NewVariant();

@@ -12,6 +12,7 @@
 #include "archive/ArchiveTestSupport.h"
 #include "faults/AllocationFaults.h"
 #include "faults/FaultValues.h"
+#include "support/LibraryObjects.h"
 
 namespace zu::common::test::faults {
 namespace {
@@ -42,12 +43,6 @@ struct StringParameter {
         return modified;
     }
 };
-
-InterfacePtr<IImageBuffer> NewImageBuffer() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IImageBuffer::IID));
-    return InterfacePtr<IImageBuffer>(object.Query<IImageBuffer>());
-}
 
 bool IsAllocated(IImageBuffer* image) {
     bool allocated = false;

@@ -11,6 +11,7 @@
 
 #include "image/ImageBuffer.h"
 #include "support/AllocationHooks.h"
+#include "support/LibraryObjects.h"
 #include "support/VirtualSlot.h"
 #include "zu/common/api/ZuCommon.h"
 
@@ -21,15 +22,6 @@ using abi::IImage;
 using abi::IImageBuffer;
 using abi::IInterface;
 using abi::impl_1_5d::ImageBuffer;
-
-// A new image buffer made the way callers make one, owned by the holder.
-InterfacePtr<IImageBuffer> NewImageBuffer() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IImageBuffer::IID));
-    InterfacePtr<IImageBuffer> buffer(object.Query<IImageBuffer>());
-    EXPECT_TRUE(buffer);
-    return buffer;
-}
 
 void* DataOf(const InterfacePtr<IImageBuffer>& buffer) {
     void* data = nullptr;

@@ -9,6 +9,7 @@
 #include "archive/ArchiveTestSupport.h"
 #include "archive/DocumentLimits.h"
 #include "support/AllocationHooks.h"
+#include "support/LibraryObjects.h"
 #include "support/ParameterFixtures.h"
 
 namespace zu::common::test {
@@ -286,12 +287,6 @@ TEST(ValueSourceSerialization, RoundTripThroughAnInterfaceValue) {
 }
 
 // --- Image buffers ------------------------------------------------------------
-
-InterfacePtr<IImageBuffer> NewImageBuffer() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IImageBuffer::IID));
-    return InterfacePtr<IImageBuffer>(object.Query<IImageBuffer>());
-}
 
 TEST(ImageBufferSerialization, RoundTripGivesANewBufferWithoutPixels) {
     InterfacePtr<IImageBuffer> buffer = NewImageBuffer();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LibraryObjects.h"
 #include "support/TestInterfaces.h"
 #include "support/ThreadsTogether.h"
 #include "zu/common/api/ZuCommon.h"
@@ -37,12 +38,6 @@ void RaceOnReferences(IInterface* object) {
 
 const UUID* const kCreatableIds[] = {&abi::IVariant::IID, &abi::IInputArchiveFactory::IID,
                                      &abi::IOutputArchiveFactory::IID, &abi::IImageBuffer::IID};
-
-InterfacePtr<abi::IImageBuffer> NewImageBuffer() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&abi::IImageBuffer::IID));
-    return InterfacePtr<abi::IImageBuffer>(object.Query<abi::IImageBuffer>());
-}
 
 TEST(ObjectReferenceConcurrency, EveryCreatableClassCountsReferencesAtomically) {
     for (const UUID* iid : kCreatableIds) {

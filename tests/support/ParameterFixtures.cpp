@@ -6,14 +6,6 @@ using abi::IInterface;
 using abi::IParameter;
 using abi::IVariant;
 
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&IVariant::IID));
-    InterfacePtr<IVariant> variant(object.Query<IVariant>());
-    EXPECT_TRUE(variant) << "the creation function made no variant";
-    return variant;
-}
-
 InterfacePtr<IVariant> VoidValue() { return NewVariant(); }
 
 InterfacePtr<IVariant> Int32Value(std::int32_t value) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zu/common/api/ValueSourceImpl.h"
+#include "support/LibraryObjects.h"
 #include "zu/common/api/ZuCommon.h"
 #include "zu/common/api/ImplementWithMixins.h"
 
@@ -19,8 +20,6 @@ namespace zu::common::test {
 
 // --- Values -----------------------------------------------------------------
 
-// A new empty value container from the creation function.
-InterfacePtr<abi::IVariant> NewVariant();
 InterfacePtr<abi::IVariant> VoidValue();
 InterfacePtr<abi::IVariant> Int32Value(std::int32_t value);
 InterfacePtr<abi::IVariant> FloatValue(float value);

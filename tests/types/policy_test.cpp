@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/ForeignVariant.h"
+#include "support/LibraryObjects.h"
 #include "support/MockArchives.h"
 #include "support/ValueCases.h"
 #include "types/PolicyRegistry.h"
@@ -16,12 +17,6 @@ using abi::IVariant;
 using abi::impl_1_5d::GetPolicy;
 using abi::impl_1_5d::PolicyBase;
 using abi::impl_1_5d::ValueStorage;
-
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IVariant> variant;
-    variant.Attach(new abi::impl_1_5d::Variant());
-    return variant;
-}
 
 // The storage alternative that holds each code, as the storage's table lists
 // the codes of each alternative.

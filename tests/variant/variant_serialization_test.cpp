@@ -9,6 +9,7 @@
 
 #include "archive/ArchiveTestSupport.h"
 #include "archive/ObjectFactoryDouble.h"
+#include "support/LibraryObjects.h"
 #include "support/MockArchives.h"
 #include "support/TestInterfaces.h"
 #include "support/ValueCases.h"
@@ -25,12 +26,6 @@ using abi::IVariant;
 using nlohmann::json;
 using ::testing::_;
 using ::testing::Return;
-
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IVariant> variant;
-    variant.Attach(new abi::impl_1_5d::Variant());
-    return variant;
-}
 
 ISerializable* SerializableOf(const InterfacePtr<IVariant>& variant) {
     return variant.Query<ISerializable>();

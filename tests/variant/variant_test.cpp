@@ -8,6 +8,7 @@
 
 #include "support/AllocationHooks.h"
 #include "support/ForeignVariant.h"
+#include "support/LibraryObjects.h"
 #include "support/TestInterfaces.h"
 #include "support/ValueCases.h"
 #include "variant/Variant.h"
@@ -20,12 +21,6 @@ using abi::ICloneable;
 using abi::IInterface;
 using abi::ISerializable;
 using abi::IVariant;
-
-InterfacePtr<IVariant> NewVariant() {
-    InterfacePtr<IVariant> variant;
-    variant.Attach(new abi::impl_1_5d::Variant());
-    return variant;
-}
 
 std::int64_t TypeOf(IVariant* variant) {
     std::int64_t type = -1;

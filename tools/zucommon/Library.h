@@ -15,11 +15,9 @@ using zu::common::InterfacePtr;
 // A new object answering T, or an exception when the library makes none.
 template <class T>
 InterfacePtr<T> Create() {
-    InterfacePtr<zu::common::abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
-    T* wanted = object.template Query<T>();
-    if (wanted == nullptr) throw std::runtime_error("the library made no object for an interface");
-    return InterfacePtr<T>(wanted);
+    InterfacePtr<T> object = zu::common::CreateCommonObject<T>();
+    if (!object) throw std::runtime_error("the library made no object for an interface");
+    return object;
 }
 
 // "STATUS_ERROR" and so on.
