@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "zu/common/api/DataType.h"
-#include "zu/common/api/EntryPoints.h"
+#include "zu/common/api/CreateCommonObject.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::fuzz {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 
 namespace zu::common::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 
 namespace zu::common::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
 #include "archive/JsonInputArchive.h"
-#include "archive/ObjectFactoryDouble.h"
+#include "support/ArchiveTestSupport.h"
+#include "support/ObjectFactoryDouble.h"
 
 namespace zu::common::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
 #include "archive/DocumentLimits.h"
+#include "support/ArchiveTestSupport.h"
 
 namespace zu::common::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 
 namespace zu::common::test {
 namespace {

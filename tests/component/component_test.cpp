@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "component/ITestProbe.h"
 #include "support/ParameterFixtures.h"
 #include "support/ToolProcess.h"

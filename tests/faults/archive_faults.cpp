@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
 #include "faults/AllocationFaults.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/TestInterfaces.h"
 
 namespace zu::common::test::faults {

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "archive/ArchiveTestSupport.h"
 #include "faults/AllocationFaults.h"
 #include "faults/FaultValues.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/LibraryObjects.h"
 
 namespace zu::common::test::faults {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
 #include "faults/AllocationFaults.h"
 #include "faults/FaultValues.h"
+#include "support/ArchiveTestSupport.h"
 
 namespace zu::common::test::faults {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "archive/ArchiveTestSupport.h"
 #include "archive/DocumentLimits.h"
 #include "support/AllocationHooks.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/LibraryObjects.h"
 #include "support/ParameterFixtures.h"
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "archive/VariantDouble.h"
 #include "parameters/Parameter.h"
 #include "support/AllocationHooks.h"
 #include "support/ParameterFixtures.h"
 #include "support/TestInterfaces.h"
+#include "support/VariantDouble.h"
 #include "support/VirtualSlot.h"
 
 namespace zu::common::test {

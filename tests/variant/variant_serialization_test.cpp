@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
-#include "archive/ObjectFactoryDouble.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/LibraryObjects.h"
 #include "support/MockArchives.h"
+#include "support/ObjectFactoryDouble.h"
 #include "support/TestInterfaces.h"
 #include "support/ValueCases.h"
 #include "variant/Variant.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "archive/VariantDouble.h"
 #include "support/FileContent.h"
 #include "support/KeptDocuments.h"
 #include "support/LibraryObjects.h"
+#include "support/VariantDouble.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
