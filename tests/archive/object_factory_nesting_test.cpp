@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveTestSupport.h"
+#include "support/ArchiveTestSupport.h"
 #include "archive/DocumentLimits.h"
-#include "archive/ObjectFactoryDouble.h"
+#include "support/ObjectFactoryDouble.h"
 
 namespace zu::common::test {
 namespace {
