@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/FileContent.h"
 
 namespace zu::common::test {
@@ -20,6 +22,15 @@ struct ToolResult {
 // (the current directory when empty).
 ToolResult RunTool(const std::vector<std::string>& arguments,
                    const std::filesystem::path& dir = {});
+
+// Expects a stream of the tool to stay empty when expected is "", and to
+// contain expected otherwise.
+inline void ExpectStream(const std::string& stream, const char* expected) {
+    if (*expected == '\0')
+        EXPECT_EQ(stream, "");
+    else
+        EXPECT_NE(stream.find(expected), std::string::npos) << stream;
+}
 
 // A fresh directory below the system's temporary directory, removed with the object.
 class ScratchDir {

@@ -28,14 +28,8 @@ TEST_P(ToolCommandLine, ExitCodeAndStreams) {
     const CommandLineCase& c = GetParam();
     const ToolResult result = RunTool(c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-    if (*c.out == '\0')
-        EXPECT_EQ(result.out, "");
-    else
-        EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
-    if (*c.err == '\0')
-        EXPECT_EQ(result.err, "");
-    else
-        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    ExpectStream(result.out, c.out);
+    ExpectStream(result.err, c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,6 +82,9 @@ int RunDemo(Arguments& arguments);
 int RunInspect(Arguments& arguments);
 int RunValidate(Arguments& arguments);
 int RunFormat(Arguments& arguments);
+int RunGet(Arguments& arguments);
+int RunSet(Arguments& arguments);
+int RunDiff(Arguments& arguments);
 int RunUuid(Arguments& arguments);
 int RunVersion(Arguments& arguments);
 
