@@ -10,21 +10,22 @@
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
-// Marks a symbol that leaves the component's library: exported from a DLL on
-// Windows, of default visibility elsewhere (components are best built with
-// hidden visibility, so that nothing else leaves them).
+/// \def ZU_COMPONENT_EXPORT
+/// Marks a symbol that leaves the component's library: exported from a DLL on
+/// Windows, of default visibility elsewhere (components are best built with
+/// hidden visibility, so that nothing else leaves them).
 #if defined(_WIN32)
 #  define ZU_COMPONENT_EXPORT __declspec(dllexport)
 #else
 #  define ZU_COMPONENT_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The entry point's name, as dlsym and GetProcAddress take it.
+/// The entry point's name, as dlsym and GetProcAddress take it.
 #define ZU_COMPONENT_FACTORY_ENTRY "ZuCreateComponentFactory1_5d"
 
-// Defines the component's entry point over its implementation classes: each
-// call returns a new factory for them with one reference for the caller, or
-// null when it cannot be made. Used once per component, at namespace scope.
+/// Defines the component's entry point over its implementation classes: each
+/// call returns a new factory for them with one reference for the caller, or
+/// null when it cannot be made. Used once per component, at namespace scope.
 #define ZU_DEFINE_COMPONENT_FACTORY(...)                                                  \
     extern "C" ZU_COMPONENT_EXPORT ::zu::common::abi::IObjectFactory*                     \
     ZuCreateComponentFactory1_5d() noexcept {                                             \
@@ -33,8 +34,8 @@
 
 namespace zu::common {
 
-// The type of a component's entry point, for the address that dlsym or
-// GetProcAddress gives for ZU_COMPONENT_FACTORY_ENTRY.
+/// The type of a component's entry point, for the address that dlsym or
+/// GetProcAddress gives for ZU_COMPONENT_FACTORY_ENTRY.
 using ComponentFactoryFunction = abi::IObjectFactory* (*)() noexcept;
 
 }  // namespace zu::common

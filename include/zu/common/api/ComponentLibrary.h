@@ -27,15 +27,16 @@
 
 namespace zu::common {
 
-// One loaded component library; moving it moves the library, destroying it
-// unloads the library. Every object the component made must be gone by then,
-// its factory included: their code is in the library.
+/// One loaded component library; moving it moves the library, destroying it
+/// unloads the library. Every object the component made must be gone by then,
+/// its factory included: their code is in the library.
 class ComponentLibrary {
 public:
+    /// An unloaded holder.
     ComponentLibrary() noexcept = default;
 
-    // Loads the library at path (UTF-8). When it cannot be loaded the holder
-    // stays unloaded and Error() says why; raises only std::bad_alloc.
+    /// Loads the library at path (UTF-8). When it cannot be loaded the holder
+    /// stays unloaded and Error() says why; raises only std::bad_alloc.
     explicit ComponentLibrary(std::string_view path) : m_path(path) {
 #if defined(_WIN32)
         const WideString widePath = Utf8ToUtf16(path);
@@ -55,10 +56,12 @@ public:
 #endif
     }
 
+    /// Takes over other's library; other is left unloaded.
     ComponentLibrary(ComponentLibrary&& other) noexcept
         : m_handle(std::exchange(other.m_handle, nullptr)),
           m_path(std::move(other.m_path)),
           m_error(std::move(other.m_error)) {}
+    /// Unloads this holder's library and takes over other's.
     ComponentLibrary& operator=(ComponentLibrary&& other) noexcept {
         if (this != &other) {
             Unload();
@@ -72,17 +75,17 @@ public:
     ComponentLibrary& operator=(const ComponentLibrary&) = delete;
     ~ComponentLibrary() { Unload(); }
 
-    // Whether the library is loaded.
+    /// Whether the library is loaded.
     bool IsLoaded() const noexcept { return m_handle != nullptr; }
-    // The path as given, and why loading or the last CreateFactory failed
-    // (empty while nothing failed).
+    /// The path as given.
     const std::string& Path() const noexcept { return m_path; }
+    /// Why loading or the last CreateFactory failed; empty while nothing did.
     const std::string& Error() const noexcept { return m_error; }
 
-    // A new object factory from the component's entry point, with a
-    // reference of its own; an empty holder when the library is not loaded,
-    // lacks the entry point, or the entry point hands out nothing (Error()
-    // then says which). Raises only std::bad_alloc.
+    /// A new object factory from the component's entry point, with a
+    /// reference of its own; an empty holder when the library is not loaded,
+    /// lacks the entry point, or the entry point hands out nothing (Error()
+    /// then says which). Raises only std::bad_alloc.
     InterfacePtr<abi::IObjectFactory> CreateFactory() {
         InterfacePtr<abi::IObjectFactory> factory;
         if (m_handle == nullptr) return factory;

@@ -5,9 +5,9 @@
 
 namespace zu::common {
 
-// A new object of the library's creation function, held as T with the one
-// reference it was born with; an empty holder when no class answers for T's
-// id, the object cannot be made, or it does not answer for T. Never raises.
+/// A new object of the library's creation function, held as T with the one
+/// reference it was born with; an empty holder when no class answers for T's
+/// id, the object cannot be made, or it does not answer for T. Never raises.
 template <class T>
 InterfacePtr<T> CreateCommonObject() noexcept {
     InterfacePtr<abi::IInterface> object;

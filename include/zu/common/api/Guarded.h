@@ -4,9 +4,9 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// The interface boundary: returns what body returns, or STATUS_ERROR when it
-// raises anything at all (an Exception's own status included), so that no
-// exception leaves an interface operation.
+/// The interface boundary: returns what body returns, or STATUS_ERROR when it
+/// raises anything at all (an Exception's own status included), so that no
+/// exception leaves an interface operation.
 template <class Body>
 Status Guarded(Body&& body) noexcept {
     try {

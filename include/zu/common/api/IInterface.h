@@ -186,11 +186,11 @@ public:
         return result;
     }
 
-    // Owning query: a holder of U with a reference of its own. Raises
-    // Exception with the query's status when the object lacks U
-    // (STATUS_NO_INTERFACE) or the query fails otherwise, and with
-    // STATUS_INVALID_OPERATION when this holder is empty; this holder is left
-    // as it was in every case.
+    /// Owning query: a holder of U with a reference of its own. Raises
+    /// Exception with the query's status when the object lacks U
+    /// (STATUS_NO_INTERFACE) or the query fails otherwise, and with
+    /// STATUS_INVALID_OPERATION when this holder is empty; this holder is left
+    /// as it was in every case.
     template <class U>
     InterfacePtr<U> As() const {
         if (m_ptr == nullptr)
@@ -204,8 +204,8 @@ public:
         return result;
     }
 
-    // Owning query that never raises: a holder of U, or an empty holder when
-    // this one is empty or the query fails with any status.
+    /// Owning query that never raises: a holder of U, or an empty holder when
+    /// this one is empty or the query fails with any status.
     template <class U>
     InterfacePtr<U> TryAs() const noexcept {
         InterfacePtr<U> result;

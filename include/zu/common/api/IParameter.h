@@ -62,7 +62,7 @@ protected:
     ~IParameter() = default;
 };
 
-// Whether a 32-bit code names one of a parameter's three values (0, 1 or 2).
+/// Whether a 32-bit code names one of a parameter's three values (0, 1 or 2).
 constexpr bool IsValueKind(std::int32_t kind) noexcept {
     return kind >= IParameter::CURRENT_VALUE && kind <= IParameter::DEFAULT_VALUE;
 }

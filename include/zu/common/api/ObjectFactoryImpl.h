@@ -10,11 +10,11 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// A new object of Impl held as its primary interface, with the one reference
-// it was born with; an empty holder when its memory cannot be had or its
-// constructor raises. A constructor that raises is how a class refuses to be
-// built: the parts already built are destroyed with the memory, and nothing
-// is handed out.
+/// A new object of Impl held as its primary interface, with the one reference
+/// it was born with; an empty holder when its memory cannot be had or its
+/// constructor raises. A constructor that raises is how a class refuses to be
+/// built: the parts already built are destroyed with the memory, and nothing
+/// is handed out.
 template <class Impl>
 InterfacePtr<typename Impl::PrimaryInterface> NewObject() noexcept {
     static_assert(UsesReferenceCounting<Impl>::value,
@@ -27,7 +27,7 @@ InterfacePtr<typename Impl::PrimaryInterface> NewObject() noexcept {
     return object;
 }
 
-// Whether no two of Classes share a class id.
+/// Whether no two of Classes share a class id.
 template <class... Classes>
 constexpr bool HaveDistinctIds() noexcept {
     constexpr UUID ids[] = {Classes::ClassId...};
@@ -37,25 +37,26 @@ constexpr bool HaveDistinctIds() noexcept {
     return true;
 }
 
-// An object factory over a fixed list of implementation classes, each with
-// its own ClassName and its own class id (the id of its first interface).
-// CreateObject chooses the class whose id is the one asked for and, when no
-// class has that id, the class whose name is the one asked for.
+/// An object factory over a fixed list of implementation classes, each with
+/// its own ClassName and its own class id (the id of its first interface).
+/// CreateObject chooses the class whose id is the one asked for and, when no
+/// class has that id, the class whose name is the one asked for.
 template <class... Classes>
 class ObjectFactoryImpl final
     : public ImplementInterface<ObjectFactoryImpl<Classes...>, IObjectFactory> {
 public:
+    /// The factory's own class name; its class id is that of IObjectFactory.
     static constexpr std::string_view ClassName = "zu::common::ObjectFactory";
 
     static_assert(sizeof...(Classes) > 0, "a factory creates at least one class");
     static_assert(HaveDistinctIds<Classes...>(), "two classes of one factory share a class id");
 
-    // The result receives the new object's primary pointer with one
-    // reference, and STATUS_OK. A class this factory does not know gives
-    // STATUS_NO_INTERFACE with the result null, so an archive asks its next
-    // factory; a known class whose construction fails gives STATUS_ERROR with
-    // the result null. A null result gives STATUS_INVALID_ARGUMENT; a null id
-    // or a missing name (null or empty) only skips that part of the choice.
+    /// The result receives the new object's primary pointer with one
+    /// reference, and STATUS_OK. A class this factory does not know gives
+    /// STATUS_NO_INTERFACE with the result null, so an archive asks its next
+    /// factory; a known class whose construction fails gives STATUS_ERROR with
+    /// the result null. A null result gives STATUS_INVALID_ARGUMENT; a null id
+    /// or a missing name (null or empty) only skips that part of the choice.
     Status CreateObject(const char* className, std::uint64_t classNameLength, const UUID* classId,
                         IInterface** result) noexcept override {
         if (result == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -69,10 +70,11 @@ public:
         return *result != nullptr ? STATUS_OK : STATUS_ERROR;
     }
 
-    // Whether CreateObject would choose a class for this id or this name.
+    /// Whether CreateObject would choose a class for this id.
     static constexpr bool Knows(const UUID& classId) noexcept {
         return ((Classes::ClassId == classId) || ...);
     }
+    /// Whether CreateObject would choose a class for this name.
     static constexpr bool Knows(std::string_view className) noexcept {
         return ((Classes::ClassName == className) || ...);
     }
@@ -98,8 +100,8 @@ private:
     }
 };
 
-// A new factory over Classes with one reference for the caller, or null when
-// it cannot be made: what a component's entry point hands out.
+/// A new factory over Classes with one reference for the caller, or null when
+/// it cannot be made: what a component's entry point hands out.
 template <class... Classes>
 IObjectFactory* NewObjectFactory() noexcept {
     return NewObject<ObjectFactoryImpl<Classes...>>().Detach();

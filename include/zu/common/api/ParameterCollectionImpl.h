@@ -19,26 +19,33 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// Mixin keeping the parameters of Impl in insertion order and by name, and
-// answering the collection operations; Base is the mixin below it (at the
-// bottom BaseImplementInterface<Impl, List>). The collection owns its
-// parameters and destroys them, in index order, with itself.
+/// Mixin keeping the parameters of Impl in insertion order and by name, and
+/// answering the collection operations; Base is the mixin below it (at the
+/// bottom BaseImplementInterface<Impl, List>). The collection owns its
+/// parameters and destroys them, in index order, with itself.
 template <class Impl, class List, class Base>
 class ParameterCollectionImpl : public Base {
 public:
     ParameterCollectionImpl(const ParameterCollectionImpl&) = delete;
     ParameterCollectionImpl& operator=(const ParameterCollectionImpl&) = delete;
 
+    /// The number of parameters. Null count: STATUS_INVALID_ARGUMENT.
     Status GetParameterCount(std::uint64_t* count) noexcept override {
         if (count == nullptr) return STATUS_INVALID_ARGUMENT;
         *count = m_entries.size();
         return STATUS_OK;
     }
 
+    /// STATUS_NOT_IMPLEMENTED: the slot is kept for later versions.
     Status CollectionReserved1() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+    /// STATUS_NOT_IMPLEMENTED: the slot is kept for later versions.
     Status CollectionReserved2() noexcept override { return STATUS_NOT_IMPLEMENTED; }
+    /// STATUS_NOT_IMPLEMENTED: the slot is kept for later versions.
     Status CollectionReserved3() noexcept override { return STATUS_NOT_IMPLEMENTED; }
 
+    /// The parameter at index, without a reference (parameters count none).
+    /// Null out: STATUS_INVALID_ARGUMENT; otherwise out is null on failure,
+    /// STATUS_NOT_FOUND for an index not below the count.
     Status GetParameter(std::uint64_t index, IParameter** out) noexcept override {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = nullptr;
@@ -46,6 +53,9 @@ public:
         return HandOut(m_entries[index], out);
     }
 
+    /// The parameter whose name is the nameLength bytes at name, as
+    /// GetParameter gives it. Null out, null name or length 0:
+    /// STATUS_INVALID_ARGUMENT; no such name: STATUS_NOT_FOUND with out null.
     Status FindParameter(const char* name, std::uint64_t nameLength,
                          IParameter** out) noexcept override {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -58,20 +68,24 @@ public:
         });
     }
 
+    /// Whether any parameter's IsModified answers true (a failing call counts
+    /// as false). Null out: STATUS_INVALID_ARGUMENT.
     Status HasModifiedParameters(bool* out) noexcept override {
         return AnyParameter(out, &IParameter::IsModified);
     }
 
+    /// As HasModifiedParameters, with IsModifiedDeep, so that changes inside
+    /// value sources held by the parameters count too.
     Status HasModifiedParametersDeep(bool* out) noexcept override {
         return AnyParameter(out, &IParameter::IsModifiedDeep);
     }
 
 protected:
-    // One parameter, seen through the three interfaces the collection uses.
+    /// One parameter, seen through the three interfaces the collection uses.
     struct Entry {
-        InterfacePtr<IParameter> parameter;
-        IParameterExt* extension = nullptr;
-        ISerializable* serializable = nullptr;
+        InterfacePtr<IParameter> parameter;         ///< The parameter, owned.
+        IParameterExt* extension = nullptr;         ///< Its IParameterExt, not counted.
+        ISerializable* serializable = nullptr;      ///< Its ISerializable, not counted.
     };
 
     ParameterCollectionImpl() = default;
@@ -86,11 +100,11 @@ protected:
         }
     }
 
-    // Takes ownership of a parameter made by MakeParameter and appends it.
-    // A null parameter or a name that is already taken gives
-    // STATUS_INVALID_ARGUMENT, a failure to store it STATUS_ERROR; a
-    // parameter that is not appended is destroyed, and the collection is left
-    // as it was.
+    /// Takes ownership of a parameter made by MakeParameter and appends it.
+    /// A null parameter or a name that is already taken gives
+    /// STATUS_INVALID_ARGUMENT, a failure to store it STATUS_ERROR; a
+    /// parameter that is not appended is destroyed, and the collection is left
+    /// as it was.
     Status AdoptParameter(IParameter* parameter) noexcept {
         std::unique_ptr<IParameter, ParameterDeleter> owned(parameter);
         if (!owned) return STATUS_INVALID_ARGUMENT;
@@ -114,8 +128,8 @@ protected:
         });
     }
 
-    // The entries in index order; the collection keeps them until it is
-    // destroyed.
+    /// The entries in index order; the collection keeps them until it is
+    /// destroyed.
     const std::vector<Entry>& Entries() const noexcept { return m_entries; }
 
 private:
@@ -123,7 +137,7 @@ private:
         void operator()(IParameter* parameter) const noexcept { DeleteParameter(parameter); }
     };
 
-    // Lookups by a view of the name, without building a string.
+    /// Lookups by a view of the name, without building a string.
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const noexcept {
@@ -131,8 +145,8 @@ private:
         }
     };
 
-    // A lookup by a view of the name. Before C++20 the map looks up only by
-    // its own key type, so the name is copied (which may raise).
+    /// A lookup by a view of the name. Before C++20 the map looks up only by
+    /// its own key type, so the name is copied (which may raise).
     auto FindName(std::string_view name) const {
 #if defined(__cpp_lib_generic_unordered_lookup)
         return m_nameIndex.find(name);
@@ -148,8 +162,8 @@ private:
         });
     }
 
-    // Whether any parameter answers true; a parameter whose call fails counts
-    // as false.
+    /// Whether any parameter answers true; a parameter whose call fails counts
+    /// as false.
     Status AnyParameter(bool* out, Status (IParameter::*query)(bool*) noexcept) noexcept {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = false;

@@ -15,8 +15,8 @@ enum Status : std::int32_t {
     STATUS_NOT_FOUND = 6,
 };
 
-// The enumerator's name ("STATUS_OK", "STATUS_NOT_FOUND", ...) for the seven
-// codes, and "unknown status" for any other value; never null.
+/// The enumerator's name ("STATUS_OK", "STATUS_NOT_FOUND", ...) for the seven
+/// codes, and "unknown status" for any other value; never null.
 constexpr const char* StatusToString(Status status) noexcept {
     constexpr const char* names[] = {"STATUS_OK",           "STATUS_ERROR",
                                      "STATUS_NO_INTERFACE", "STATUS_INVALID_ARGUMENT",

@@ -13,28 +13,36 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// Mixin, stacked on the parameter collection, for objects that stand in for
-// a parameter's value. It keeps the one outer parameter the object is
-// connected to, forwards changes of the object's own parameters to that
-// parameter's change handler, commits them when the outer parameter commits,
-// and writes and reads the parameters. Impl provides
-// `static constexpr std::string_view SourceName`.
+/// Mixin, stacked on the parameter collection, for objects that stand in for
+/// a parameter's value. It keeps the one outer parameter the object is
+/// connected to, forwards changes of the object's own parameters to that
+/// parameter's change handler, commits them when the outer parameter commits,
+/// and writes and reads the parameters. Impl provides
+/// `static constexpr std::string_view SourceName`.
 template <class Impl, class List, class Base>
 class ValueSourceImpl : public ParameterCollectionImpl<Impl, List, Base> {
     using Collection = ParameterCollectionImpl<Impl, List, Base>;
 
 public:
-    // Declared before the overriders of the other interfaces, so that these
-    // hooks directly follow the destructor in the primary table.
-    //
-    // How Deserialize reads the object, in this order: an alternate reader,
-    // the parameter reader, or a fallback. The defaults read the parameters.
+    // The five reader hooks are declared before the overriders of the other
+    // interfaces, so that they directly follow the destructor in the primary
+    // table. Deserialize asks UseAlternateReader, then UseParameterReader,
+    // and calls ReadAlternate, ReadParameters or ReadFallback accordingly.
+
+    /// Whether Deserialize reads with ReadAlternate; false unless overridden.
     virtual bool UseAlternateReader(const InterfacePtr<IInputArchive>& /*archive*/) { return false; }
+    /// Whether Deserialize reads with ReadParameters (asked when the
+    /// alternate reader is not used); true unless overridden.
     virtual bool UseParameterReader(const InterfacePtr<IInputArchive>& /*archive*/) { return true; }
+    /// The alternate reader; reads the parameters unless overridden.
     virtual Status ReadAlternate(const InterfacePtr<IInputArchive>& archive) {
         return ReadParameters(archive);
     }
-    // Reads the non-transient parameters from the object member "Parameters".
+    /// Reads the non-transient parameters, in index order, from the object
+    /// member "Parameters". A missing or non-object member: STATUS_ERROR; the
+    /// first parameter that fails stops the read with its status (those
+    /// before it keep their new values); members naming no parameter are
+    /// ignored.
     virtual Status ReadParameters(const InterfacePtr<IInputArchive>& archive) {
         return Guarded([&] {
             auto scope = archive.Begin("Parameters");
@@ -50,11 +58,14 @@ public:
             return STATUS_OK;
         });
     }
+    /// The reader when neither of the others is used; reads the parameters
+    /// unless overridden.
     virtual Status ReadFallback(const InterfacePtr<IInputArchive>& archive) {
         return ReadParameters(archive);
     }
 
-    // IValueSource
+    /// The static text Impl::SourceName and its length. Either out null:
+    /// STATUS_INVALID_ARGUMENT.
     Status GetSourceName(const char** text, std::uint64_t* length) noexcept override {
         if (text == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
         constexpr std::string_view name = Impl::SourceName;
@@ -63,6 +74,8 @@ public:
         return STATUS_OK;
     }
 
+    /// The connected parameter with AddRef called on it, or null when none
+    /// is connected. Null out: STATUS_INVALID_ARGUMENT.
     Status GetConnectedParameter(IParameter** out) noexcept override {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = m_connectedParameter;
@@ -70,7 +83,9 @@ public:
         return STATUS_OK;
     }
 
-    // IValueSourceConnection
+    /// Records parameter as connected under kind. Null parameter or a kind
+    /// other than 0, 1, 2: STATUS_INVALID_ARGUMENT; another parameter already
+    /// connected: STATUS_INVALID_OPERATION, nothing changed.
     Status Connect(IParameter* parameter, std::int32_t kind) noexcept override {
         if (parameter == nullptr || !IsValueKind(kind)) return STATUS_INVALID_ARGUMENT;
         if (m_connectedParameter != nullptr && m_connectedParameter != parameter)
@@ -80,6 +95,10 @@ public:
         return STATUS_OK;
     }
 
+    /// Clears kind, and forgets the parameter when no kind is left. Null
+    /// parameter or a bad kind: STATUS_INVALID_ARGUMENT; nothing connected:
+    /// STATUS_INVALID_OPERATION; another parameter, or kind not set:
+    /// STATUS_INVALID_ARGUMENT; nothing changes on failure.
     Status Disconnect(IParameter* parameter, std::int32_t kind) noexcept override {
         if (parameter == nullptr || !IsValueKind(kind)) return STATUS_INVALID_ARGUMENT;
         if (m_connectedParameter == nullptr) return STATUS_INVALID_OPERATION;
@@ -91,15 +110,18 @@ public:
         return STATUS_OK;
     }
 
+    /// Commits every parameter in index order, ignoring their statuses;
+    /// always STATUS_OK.
     Status CommitParameters(IParameter* /*parameter*/) noexcept override {
         for (const auto& entry : this->Entries())
             if (entry.extension != nullptr) (void)entry.extension->Commit();
         return STATUS_OK;
     }
 
-    // IParameterChangeHandler, for the object's own parameters: a change is
-    // committed at once while the object feeds no parameter, and otherwise
-    // decided by the handler of the parameter whose current value it is.
+    /// For the object's own parameters: commit is set true while the object
+    /// feeds no parameter, false while it feeds one other than as current
+    /// value, and otherwise decided by that parameter's change handler. A
+    /// null argument: STATUS_INVALID_ARGUMENT.
     Status OnValueChanged(IParameterCollection* owner, IParameter* parameter,
                           bool* commit) noexcept override {
         if (owner == nullptr || parameter == nullptr || commit == nullptr)
@@ -120,15 +142,15 @@ public:
         return status;
     }
 
+    /// Does nothing; STATUS_OK.
     Status OnValueCommitted(IParameterCollection* /*owner*/,
                             IParameter* /*parameter*/) noexcept override {
         return STATUS_OK;
     }
 
-    // ISerializable
-    // Writes the non-transient parameters, in index order, into the object
-    // member "Parameters". A parameter that cannot be written does not stop
-    // the others, but the write fails: its document would not read back.
+    /// Writes the non-transient parameters, in index order, into the object
+    /// member "Parameters". A parameter that cannot be written does not stop
+    /// the others, but the write fails: its document would not read back.
     Status Serialize(IOutputArchive* archive) noexcept override {
         if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
         return Guarded([&] {
@@ -144,6 +166,8 @@ public:
         });
     }
 
+    /// Reads the object with the reader that the hooks choose. Null archive:
+    /// STATUS_INVALID_ARGUMENT; the current value not an object: STATUS_ERROR.
     Status Deserialize(IInputArchive* archive) noexcept override {
         if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
         return Guarded([&] {
@@ -155,6 +179,7 @@ public:
         });
     }
 
+    /// Always false: the object is written. Null out: STATUS_INVALID_ARGUMENT.
     Status IsTransient(bool* out) noexcept override {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = false;
@@ -164,10 +189,10 @@ public:
 protected:
     ValueSourceImpl() = default;
 
-    // Makes a parameter owned by this object, reporting its changes to this
-    // object, and appends it; out, when given, receives it without a
-    // reference. STATUS_ERROR when the parameter cannot be made, otherwise as
-    // AdoptParameter; on failure out is null and the collection unchanged.
+    /// Makes a parameter owned by this object, reporting its changes to this
+    /// object, and appends it; out, when given, receives it without a
+    /// reference. STATUS_ERROR when the parameter cannot be made, otherwise as
+    /// AdoptParameter; on failure out is null and the collection unchanged.
     Status AddParameter(std::string_view name, DataType type,
                         const std::optional<UUID>& sourceInterfaceId, std::uint64_t userData,
                         IVariant* defaultValue, Transient transient = NOT_TRANSIENT,
@@ -186,7 +211,7 @@ protected:
 private:
     using Entry = typename Collection::Entry;
 
-    // Whether the entry's parameter asks to be left out of archives.
+    /// Whether the entry's parameter asks to be left out of archives.
     static bool IsTransient(const Entry& entry) noexcept {
         bool transient = false;
         return entry.serializable != nullptr &&
