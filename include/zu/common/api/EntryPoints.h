@@ -7,16 +7,16 @@
 
 extern "C" {
 
-// A new object of the class that iid selects, as its primary IInterface
-// pointer with one reference, or null when no class answers for iid.
+/// A new object of the class that iid selects, as its primary IInterface
+/// pointer with one reference, or null when no class answers for iid.
 ZU_COMMON_EXPORT zu::common::abi::IInterface* ZuCreateCommonObject1_5d(
     const zu::common::UUID* iid) noexcept;
 
-// Writes major, minor, patch and build through each pointer that is not null.
+/// Writes major, minor, patch and build through each pointer that is not null.
 ZU_COMMON_EXPORT void ZuSdkGetVersion1_5d(std::int32_t* major, std::int32_t* minor,
                                           std::int32_t* patch, std::int32_t* build) noexcept;
 
-// The current value of ZUSDK_VERSION_STRING_1_5d.
+/// The current value of ZUSDK_VERSION_STRING_1_5d.
 ZU_COMMON_EXPORT const char* ZuSdkVersionString1_5d() noexcept;
 
 ZU_COMMON_EXPORT extern const char* ZUSDK_VERSION_STRING_1_5d;

@@ -8,10 +8,10 @@
 namespace zu::common {
 inline namespace v1_5d {
 
-// The value of the process environment variable with the UTF-8 name, in
-// UTF-8. Empty when the variable is missing or empty, when the name or the
-// value does not convert, and when the value needs 32767 or more UTF-16 code
-// units. Never raises.
+/// The value of the process environment variable with the UTF-8 name, in
+/// UTF-8. Empty when the variable is missing or empty, when the name or the
+/// value does not convert, and when the value needs 32767 or more UTF-16 code
+/// units. Never raises.
 ZU_COMMON_EXPORT std::string GetEnvironmentVar(std::string_view name) noexcept;
 
 }  // namespace v1_5d

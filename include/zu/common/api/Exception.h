@@ -8,26 +8,32 @@
 
 namespace zu::common {
 
-// A runtime error that remembers the status that caused it.
+/// A runtime error that remembers the status that caused it.
 class ExceptionBase : public std::runtime_error {
 public:
+    /// Copies the message; a null message is taken as the empty text.
     ExceptionBase(Status status, const char* message)
         : std::runtime_error(message != nullptr ? message : ""), m_status(status) {}
 
+    /// The status that caused the exception.
     Status GetStatus() const noexcept { return m_status; }
 
 private:
     Status m_status;
 };
 
-// A failed check: the status, the source text of the check as message, and
-// where the check stands. what() is the message alone.
+/// A failed check: the status, the source text of the check as message, and
+/// where the check stands. what() is the message alone.
 class Exception : public ExceptionBase {
 public:
+    /// Copies message and file; a null one is taken as the empty text.
     Exception(Status status, const char* message, const char* file, std::uint64_t line)
         : ExceptionBase(status, message), m_file(file != nullptr ? file : ""), m_line(line) {}
 
+    /// The file of the check, e.g. "zu/common/api/IInterface.h" for the
+    /// library's headers.
     const std::string& GetFile() const noexcept { return m_file; }
+    /// The line of the check in that file.
     std::uint64_t GetLine() const noexcept { return m_line; }
 
 private:
@@ -35,7 +41,7 @@ private:
     std::uint64_t m_line;
 };
 
-// Every Exception of the library and its client headers is raised here.
+/// Every Exception of the library and its client headers is raised here.
 [[noreturn]] inline void ThrowException(Status status, const char* message, const char* file,
                                         std::uint64_t line) {
     throw Exception(status, message, file, line);
@@ -43,11 +49,11 @@ private:
 
 }  // namespace zu::common
 
-// Evaluates an interface call once and raises its own status, with the call's
-// source text as message, when it fails. The _AT form names the file, for
-// headers whose exception file must not depend on how they were included.
-// Each form stringises the call itself: passed on to another macro first, the
-// call would arrive with its macros already expanded.
+/// Evaluates an interface call once and raises its own status, with the call's
+/// source text as message, when it fails. The _AT form names the file, for
+/// headers whose exception file must not depend on how they were included.
+/// Each form stringises the call itself: passed on to another macro first, the
+/// call would arrive with its macros already expanded.
 #define ZU_CHECK_STATUS_WITH_TEXT(file, call, text)                                         \
     do {                                                                                    \
         const ::zu::common::Status zuCheckedStatus_ = (call);                               \
@@ -59,5 +65,5 @@ private:
 
 #define CHECK_STATUS(call) ZU_CHECK_STATUS_WITH_TEXT(__FILE__, call, #call)
 
-// Raises the given status with the enumerator's own name as message.
+/// Raises the given status with the enumerator's own name as message.
 #define THROW_STATUS(code) ::zu::common::ThrowException((code), #code, __FILE__, __LINE__)

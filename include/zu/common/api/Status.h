@@ -4,15 +4,15 @@
 
 namespace zu::common {
 
-// The result of every interface operation. Only STATUS_OK means success.
+/// The result of every interface operation. Only STATUS_OK means success.
 enum Status : std::int32_t {
-    STATUS_OK = 0,
-    STATUS_ERROR = 1,
-    STATUS_NO_INTERFACE = 2,
-    STATUS_INVALID_ARGUMENT = 3,
-    STATUS_INVALID_OPERATION = 4,
-    STATUS_NOT_IMPLEMENTED = 5,
-    STATUS_NOT_FOUND = 6,
+    STATUS_OK = 0,                 ///< Success; the out-parameters are written.
+    STATUS_ERROR = 1,              ///< A failure inside, or no more specific code applies.
+    STATUS_NO_INTERFACE = 2,       ///< The object lacks the interface; no object was made.
+    STATUS_INVALID_ARGUMENT = 3,   ///< A required pointer or key is missing, or out of range.
+    STATUS_INVALID_OPERATION = 4,  ///< Wrong state, or a value of another type.
+    STATUS_NOT_IMPLEMENTED = 5,    ///< A reserved operation.
+    STATUS_NOT_FOUND = 6,          ///< An index not below the count, or no entry by that name.
 };
 
 /// The enumerator's name ("STATUS_OK", "STATUS_NOT_FOUND", ...) for the seven

@@ -9,12 +9,12 @@
 namespace zu::common {
 inline namespace v1_5d {
 
-// Strict conversions between UTF-8 and UTF-16: every code unit converts,
-// embedded zeros included. Text that is not well-formed (a stray or missing
-// continuation byte, an overlong form, an encoded surrogate, a value above
-// U+10FFFF, an unpaired surrogate) gives an empty result, as does an empty
-// text or any failure; nothing is replaced and nothing raises. Inputs longer
-// than 2147483647 code units are refused.
+/// Strict conversions between UTF-8 and UTF-16: every code unit converts,
+/// embedded zeros included. Text that is not well-formed (a stray or missing
+/// continuation byte, an overlong form, an encoded surrogate, a value above
+/// U+10FFFF, an unpaired surrogate) gives an empty result, as does an empty
+/// text or any failure; nothing is replaced and nothing raises. Inputs longer
+/// than 2147483647 code units are refused.
 ZU_COMMON_EXPORT WideString Utf8ToUtf16(std::string_view text) noexcept;
 ZU_COMMON_EXPORT std::string Utf16ToUtf8(WideStringView text) noexcept;
 

@@ -7,21 +7,26 @@
 
 namespace zu::common {
 
-// A generated identifier: 16 bytes in the canonical byte order (the first
-// byte is the most significant of the 8-4-4-4-12 text form). A new Uuid is
-// the nil identifier, all bytes 0.
+/// A generated identifier: 16 bytes in the canonical byte order (the first
+/// byte is the most significant of the 8-4-4-4-12 text form). A new Uuid is
+/// the nil identifier, all bytes 0.
 class Uuid {
 public:
+    /// The number of bytes, 16.
     static constexpr std::size_t size() noexcept { return 16; }
+    /// The 16 bytes, for writing.
     std::uint8_t* data() noexcept { return m_bytes; }
+    /// The 16 bytes.
     const std::uint8_t* data() const noexcept { return m_bytes; }
 
+    /// Equal when all 16 bytes are equal.
     friend bool operator==(const Uuid& a, const Uuid& b) noexcept {
         for (std::size_t i = 0; i < size(); ++i) {
             if (a.m_bytes[i] != b.m_bytes[i]) return false;
         }
         return true;
     }
+    /// Not equal when any byte differs.
     friend bool operator!=(const Uuid& a, const Uuid& b) noexcept { return !(a == b); }
 
 private:
@@ -32,10 +37,10 @@ static_assert(sizeof(Uuid) == 16, "Uuid is exactly its 16 bytes");
 
 inline namespace v1_5d {
 
-// Fills out with a new time-ordered identifier of version 6: a timestamp in
-// 100-nanosecond units since 1582-10-15, a clock sequence that separates
-// identifiers of the same tick, and a random node. Safe from any thread.
-// Writes the nil identifier when the process could not set up its generator.
+/// Fills out with a new time-ordered identifier of version 6: a timestamp in
+/// 100-nanosecond units since 1582-10-15, a clock sequence that separates
+/// identifiers of the same tick, and a random node. Safe from any thread.
+/// Writes the nil identifier when the process could not set up its generator.
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept;
 
 }  // namespace v1_5d
