@@ -222,5 +222,86 @@ TEST(ArchiveAllocationFaults, AFailedFactoryRegistrationKeepsNoReference) {
     });
 }
 
+// Freeing what an archive holds must work when no memory is left: every
+// allocation fails while the last reference goes, and none may be tried.
+// (The JSON library's own value destructor allocates a stack as large as the
+// container it frees.) Documents are large and deep enough that a teardown
+// which walked them or kept a stack would have to allocate.
+std::string LargeDocumentText() {
+    std::string text = R"({"Version": 1, "numbers": [)";
+    for (int i = 0; i < 20000; ++i) text += (i == 0 ? "" : ",") + std::to_string(i * 7);
+    text += R"(], "deep": )";
+    for (std::size_t level = 0; level < 100; ++level) text += R"({"a": [1, "some text beyond a short string", )";
+    text += "{}";
+    for (std::size_t level = 0; level < 100; ++level) text += "]}";
+    // A duplicate key: the first value is dropped while the document is built.
+    text += R"(, "numbers": [1, 2, 3]})";
+    return text;
+}
+
+struct ReleaseCase {
+    const char* name;
+    std::function<InterfacePtr<abi::IInterface>()> make;
+};
+
+TEST(ArchiveAllocationFaults, ReleasingALargeArchiveAllocatesNothing) {
+    const std::string text = LargeDocumentText();
+    const ReleaseCase cases[] = {
+        {"input archive of a large document",
+         [&] {
+             InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
+             EXPECT_TRUE(IsValid(archive.Get()));
+             return InterfacePtr<abi::IInterface>(archive.Get());
+         }},
+        {"input archive inside nested scopes",
+         [&] {
+             InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
+             EXPECT_EQ(archive->Begin("deep", 4), STATUS_OK);
+             EXPECT_EQ(archive->Begin("a", 1), STATUS_OK);
+             return InterfacePtr<abi::IInterface>(archive.Get());
+         }},
+        {"output archive with open scopes and replaced keys",
+         [] {
+             InterfacePtr<IOutputArchive> archive = MakeOutputArchive();
+             for (int round = 0; round < 2; ++round) {
+                 EXPECT_EQ(archive->AddArray("numbers", 7, TYPE_ARRAY_DOUBLE, kNumbers.data(),
+                                             kNumbers.size()),
+                           STATUS_OK);
+                 EXPECT_EQ(archive->BeginObjectScope("outer", 5), STATUS_OK);
+                 for (std::size_t level = 0; level < 100; ++level) {
+                     EXPECT_EQ(archive->AddString("text", 4, kLongText.data(), kLongText.size()),
+                               STATUS_OK);
+                     EXPECT_EQ(archive->BeginObjectScope("inner", 5), STATUS_OK);
+                 }
+                 for (std::size_t level = 0; level < 101; ++level)
+                     EXPECT_EQ(archive->EndScope(), STATUS_OK);
+             }
+             EXPECT_EQ(archive->BeginArrayScope("open", 4), STATUS_OK);
+             EXPECT_EQ(archive->AppendString(kLongText.data(), kLongText.size()), STATUS_OK);
+             return InterfacePtr<abi::IInterface>(archive.Get());
+         }},
+        {"closed output archive",
+         [] {
+             InterfacePtr<IOutputArchive> archive = MakeOutputArchive();
+             EXPECT_EQ(archive->AddArray("numbers", 7, TYPE_ARRAY_DOUBLE, kNumbers.data(),
+                                         kNumbers.size()),
+                       STATUS_OK);
+             EXPECT_EQ(archive->Close(), STATUS_OK);
+             return InterfacePtr<abi::IInterface>(archive.Get());
+         }},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t before = LiveAllocations();
+        InterfacePtr<abi::IInterface> archive = c.make();
+        ASSERT_TRUE(archive);
+        ASSERT_EQ(archive->GetRefCount(), 1u);
+        EXPECT_GT(LiveAllocations(), before);
+        const bool allocated = RunWithFault(1, [&] { archive.Reset(); });
+        EXPECT_FALSE(allocated) << "freeing the archive tried to allocate";
+        EXPECT_EQ(LiveAllocations(), before);
+    }
+}
+
 }  // namespace
 }  // namespace zu::common::test::faults
