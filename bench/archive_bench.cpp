@@ -8,6 +8,11 @@
 #include <cereal/types/string.hpp>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <array>
 #include <map>
@@ -317,6 +322,131 @@ void ReadCereal(benchmark::State& state, std::size_t memberCount) {
     });
 }
 
+// --- memory and teardown ----------------------------------------------------
+
+// A line "Name:   123 kB" of /proc/self/status, in bytes; 0 when absent.
+std::uint64_t StatusBytes(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(name) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::stoull(line.substr(prefix.size())) * 1024;
+    return 0;
+}
+
+// The resident memory that loading the document adds at its peak, measured
+// in a child process so that neither side inherits the other's heap: the
+// child returns its free memory, resets its peak, loads and reports the peak
+// over what it had before.
+template <class Load>
+void MeasureLoadedMemory(benchmark::State& state, Load load) {
+    std::uint64_t peak = 0;
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            malloc_trim(0);
+            { std::ofstream("/proc/self/clear_refs") << "5"; }
+            const std::uint64_t before = StatusBytes("VmRSS");
+            std::uint64_t added = 0;
+            if (load()) {
+                const std::uint64_t high = StatusBytes("VmHWM");
+                added = high > before ? high - before : 0;
+            }
+            const bool sent = write(channel[1], &added, sizeof added) == sizeof added;
+            _exit(sent ? 0 : 1);
+        }
+        close(channel[1]);
+        std::uint64_t added = 0;
+        const bool received = read(channel[0], &added, sizeof added) == sizeof added;
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!received || added == 0) {
+            state.SkipWithError("the child did not load the document");
+            return;
+        }
+        peak = added;
+    }
+    state.counters["resident_bytes"] = static_cast<double>(peak);
+}
+
+void MemoryOurs(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    auto factory = CreateLibraryObject<abi::IInputArchiveFactory>();
+    if (Missing(state, factory, "InputArchiveFactory")) return;
+    MeasureLoadedMemory(state, [&] {
+        InterfacePtr<abi::IInputArchive> archive;
+        bool valid = false;
+        return factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
+                                       archive.Put()) == common::STATUS_OK &&
+               archive->IsValid(&valid) == common::STATUS_OK && valid;
+    });
+}
+
+void MemoryNlohmann(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    MeasureLoadedMemory(state, [&] {
+        const json document = json::parse(fixture.text);
+        return document.is_object();
+    });
+}
+
+// The time to free a loaded document, and the allocations that freeing
+// makes (counted around the release alone, as "allocs" per release).
+template <class Load, class Free>
+void FreeLoop(benchmark::State& state, std::size_t memberCount, Load load, Free free) {
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        if (!load()) {
+            state.SkipWithError("the document was not loaded");
+            return;
+        }
+        const std::uint64_t start = AllocationsOnThisThread();
+        state.ResumeTiming();
+        free();
+        allocations += AllocationsOnThisThread() - start;
+    }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations),
+                                                  benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * memberCount));
+}
+
+void FreeOurs(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    auto factory = CreateLibraryObject<abi::IInputArchiveFactory>();
+    if (Missing(state, factory, "InputArchiveFactory")) return;
+    InterfacePtr<abi::IInputArchive> archive;
+    FreeLoop(
+        state, memberCount,
+        [&] {
+            bool valid = false;
+            return factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
+                                           archive.Put()) == common::STATUS_OK &&
+                   archive->IsValid(&valid) == common::STATUS_OK && valid;
+        },
+        [&] { archive.Reset(); });
+}
+
+void FreeNlohmann(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    std::unique_ptr<json> document;
+    FreeLoop(
+        state, memberCount,
+        [&] {
+            document = std::make_unique<json>(json::parse(fixture.text));
+            return document->is_object();
+        },
+        [&] { document.reset(); });
+}
+
 // Registered size by size so that, without interleaving, the sides of a
 // comparison run one after the other on the same data. cereal is measured at
 // the main size only.
@@ -335,14 +465,28 @@ const bool kRegistered = [] {
         {"ArchiveRead/ours", ReadOurs, false},
         {"ArchiveRead/nlohmann", ReadNlohmann, false},
         {"ArchiveRead/cereal", ReadCereal, true},
+        {"ArchiveFree/ours", FreeOurs, false},
+        {"ArchiveFree/nlohmann", FreeNlohmann, false},
     };
     for (std::size_t size : {std::size_t{1000}, std::size_t{10000}, kMainSize, std::size_t{1000000}})
         for (const Side& side : sides) {
             if (side.onlyMainSize && size != kMainSize) continue;
             const std::string name = std::string(side.name) + "/" + std::to_string(size);
-            benchmark::RegisterBenchmark(name.c_str(), side.function, size)
-                ->Unit(benchmark::kMillisecond);
+            auto* benchmark = benchmark::RegisterBenchmark(name.c_str(), side.function, size)
+                                  ->Unit(benchmark::kMillisecond);
+            // A release is short against the load before it, which the
+            // timing leaves out: a fixed number of them.
+            if (side.function == FreeOurs || side.function == FreeNlohmann)
+                benchmark->Iterations(static_cast<benchmark::IterationCount>(
+                    std::max<std::size_t>(3, 1000000 / size)));
         }
+    for (const Side& side : {Side{"ArchiveMemory/ours", MemoryOurs, true},
+                             Side{"ArchiveMemory/nlohmann", MemoryNlohmann, true}}) {
+        const std::string name = std::string(side.name) + "/" + std::to_string(kMainSize);
+        benchmark::RegisterBenchmark(name.c_str(), side.function, kMainSize)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     return true;
 }();
 
