@@ -1,0 +1,140 @@
+#pragma once
+
+// What every part of the module shares: the library's objects held from
+// Python, statuses turned into zucommon.Error, and the numpy types.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "zu/common/api/ZuCommon.h"
+
+namespace zucommon::python {
+
+namespace py = pybind11;
+namespace abi = zu::common::abi;
+using zu::common::DataType;
+using zu::common::InterfacePtr;
+using zu::common::Status;
+
+// The Python classes the module makes at import: zucommon.Error, the Status
+// and DataType enumerations, uuid.UUID.
+struct ModuleTypes {
+    py::object error;
+    py::object status;
+    py::object dataType;
+    py::object uuidClass;
+};
+ModuleTypes& Types();
+
+// Raises zucommon.Error for a failed call: status, its name and the call's text.
+[[noreturn]] void RaiseError(Status status, std::string_view call);
+inline void Check(Status status, std::string_view call) {
+    if (status != zu::common::STATUS_OK) RaiseError(status, call);
+}
+
+// "STATUS_ERROR" and so on; "STATUS_<code>" for a code the library does not name.
+std::string StatusName(Status status);
+
+// DataType(code) as the Python enumeration; a plain int for a code outside it.
+py::object DataTypeObject(std::int64_t code);
+// The code of a DataType (or int) argument; ValueError outside 0 to 64.
+DataType DataTypeArgument(py::handle type);
+
+// A new object of the library answering T; zucommon.Error when it makes none.
+template <class T>
+InterfacePtr<T> Create() {
+    InterfacePtr<abi::IInterface> object;
+    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
+    InterfacePtr<T> wanted;
+    if (object) object->QueryInterface(&T::IID, reinterpret_cast<void**>(wanted.Put()));
+    if (!wanted) RaiseError(zu::common::STATUS_ERROR, "ZuCreateCommonObject1_5d");
+    return wanted;
+}
+
+// The object's T with a reference of its own, or empty when it has none.
+template <class T, class From>
+InterfacePtr<T> Query(From* object) {
+    InterfacePtr<T> wanted;
+    if (object != nullptr &&
+        object->QueryInterface(&T::IID, reinterpret_cast<void**>(wanted.Put())) !=
+            zu::common::STATUS_OK)
+        wanted.Reset();
+    return wanted;
+}
+
+// An object of the library held from Python. Every wrapper class derives
+// from it; release() drops the reference at once, after which every use
+// raises ValueError instead of reaching a freed object.
+class Object {
+public:
+    explicit Object(InterfacePtr<abi::IInterface> object) : m_object(std::move(object)) {}
+    virtual ~Object() = default;
+
+    abi::IInterface* Get() const;  // ValueError once released
+    bool Released() const noexcept { return !m_object; }
+    virtual void Release() noexcept { m_object.Reset(); }
+    const InterfacePtr<abi::IInterface>& Holder() const { return m_object; }
+
+    // The object's T, borrowed from this holder; TypeError when it has none.
+    template <class T>
+    T* As(const char* what) const {
+        T* found = Query<T>(Get()).Get();
+        if (found == nullptr) throw py::type_error(std::string("the object is not ") + what);
+        return found;
+    }
+
+    std::string ClassName() const;
+    py::object ClassUuid() const;
+
+private:
+    InterfacePtr<abi::IInterface> m_object;
+};
+
+// The Python side of a Variant: the object and its IVariant, borrowed from it.
+class Variant : public Object {
+public:
+    explicit Variant(InterfacePtr<abi::IInterface> object);
+    abi::IVariant* Get() const {
+        Object::Get();  // raises once released
+        return m_variant;
+    }
+    void Release() noexcept override {
+        m_variant = nullptr;
+        Object::Release();
+    }
+
+private:
+    abi::IVariant* m_variant = nullptr;
+};
+std::shared_ptr<Variant> NewVariant();  // an empty Variant of the library
+
+// The ImageBuffer wrapper of an object that answers IImageBuffer.
+py::object WrapImage(InterfacePtr<abi::IInterface> object);
+
+// The parameters of an object that has a parameter collection; TypeError otherwise.
+py::object ParametersOf(const Object& object);
+
+// The Python wrapper that fits the object: Variant, ImageBuffer or Object;
+// None for a null pointer.
+py::object Wrap(InterfacePtr<abi::IInterface> object);
+
+// The UUID of a uuid.UUID, or of its 16 bytes.
+zu::common::UUID UuidArgument(py::handle value);
+py::object UuidObject(const std::uint8_t* bytes);
+
+// UTF-8 text of a str (surrogates refused) or of bytes (invalid UTF-8 refused),
+// ValueError either way; TypeError for anything else.
+std::string_view Utf8(py::handle text, const char* what);
+py::str Text(const char* data, std::size_t length);  // ValueError on invalid UTF-8
+
+// Sections of the module, defined beside their subjects.
+void DefineImages(py::module_& module);
+void DefineParameters(py::module_& module);
+void DefineDocuments(py::module_& module);
+
+}  // namespace zucommon::python

@@ -1,0 +1,201 @@
+// ImageBuffer from Python: pixels as numpy arrays that share the buffer's
+// memory.
+
+#include <cstring>
+
+#include "Common.h"
+#include "Values.h"
+
+namespace zucommon::python {
+
+namespace {
+
+class Image : public Object {
+public:
+    explicit Image(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
+        m_image = As<abi::IImageBuffer>("an ImageBuffer");
+    }
+    abi::IImageBuffer* Get() const {
+        Object::Get();  // raises once released
+        return m_image;
+    }
+    void Release() noexcept override {
+        m_image = nullptr;
+        Object::Release();
+    }
+
+private:
+    abi::IImageBuffer* m_image = nullptr;
+};
+
+// Everything that describes the pixels of a buffer that has them.
+struct Layout {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int32_t channels = 0;
+    DataType componentType = zu::common::TYPE_VOID;
+    std::int64_t rowStride = 0;
+    std::int64_t dataSize = 0;
+    void* data = nullptr;
+
+    std::size_t ComponentSize() const { return componentType == zu::common::TYPE_FLOAT ? 4 : 1; }
+    py::dtype Dtype() const {
+        return componentType == zu::common::TYPE_FLOAT ? py::dtype::of<float>()
+                                                       : py::dtype::of<std::uint8_t>();
+    }
+};
+
+Layout LayoutOf(abi::IImageBuffer* image) {
+    Layout layout;
+    Check(image->GetWidth(&layout.width), "IImage::GetWidth");
+    Check(image->GetHeight(&layout.height), "IImage::GetHeight");
+    Check(image->GetChannelCount(&layout.channels), "IImage::GetChannelCount");
+    Check(image->GetComponentType(&layout.componentType), "IImage::GetComponentType");
+    Check(image->GetRowStride(&layout.rowStride), "IImage::GetRowStride");
+    Check(image->GetDataSize(&layout.dataSize), "IImage::GetDataSize");
+    Check(image->GetData(&layout.data), "IImage::GetData");
+    return layout;
+}
+
+void Allocate(abi::IImageBuffer* image, std::int64_t width, std::int64_t height,
+              std::int32_t channels, py::handle type) {
+    Check(image->Allocate(width, height, channels, DataTypeArgument(type)), "IImage::Allocate");
+}
+
+std::shared_ptr<Image> NewImage(py::handle width, py::handle height, py::handle channels,
+                                py::handle type) {
+    InterfacePtr<abi::IImageBuffer> created = Create<abi::IImageBuffer>();
+    auto image = std::make_shared<Image>(InterfacePtr<abi::IInterface>(created.Get()));
+    const int given = !width.is_none() + !height.is_none() + !channels.is_none() + !type.is_none();
+    if (given == 4)
+        Allocate(image->Get(), width.cast<std::int64_t>(), height.cast<std::int64_t>(),
+                 channels.cast<std::int32_t>(), type);
+    else if (given != 0)
+        throw py::type_error("ImageBuffer takes width, height, channels and type together, or none");
+    return image;
+}
+
+// A numpy array of the pixels, shape (height, width, channels), that shares
+// the memory: a hidden buffer shares the pixel record and the array owns
+// it, so the pixels stay while the array does, whatever happens to the
+// buffer it came from.
+py::array PixelView(const Image& self) {
+    InterfacePtr<abi::IImageBuffer> share = Create<abi::IImageBuffer>();
+    Check(self.Get()->ShareData(share.Get()), "IImageBuffer::ShareData");
+    const Layout layout = LayoutOf(share.Get());
+    const auto component = static_cast<py::ssize_t>(layout.ComponentSize());
+    py::capsule owner(new InterfacePtr<abi::IImageBuffer>(std::move(share)), [](void* holder) {
+        delete static_cast<InterfacePtr<abi::IImageBuffer>*>(holder);
+    });
+    return py::array(layout.Dtype(),
+                     {static_cast<py::ssize_t>(layout.height), static_cast<py::ssize_t>(layout.width),
+                      static_cast<py::ssize_t>(layout.channels)},
+                     {static_cast<py::ssize_t>(layout.rowStride), component * layout.channels, component},
+                     layout.data, owner);
+}
+
+std::shared_ptr<Image> FromArray(py::handle value) {
+    py::array array = NumPy().attr("ascontiguousarray")(value);
+    if (array.ndim() != 2 && array.ndim() != 3)
+        throw py::value_error("an image array has shape (height, width) or (height, width, channels)");
+    DataType type;
+    if (array.dtype().is(py::dtype::of<float>())) type = zu::common::TYPE_FLOAT;
+    else if (array.dtype().is(py::dtype::of<std::uint8_t>())) type = zu::common::TYPE_BYTE;
+    else
+        throw py::type_error("an image holds float32 or uint8 components, not " +
+                             py::str(array.dtype()).cast<std::string>());
+    auto image = NewImage(py::none(), py::none(), py::none(), py::none());
+    const auto channels = static_cast<std::int32_t>(array.ndim() == 3 ? array.shape(2) : 1);
+    Check(image->Get()->Allocate(array.shape(1), array.shape(0), channels, type), "IImage::Allocate");
+    const Layout layout = LayoutOf(image->Get());
+    const auto bytes = static_cast<std::size_t>(layout.dataSize);
+    if (bytes != static_cast<std::size_t>(array.nbytes()))
+        RaiseError(zu::common::STATUS_ERROR, "IImage::GetDataSize");
+    {
+        py::gil_scoped_release unlocked;
+        std::memcpy(layout.data, array.data(), bytes);
+    }
+    return image;
+}
+
+template <class T>
+T Property(const Image& self, Status (abi::IImage::*get)(T*) noexcept, const char* call) {
+    T value{};
+    Check((self.Get()->*get)(&value), call);
+    return value;
+}
+
+}  // namespace
+
+py::object WrapImage(InterfacePtr<abi::IInterface> object) {
+    return py::cast(std::make_shared<Image>(std::move(object)));
+}
+
+void DefineImages(py::module_& module) {
+    py::class_<Image, Object, std::shared_ptr<Image>>(module, "ImageBuffer",
+        "Pixels of width x height x channels components of FLOAT or BYTE; numpy.asarray(image) "
+        "is a writable view of them, shape (height, width, channels).")
+        .def(py::init(&NewImage), py::arg("width") = py::none(), py::arg("height") = py::none(),
+             py::arg("channels") = py::none(), py::arg("type") = py::none())
+        .def_static("from_array", &FromArray, py::arg("array"),
+                    "A new buffer holding a copy of a (height, width[, channels]) float32 or "
+                    "uint8 array.")
+        .def("allocate", [](const Image& self, std::int64_t width, std::int64_t height,
+                            std::int32_t channels, py::handle type) {
+            Allocate(self.Get(), width, height, channels, type);
+        }, py::arg("width"), py::arg("height"), py::arg("channels"), py::arg("type"))
+        .def("deallocate", [](const Image& self) { Check(self.Get()->Deallocate(), "IImage::Deallocate"); })
+        .def("share_data", [](const Image& self, const Image& target) {
+            Check(self.Get()->ShareData(target.Get()), "IImageBuffer::ShareData");
+        }, py::arg("target"), "Makes target use this buffer's pixels.")
+        .def_property_readonly("is_allocated", [](const Image& self) {
+            return Property<bool>(self, &abi::IImage::IsAllocated, "IImage::IsAllocated");
+        })
+        .def_property_readonly("width", [](const Image& self) {
+            return Property<std::int64_t>(self, &abi::IImage::GetWidth, "IImage::GetWidth");
+        })
+        .def_property_readonly("height", [](const Image& self) {
+            return Property<std::int64_t>(self, &abi::IImage::GetHeight, "IImage::GetHeight");
+        })
+        .def_property_readonly("channels", [](const Image& self) {
+            return Property<std::int32_t>(self, &abi::IImage::GetChannelCount, "IImage::GetChannelCount");
+        })
+        .def_property_readonly("component_type", [](const Image& self) {
+            return DataTypeObject(
+                Property<DataType>(self, &abi::IImage::GetComponentType, "IImage::GetComponentType"));
+        })
+        .def_property_readonly("row_stride", [](const Image& self) {
+            return Property<std::int64_t>(self, &abi::IImage::GetRowStride, "IImage::GetRowStride");
+        })
+        .def_property_readonly("pixel_stride", [](const Image& self) {
+            return Property<std::int32_t>(self, &abi::IImage::GetPixelStride, "IImage::GetPixelStride");
+        })
+        .def_property_readonly("data_size", [](const Image& self) {
+            return Property<std::int64_t>(self, &abi::IImage::GetDataSize, "IImage::GetDataSize");
+        })
+        .def_property_readonly("share_count", [](const Image& self) {
+            return Property<std::int32_t>(self, &abi::IImage::GetShareCount, "IImage::GetShareCount");
+        })
+        .def_property_readonly("shape", [](const Image& self) {
+            const Layout layout = LayoutOf(self.Get());
+            return py::make_tuple(layout.height, layout.width, layout.channels);
+        })
+        .def("__array__", [](const Image& self, py::handle dtype, py::handle copy) -> py::object {
+            py::array view = PixelView(self);
+            if (!dtype.is_none()) return view.attr("astype")(dtype);
+            if (!copy.is_none() && PyObject_IsTrue(copy.ptr()) == 1) return view.attr("copy")();
+            return view;
+        }, py::arg("dtype") = py::none(), py::arg("copy") = py::none())
+        .def("__repr__", [](const Image& self) -> std::string {
+            if (self.Released()) return "<zucommon.ImageBuffer (released)>";
+            bool allocated = false;
+            Check(self.Get()->IsAllocated(&allocated), "IImage::IsAllocated");
+            if (!allocated) return "<zucommon.ImageBuffer without pixels>";
+            const Layout layout = LayoutOf(self.Get());
+            return "<zucommon.ImageBuffer " + std::to_string(layout.width) + "x" +
+                   std::to_string(layout.height) + "x" + std::to_string(layout.channels) + " " +
+                   (DataTypeToString(layout.componentType) + 5) + ">";
+        });
+}
+
+}  // namespace zucommon::python

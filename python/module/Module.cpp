@@ -1,0 +1,334 @@
+// The module zucommon: its enumerations, its error, the base of every object
+// wrapper, the Variant, identifiers and the version.
+
+#include <array>
+#include <cstring>
+
+#include "Common.h"
+#include "Values.h"
+
+namespace zucommon::python {
+
+namespace {
+
+constexpr std::array<const char*, 7> kStatusNames = {
+    "OK", "ERROR", "NO_INTERFACE", "INVALID_ARGUMENT", "INVALID_OPERATION", "NOT_IMPLEMENTED",
+    "NOT_FOUND"};
+
+py::object MakeEnum(const char* name, py::list members) {
+    py::object enumClass = py::module_::import("enum").attr("IntEnum");
+    return enumClass(name, members, py::arg("module") = "zucommon");
+}
+
+std::shared_ptr<Variant> MakeVariant(py::handle value, py::handle type) {
+    auto variant = NewVariant();
+    if (!value.is_none() || !type.is_none())
+        SetVariant(variant->Get(), value,
+                   type.is_none() ? std::nullopt : std::optional<DataType>(DataTypeArgument(type)));
+    return variant;
+}
+
+std::uint64_t Counted(abi::IVariant* variant, Status (abi::IVariant::*operation)(std::uint64_t*) noexcept,
+                      const char* call) {
+    std::uint64_t value = 0;
+    Check((variant->*operation)(&value), call);
+    return value;
+}
+
+std::shared_ptr<Variant> Duplicate(const Variant& self, bool deep) {
+    InterfacePtr<abi::IInterface> copy;
+    if (deep) {
+        Check(self.Get()->Clone(copy.Put()), "IVariant::Clone");
+    } else {
+        InterfacePtr<abi::IVariant> shallow;
+        Check(self.Get()->MakeCopy(shallow.Put()), "IVariant::MakeCopy");
+        copy = InterfacePtr<abi::IInterface>(shallow.Get());
+    }
+    return std::make_shared<Variant>(std::move(copy));
+}
+
+void DefineVariant(py::module_& module) {
+    py::class_<Variant, Object, std::shared_ptr<Variant>>(module, "Variant",
+        "A typed value of the library: one value of a DataType, never converted.")
+        .def(py::init(&MakeVariant), py::arg("value") = py::none(), py::arg("type") = py::none(),
+             "A Variant holding value, under type when given, else under the type the value "
+             "implies (None VOID, bool BOOL, int INT64, float DOUBLE, str STRING, numpy scalars "
+             "and 1-D numeric arrays their own type, library objects INTERFACE).")
+        .def_property_readonly("type", [](const Variant& self) {
+            return DataTypeObject(VariantType(self.Get()));
+        }, "The DataType of the held value.")
+        .def_property("value",
+            [](const Variant& self) { return ReadVariant(self.Get()); },
+            [](const Variant& self, py::handle value) {
+                abi::IVariant* variant = self.Get();
+                const DataType held = VariantType(variant);
+                SetVariant(variant, value,
+                           held == zu::common::TYPE_VOID ? std::nullopt : std::optional<DataType>(held));
+            },
+            "The held value; setting it keeps the held type (an empty Variant takes the type "
+            "the value implies).")
+        .def("get", [](const Variant& self) { return ReadVariant(self.Get()); })
+        .def("set", [](const Variant& self, py::handle value, py::handle type) {
+            SetVariant(self.Get(), value,
+                       type.is_none() ? std::nullopt : std::optional<DataType>(DataTypeArgument(type)));
+        }, py::arg("value"), py::arg("type") = py::none(),
+           "Sets value and type together; the type the value implies when none is given.")
+        .def("clear", [](const Variant& self) { Check(self.Get()->Clear(), "IVariant::Clear"); })
+        .def_property_readonly("holds_value", [](const Variant& self) {
+            bool holds = false;
+            Check(self.Get()->HoldsValue(&holds), "IVariant::HoldsValue");
+            return holds;
+        })
+        .def_property_readonly("element_count", [](const Variant& self) {
+            return Counted(self.Get(), &abi::IVariant::GetElementCount, "IVariant::GetElementCount");
+        })
+        .def_property_readonly("element_size", [](const Variant& self) {
+            return Counted(self.Get(), &abi::IVariant::GetElementSize, "IVariant::GetElementSize");
+        })
+        .def_property_readonly("byte_size", [](const Variant& self) {
+            return Counted(self.Get(), &abi::IVariant::GetByteSize, "IVariant::GetByteSize");
+        })
+        .def("copy", [](const Variant& self) { return Duplicate(self, false); },
+             "A new Variant with the same value; a held object is shared.")
+        .def("clone", [](const Variant& self) { return Duplicate(self, true); },
+             "A new Variant with the same value; a held object is cloned where it can be.")
+        .def("copy_from", [](const Variant& self, const Variant& source) {
+            Check(self.Get()->CopyFrom(source.Get()), "IVariant::CopyFrom");
+        }, py::arg("source"))
+        .def("clone_from", [](const Variant& self, const Variant& source) {
+            Check(self.Get()->CloneFrom(source.Get()), "IVariant::CloneFrom");
+        }, py::arg("source"))
+        .def("move_from", [](const Variant& self, const Variant& source) {
+            Check(self.Get()->MoveFrom(source.Get()), "IVariant::MoveFrom");
+        }, py::arg("source"))
+        .def("__repr__", [](const Variant& self) -> std::string {
+            if (self.Released()) return "<zucommon.Variant (released)>";
+            const DataType type = VariantType(self.Get());
+            return "zucommon.Variant(" + py::repr(ReadVariant(self.Get())).cast<std::string>() +
+                   ", DataType." + (DataTypeToString(type) + 5) + ")";
+        });
+}
+
+void DefineObject(py::module_& module) {
+    py::class_<Object, std::shared_ptr<Object>>(module, "Object",
+        "An object of the library, held by one reference that release() gives up.")
+        .def_property_readonly("class_name", &Object::ClassName)
+        .def_property_readonly("class_uuid", &Object::ClassUuid)
+        .def_property_readonly("released", &Object::Released)
+        .def("release", &Object::Release,
+             "Gives up the reference now; any later use raises ValueError.")
+        .def_property_readonly("parameters", &ParametersOf,
+             "The object's parameters (TypeError for an object without a parameter collection).")
+        .def("supports", [](const Object& self, py::handle interfaceId) {
+            const zu::common::UUID id = UuidArgument(interfaceId);
+            bool supported = false;
+            Check(self.Get()->SupportsInterface(&id, &supported), "IInterface::SupportsInterface");
+            return supported;
+        }, py::arg("interface_id"), "Whether the object answers the interface id.")
+        .def("__enter__", [](py::object self) { return self; })
+        .def("__exit__", [](Object& self, py::args) { self.Release(); })
+        .def("__eq__", [](const Object& self, py::handle other) {
+            return py::isinstance<Object>(other) && !self.Released() &&
+                   !other.cast<Object&>().Released() && self.Get() == other.cast<Object&>().Get();
+        })
+        .def("__hash__", [](const Object& self) {
+            return static_cast<py::ssize_t>(reinterpret_cast<std::uintptr_t>(self.Get()) >> 4);
+        })
+        .def("__repr__", [](const Object& self) -> std::string {
+            if (self.Released()) return "<zucommon.Object (released)>";
+            return "<zucommon.Object " + self.ClassName() + ">";
+        });
+}
+
+// The ids of the library's interfaces, so that Python can name them.
+void DefineInterfaceIds(py::module_& module) {
+    py::dict ids;
+    const auto add = [&](const char* name, const zu::common::UUID& id) {
+        ids[name] = UuidObject(reinterpret_cast<const std::uint8_t*>(&id));
+    };
+    add("IInterface", abi::IInterface::IID);
+    add("ICloneable", abi::ICloneable::IID);
+    add("IVariant", abi::IVariant::IID);
+    add("IParameter", abi::IParameter::IID);
+    add("IParameterCollection", abi::IParameterCollection::IID);
+    add("IValueSource", abi::IValueSource::IID);
+    add("IImage", abi::IImage::IID);
+    add("IImageBuffer", abi::IImageBuffer::IID);
+    add("ISerializable", abi::ISerializable::IID);
+    add("IParameterExt", abi::IParameterExt::IID);
+    add("IValueSourceConnection", abi::IValueSourceConnection::IID);
+    add("IParameterChangeHandler", abi::IParameterChangeHandler::IID);
+    add("IObjectFactory", abi::IObjectFactory::IID);
+    add("IInputArchive", abi::IInputArchive::IID);
+    add("IOutputArchive", abi::IOutputArchive::IID);
+    add("IInputArchiveFactory", abi::IInputArchiveFactory::IID);
+    add("IOutputArchiveFactory", abi::IOutputArchiveFactory::IID);
+    module.attr("INTERFACE_IDS") = py::module_::import("types").attr("MappingProxyType")(ids);
+}
+
+void DefineUtilities(py::module_& module) {
+    module.def("uuid6", [] {
+        zu::common::Uuid id;
+        zu::common::GenerateUuidV6(id);
+        return UuidObject(id.data());
+    }, "A new time-ordered identifier (uuid.UUID of version 6).");
+    std::int32_t major = 0, minor = 0, patch = 0, build = 0;
+    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
+    module.attr("version_info") = py::make_tuple(major, minor, patch, build);
+    const char* version = ZuSdkVersionString1_5d();
+    module.attr("version") = py::str(version != nullptr ? version : "");
+    module.attr("configuration") =
+        py::str(ZUSDK_CONFIGURATION_NAME_1_5d != nullptr ? ZUSDK_CONFIGURATION_NAME_1_5d : "");
+}
+
+}  // namespace
+
+ModuleTypes& Types() {
+    // Leaked on purpose: the interpreter may outlive the module's statics.
+    static ModuleTypes* types = new ModuleTypes();
+    return *types;
+}
+
+std::string StatusName(Status status) {
+    if (status >= 0 && static_cast<std::size_t>(status) < kStatusNames.size())
+        return std::string("STATUS_") + kStatusNames[static_cast<std::size_t>(status)];
+    return "STATUS_" + std::to_string(status);
+}
+
+void RaiseError(Status status, std::string_view call) {
+    const std::string message = std::string(call) + " failed with " + StatusName(status);
+    py::object statusObject = status >= 0 && static_cast<std::size_t>(status) < kStatusNames.size()
+                                  ? Types().status(static_cast<int>(status))
+                                  : py::int_(static_cast<int>(status));
+    py::object error = Types().error(message);
+    error.attr("status") = statusObject;
+    error.attr("code") = py::int_(static_cast<int>(status));
+    error.attr("call") = py::str(call.data(), call.size());
+    PyErr_SetObject(Types().error.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+py::object DataTypeObject(std::int64_t code) {
+    if (code >= 0 && code < zu::common::kDataTypeCount) return Types().dataType(code);
+    return py::int_(code);
+}
+
+DataType DataTypeArgument(py::handle type) {
+    if (PyBool_Check(type.ptr()) || !PyIndex_Check(type.ptr()))
+        throw py::type_error("a data type is a DataType, not " +
+                             std::string(Py_TYPE(type.ptr())->tp_name));
+    const long long code = PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(type.ptr())).ptr());
+    if (code == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (code < 0 || code >= zu::common::kDataTypeCount)
+        throw py::value_error("no data type has the code " + std::to_string(code));
+    return static_cast<DataType>(code);
+}
+
+abi::IInterface* Object::Get() const {
+    if (!m_object) throw py::value_error("the object was released");
+    return m_object.Get();
+}
+
+std::string Object::ClassName() const {
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    Check(Get()->GetClassName(&name, &length), "IInterface::GetClassName");
+    return name != nullptr ? std::string(name, length) : std::string();
+}
+
+py::object Object::ClassUuid() const {
+    zu::common::UUID id{};
+    Check(Get()->GetClassUuid(&id), "IInterface::GetClassUuid");
+    return UuidObject(reinterpret_cast<const std::uint8_t*>(&id));
+}
+
+zu::common::UUID UuidArgument(py::handle value) {
+    zu::common::UUID id{};
+    py::bytes bytes;
+    if (py::isinstance(value, Types().uuidClass)) bytes = value.attr("bytes");
+    else if (PyBytes_Check(value.ptr())) bytes = py::reinterpret_borrow<py::bytes>(value);
+    else throw py::type_error("an identifier is a uuid.UUID or 16 bytes");
+    const std::string raw = bytes;
+    if (raw.size() != sizeof id) throw py::value_error("an identifier has 16 bytes");
+    std::memcpy(&id, raw.data(), sizeof id);
+    return id;
+}
+
+Variant::Variant(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
+    m_variant = As<abi::IVariant>("a Variant");
+}
+
+std::shared_ptr<Variant> NewVariant() {
+    InterfacePtr<abi::IVariant> variant = Create<abi::IVariant>();
+    return std::make_shared<Variant>(InterfacePtr<abi::IInterface>(variant.Get()));
+}
+
+py::object Wrap(InterfacePtr<abi::IInterface> object) {
+    if (!object) return py::none();
+    if (Query<abi::IVariant>(object.Get())) return py::cast(std::make_shared<Variant>(std::move(object)));
+    if (Query<abi::IImageBuffer>(object.Get())) return WrapImage(std::move(object));
+    return py::cast(std::make_shared<Object>(std::move(object)));
+}
+
+py::object UuidObject(const std::uint8_t* bytes) {
+    return Types().uuidClass(py::arg("bytes") = py::bytes(reinterpret_cast<const char*>(bytes), 16));
+}
+
+std::string_view Utf8(py::handle text, const char* what) {
+    if (PyUnicode_Check(text.ptr())) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+        if (data == nullptr) throw py::error_already_set();  // UnicodeEncodeError: surrogates
+        return {data, static_cast<std::size_t>(size)};
+    }
+    if (PyBytes_Check(text.ptr())) {
+        char* data = nullptr;
+        Py_ssize_t size = 0;
+        PyBytes_AsStringAndSize(text.ptr(), &data, &size);
+        // Validated by decoding: the decoder refuses what is not UTF-8.
+        py::object decoded = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(data, size, "strict"));
+        if (!decoded) throw py::error_already_set();
+        return {data, static_cast<std::size_t>(size)};
+    }
+    throw py::type_error(std::string(what) + " takes a str, not " + Py_TYPE(text.ptr())->tp_name);
+}
+
+py::str Text(const char* data, std::size_t length) {
+    PyObject* text = PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(length), "strict");
+    if (text == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+}  // namespace zucommon::python
+
+PYBIND11_MODULE(_zucommon, module) {
+    using namespace zucommon::python;
+    module.doc() = "The library's values, documents, images and parameters.";
+    Types().uuidClass = py::module_::import("uuid").attr("UUID");
+
+    py::list statuses;
+    for (std::size_t code = 0; code < kStatusNames.size(); ++code)
+        statuses.append(py::make_tuple(kStatusNames[code], code));
+    Types().status = MakeEnum("Status", statuses);
+    module.attr("Status") = Types().status;
+
+    py::list types;
+    for (std::int32_t code = 0; code < zu::common::kDataTypeCount; ++code)
+        types.append(py::make_tuple(zu::common::DataTypeToString(code) + 5, code));
+    Types().dataType = MakeEnum("DataType", types);
+    module.attr("DataType") = Types().dataType;
+
+    Types().error = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+        "zucommon.Error",
+        "A call into the library failed: status (Status), code (int) and call (the call's text).",
+        PyExc_RuntimeError, nullptr));
+    module.attr("Error") = Types().error;
+
+    DefineObject(module);
+    DefineVariant(module);
+    DefineInterfaceIds(module);
+    DefineUtilities(module);
+    DefineImages(module);
+    DefineParameters(module);
+    DefineDocuments(module);
+}

@@ -1,0 +1,330 @@
+// Parameters from Python: those of an object's collection, and parameters
+// made with MakeParameter whose change handler is a Python callable.
+
+#include <memory>
+#include <optional>
+
+#include "Common.h"
+#include "Values.h"
+#include "zu/common/api/ImplementInterface.h"
+
+namespace zucommon::python {
+
+namespace {
+
+class Parameter;
+
+// A change handler that asks a Python callable: called with the parameter
+// that changed, it returns False to leave the change pending. What the
+// callable raises is kept and raised again when the call that changed the
+// parameter returns.
+class CallableChangeHandler final
+    : public zu::common::ImplementInterface<CallableChangeHandler, abi::IParameterChangeHandler> {
+public:
+    static constexpr std::string_view ClassName = "zucommon.ChangeHandler";
+
+    explicit CallableChangeHandler(py::object callable) : m_callable(std::move(callable)) {}
+
+    void Attach(abi::IParameter* parameter, std::weak_ptr<Parameter> wrapper) {
+        m_parameter = parameter;
+        m_wrapper = std::move(wrapper);
+    }
+
+    Status OnValueChanged(abi::IParameterCollection* owner, abi::IParameter* parameter,
+                          bool* commit) noexcept override;
+    Status OnValueCommitted(abi::IParameterCollection*, abi::IParameter*) noexcept override {
+        return zu::common::STATUS_OK;
+    }
+
+    // Raises what the callable raised during the last change, if anything.
+    void RaisePending() {
+        if (!m_pending) return;
+        std::unique_ptr<py::error_already_set> pending = std::move(m_pending);
+        pending->restore();
+        throw py::error_already_set();
+    }
+
+private:
+    py::object m_callable;
+    abi::IParameter* m_parameter = nullptr;
+    std::weak_ptr<Parameter> m_wrapper;
+    std::unique_ptr<py::error_already_set> m_pending;
+};
+
+// A parameter held from Python. One of a collection is kept alive by a
+// reference to the collection's object; one made from Python belongs to
+// this wrapper and is deleted with it.
+class Parameter {
+public:
+    Parameter(abi::IParameter* parameter, InterfacePtr<abi::IInterface> owner)
+        : m_parameter(parameter), m_owner(std::move(owner)) {}
+    Parameter(abi::IParameter* parameter, InterfacePtr<CallableChangeHandler> handler)
+        : m_parameter(parameter), m_handler(std::move(handler)), m_owned(true) {}
+    Parameter(const Parameter&) = delete;
+    Parameter& operator=(const Parameter&) = delete;
+    ~Parameter() { Release(); }
+
+    abi::IParameter* Get() const {
+        if (m_parameter == nullptr) throw py::value_error("the parameter was released");
+        return m_parameter;
+    }
+    bool Released() const noexcept { return m_parameter == nullptr; }
+    void Release() noexcept {
+        abi::IParameter* parameter = m_parameter;
+        m_parameter = nullptr;
+        if (m_owned) zu::common::DeleteParameter(parameter);
+        m_owner.Reset();
+        m_handler.Reset();
+    }
+    CallableChangeHandler* Handler() const { return m_handler.Get(); }
+
+    template <class T>
+    T* As(const char* call) const {
+        void* raw = nullptr;
+        // Parameters count no references: nothing to give back.
+        Check(Get()->QueryInterface(&T::IID, &raw), call);
+        return static_cast<T*>(raw);
+    }
+
+private:
+    abi::IParameter* m_parameter = nullptr;
+    InterfacePtr<abi::IInterface> m_owner;
+    InterfacePtr<CallableChangeHandler> m_handler;
+    bool m_owned = false;
+};
+
+Status CallableChangeHandler::OnValueChanged(abi::IParameterCollection* owner,
+                                             abi::IParameter* parameter, bool* commit) noexcept {
+    if (parameter == nullptr || commit == nullptr) return zu::common::STATUS_INVALID_ARGUMENT;
+    try {
+        py::gil_scoped_acquire gil;
+        py::object argument;
+        std::shared_ptr<Parameter> wrapper = m_wrapper.lock();
+        if (parameter == m_parameter && wrapper) {
+            argument = py::cast(wrapper);
+        } else {
+            // A parameter inside a value source the parameter holds: its
+            // collection keeps it.
+            InterfacePtr<abi::IInterface> keeper = Query<abi::IInterface>(owner);
+            argument = py::cast(std::make_shared<Parameter>(parameter, std::move(keeper)));
+        }
+        py::object answer = m_callable(argument);
+        if (answer.ptr() == Py_False) *commit = false;
+        return zu::common::STATUS_OK;
+    } catch (py::error_already_set& error) {
+        if (!m_pending) m_pending = std::make_unique<py::error_already_set>(std::move(error));
+    } catch (...) {
+    }
+    return zu::common::STATUS_ERROR;
+}
+
+py::object ReadValue(const Parameter& self, Status (abi::IParameter::*get)(abi::IVariant*) noexcept,
+                     const char* call) {
+    std::shared_ptr<Variant> value = NewVariant();
+    Check((self.Get()->*get)(value->Get()), call);
+    return ReadVariant(value->Get());
+}
+
+DataType ParameterType(const Parameter& self) {
+    DataType type = zu::common::TYPE_VOID;
+    Check(self.Get()->GetDataType(&type, nullptr), "IParameter::GetDataType");
+    return type;
+}
+
+// The value as a Variant of the parameter's type (or INTERFACE for an
+// object; a Variant given is taken as it is).
+std::shared_ptr<Variant> ValueFor(const Parameter& self, py::handle value) {
+    if (py::isinstance<Variant>(value)) return value.cast<std::shared_ptr<Variant>>();
+    std::shared_ptr<Variant> variant = NewVariant();
+    const DataType type = value.is_none() || py::isinstance<Object>(value) ? InferType(value)
+                                                                           : ParameterType(self);
+    SetVariant(variant->Get(), value, type);
+    return variant;
+}
+
+bool Flag(const Parameter& self, Status (abi::IParameter::*get)(bool*) noexcept, const char* call) {
+    bool value = false;
+    Check((self.Get()->*get)(&value), call);
+    return value;
+}
+
+std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, py::handle type,
+                                                   py::handle defaultValue, py::handle handler,
+                                                   py::handle accepts, std::uint64_t userData,
+                                                   bool transient) {
+    const DataType dataType = DataTypeArgument(type);
+    std::shared_ptr<Variant> initial = NewVariant();
+    SetVariant(initial->Get(), defaultValue,
+               defaultValue.is_none() || py::isinstance<Object>(defaultValue)
+                   ? InferType(defaultValue)
+                   : dataType);
+    std::optional<zu::common::UUID> sourceInterface;
+    if (!accepts.is_none()) sourceInterface = UuidArgument(accepts);
+    InterfacePtr<CallableChangeHandler> changeHandler;
+    if (!handler.is_none()) {
+        if (!PyCallable_Check(handler.ptr())) throw py::type_error("a change handler is a callable");
+        changeHandler.Attach(new CallableChangeHandler(py::reinterpret_borrow<py::object>(handler)));
+    }
+    abi::IParameter* parameter = zu::common::MakeParameter(
+        name, dataType, sourceInterface, nullptr, userData, initial->Get(), changeHandler.Get(),
+        transient ? abi::TRANSIENT : abi::NOT_TRANSIENT);
+    if (parameter == nullptr) RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "MakeParameter");
+    auto wrapper = std::make_shared<Parameter>(parameter, changeHandler);
+    if (changeHandler) changeHandler->Attach(parameter, wrapper);
+    return wrapper;
+}
+
+// The parameters of an object, by index and by name.
+class Parameters {
+public:
+    explicit Parameters(const Object& object) : m_owner(object.Holder()) {
+        m_collection = object.As<abi::IParameterCollection>("a parameter collection");
+    }
+    std::uint64_t Count() const {
+        std::uint64_t count = 0;
+        Check(m_collection->GetParameterCount(&count), "IParameterCollection::GetParameterCount");
+        return count;
+    }
+    std::shared_ptr<Parameter> At(std::int64_t index) const {
+        const auto count = static_cast<std::int64_t>(Count());
+        if (index < 0) index += count;
+        abi::IParameter* parameter = nullptr;
+        const Status status =
+            index < 0 ? zu::common::STATUS_NOT_FOUND
+                      : m_collection->GetParameter(static_cast<std::uint64_t>(index), &parameter);
+        if (status == zu::common::STATUS_NOT_FOUND) throw py::index_error("no parameter at that index");
+        Check(status, "IParameterCollection::GetParameter");
+        return std::make_shared<Parameter>(parameter, m_owner);
+    }
+    std::shared_ptr<Parameter> Find(py::handle name) const {
+        const std::string_view text = Utf8(name, "a parameter name");
+        abi::IParameter* parameter = nullptr;
+        const Status status = m_collection->FindParameter(text.data(), text.size(), &parameter);
+        if (status == zu::common::STATUS_NOT_FOUND) throw py::key_error(std::string(text));
+        Check(status, "IParameterCollection::FindParameter");
+        return std::make_shared<Parameter>(parameter, m_owner);
+    }
+    bool Modified(bool deep) const {
+        bool modified = false;
+        Check(deep ? m_collection->HasModifiedParametersDeep(&modified)
+                   : m_collection->HasModifiedParameters(&modified),
+              deep ? "IParameterCollection::HasModifiedParametersDeep"
+                   : "IParameterCollection::HasModifiedParameters");
+        return modified;
+    }
+
+private:
+    InterfacePtr<abi::IInterface> m_owner;  // keeps the collection and its parameters
+    abi::IParameterCollection* m_collection = nullptr;
+};
+
+std::string NameOf(const Parameter& self) {
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+    Check(self.Get()->GetName(&text, &length), "IParameter::GetName");
+    return std::string(text, length);
+}
+
+}  // namespace
+
+py::object ParametersOf(const Object& object) { return py::cast(Parameters(object)); }
+
+void DefineParameters(py::module_& module) {
+    py::class_<Parameter, std::shared_ptr<Parameter>>(module, "Parameter",
+        "A named, typed setting with a default, a current and a committed value.")
+        .def(py::init(&MakeParameterFromPython), py::arg("name"), py::arg("type"), py::arg("default"),
+             py::kw_only(), py::arg("handler") = py::none(), py::arg("accepts") = py::none(),
+             py::arg("user_data") = 0, py::arg("transient") = false,
+             "A parameter of its own (MakeParameter). handler(parameter) is called after each "
+             "change and returns False to leave it uncommitted; accepts is the interface id of "
+             "the value sources it takes (INTERFACE_IDS['IImageBuffer']).")
+        .def_property_readonly("name", &NameOf)
+        .def_property_readonly("type", [](const Parameter& self) { return DataTypeObject(ParameterType(self)); })
+        .def_property_readonly("source_type", [](const Parameter& self) {
+            DataType source = zu::common::TYPE_VOID;
+            Check(self.Get()->GetSourceType(&source), "IParameter::GetSourceType");
+            return DataTypeObject(source);
+        })
+        .def_property_readonly("user_data", [](const Parameter& self) {
+            std::uint64_t data = 0;
+            Check(self.Get()->GetUserData(&data), "IParameter::GetUserData");
+            return data;
+        })
+        .def_property_readonly("transient", [](const Parameter& self) {
+            bool transient = false;
+            Check(self.As<abi::ISerializable>("IParameter::QueryInterface")->IsTransient(&transient),
+                  "ISerializable::IsTransient");
+            return transient;
+        })
+        .def_property_readonly("value", [](const Parameter& self) {
+            return ReadValue(self, &abi::IParameter::GetValue, "IParameter::GetValue");
+        }, "The current value.")
+        .def_property_readonly("committed_value", [](const Parameter& self) {
+            return ReadValue(self, &abi::IParameter::GetCommittedValue, "IParameter::GetCommittedValue");
+        })
+        .def_property_readonly("default_value", [](const Parameter& self) {
+            return ReadValue(self, &abi::IParameter::GetDefaultValue, "IParameter::GetDefaultValue");
+        })
+        .def_property_readonly("is_modified", [](const Parameter& self) {
+            return Flag(self, &abi::IParameter::IsModified, "IParameter::IsModified");
+        })
+        .def_property_readonly("is_modified_deep", [](const Parameter& self) {
+            return Flag(self, &abi::IParameter::IsModifiedDeep, "IParameter::IsModifiedDeep");
+        })
+        .def("set", [](const Parameter& self, py::handle value) {
+            std::shared_ptr<Variant> source = ValueFor(self, value);
+            const Status status = self.Get()->SetValue(source->Get());
+            if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
+            Check(status, "IParameter::SetValue");
+        }, py::arg("value"),
+           "Sets the current value (of the parameter's type, an object of the library, or a "
+           "Variant); the change handler decides whether it is committed now.")
+        .def("commit", [](const Parameter& self) {
+            Check(self.As<abi::IParameterExt>("IParameter::QueryInterface")->Commit(), "IParameterExt::Commit");
+        })
+        .def("reset", [](const Parameter& self) {
+            const Status status = self.Get()->ResetToDefault();
+            if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
+            Check(status, "IParameter::ResetToDefault");
+        }, "Sets the current value to the default.")
+        .def_property_readonly("released", &Parameter::Released)
+        .def("release", &Parameter::Release,
+             "Deletes a parameter made from Python now (or lets go of a collection's); any "
+             "later use raises ValueError.")
+        .def("__repr__", [](const Parameter& self) -> std::string {
+            if (self.Released()) return "<zucommon.Parameter (released)>";
+            return "<zucommon.Parameter " + NameOf(self) + " " +
+                   (DataTypeToString(ParameterType(self)) + 5) + ">";
+        });
+
+    py::class_<Parameters>(module, "Parameters", "The parameters of an object, by index and by name.")
+        .def("__len__", &Parameters::Count)
+        .def("__getitem__", [](const Parameters& self, py::handle key) {
+            if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr())) return self.At(key.cast<std::int64_t>());
+            return self.Find(key);
+        })
+        .def("__contains__", [](const Parameters& self, py::handle name) {
+            try {
+                self.Find(name);
+                return true;
+            } catch (py::key_error&) {
+                return false;
+            }
+        })
+        .def("__iter__", [](const Parameters& self) {
+            py::list all;
+            const std::uint64_t count = self.Count();
+            for (std::uint64_t i = 0; i < count; ++i) all.append(self.At(static_cast<std::int64_t>(i)));
+            return py::iter(all);
+        })
+        .def("names", [](const Parameters& self) {
+            py::list names;
+            const std::uint64_t count = self.Count();
+            for (std::uint64_t i = 0; i < count; ++i) names.append(NameOf(*self.At(static_cast<std::int64_t>(i))));
+            return names;
+        })
+        .def_property_readonly("modified", [](const Parameters& self) { return self.Modified(false); })
+        .def_property_readonly("modified_deep", [](const Parameters& self) { return self.Modified(true); });
+}
+
+}  // namespace zucommon::python

@@ -1,0 +1,111 @@
+"""The library's values, documents, images and parameters, from Python.
+
+Values are Variants of the 65 DataTypes; documents are read into and written
+from mappings through the library's archives; an ImageBuffer's pixels are a
+numpy array that shares its memory; parameters keep a default, a current and a
+committed value. Every failed call raises zucommon.Error with its Status.
+"""
+
+from collections.abc import Iterator, Mapping
+import os
+from typing import Any, Optional, Union
+
+from ._zucommon import (  # noqa: F401  (the module's public names)
+    INTERFACE_IDS,
+    DataType,
+    Error,
+    ImageBuffer,
+    InputArchive,
+    InputScope,
+    Object,
+    OutputArchive,
+    OutputScope,
+    Parameter,
+    Parameters,
+    Status,
+    Variant,
+    configuration,
+    uuid6,
+    version,
+    version_info,
+)
+from . import _zucommon
+
+__all__ = [
+    "INTERFACE_IDS", "DataType", "Document", "Error", "ImageBuffer", "InputArchive",
+    "InputScope", "Object", "OutputArchive", "OutputScope", "Parameter", "Parameters",
+    "Status", "Variant", "configuration", "dumps", "load", "loads", "save", "uuid6",
+    "version", "version_info",
+]
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+
+class Document(Mapping[str, Any]):
+    """A document read back: its header ("Format", "Version", "Version String")
+    and its members, a mapping in which serialised values are decoded."""
+
+    def __init__(self, header: dict[str, Any], members: dict[str, Any]) -> None:
+        self.header = header
+        self.members = members
+
+    @property
+    def format(self) -> Optional[str]:
+        return self.header.get("Format")
+
+    @property
+    def version(self) -> Optional[int]:
+        return self.header.get("Version")
+
+    @property
+    def version_string(self) -> Optional[str]:
+        return self.header.get("Version String")
+
+    def __getitem__(self, key: str) -> Any:
+        return self.members[key]
+
+    def __iter__(self) -> Iterator[str]:
+        return iter(self.members)
+
+    def __len__(self) -> int:
+        return len(self.members)
+
+    def __repr__(self) -> str:
+        return "zucommon.Document(header=%r, members=%r)" % (self.header, self.members)
+
+
+def loads(text: Union[str, bytes], *, typed: bool = False) -> Document:
+    """Reads a document from its text. Serialised values become Python values
+    (typed=True: Variants, which keep their DataType), objects dicts, arrays
+    lists, interface values objects of the library."""
+    header, members = _zucommon._read_document(text, False, typed)
+    return Document(header, members)
+
+
+def load(path: PathLike, *, typed: bool = False) -> Document:
+    """Reads the document in a file, as loads does."""
+    header, members = _zucommon._read_document(os.fspath(path), True, typed)
+    return Document(header, members)
+
+
+def dumps(members: Mapping[str, Any], *, format: str = "zucommon", version: int = 1,
+          version_string: str = "1.0") -> str:
+    """The text of a document holding members, written by the library's output
+    archive: each value as a Variant of the type it implies (or a Variant
+    given), mappings as objects, lists and tuples as arrays."""
+    text = _zucommon._write_document(members, format, version, version_string, None)
+    assert isinstance(text, str)
+    return text
+
+
+def save(path: PathLike, members: Mapping[str, Any], *, format: str = "zucommon",
+         version: int = 1, version_string: str = "1.0") -> None:
+    """Writes the document of dumps into a file."""
+    path = os.fspath(path)
+    # The archive does not report a file it cannot create; Python does.
+    with open(path, "ab"):
+        pass
+    _zucommon._write_document(members, format, version, version_string, path)
+
+
+
