@@ -136,8 +136,15 @@ DataType ParameterType(const Parameter& self) {
 std::shared_ptr<Variant> ValueFor(const Parameter& self, py::handle value) {
     if (py::isinstance<Variant>(value)) return value.cast<std::shared_ptr<Variant>>();
     std::shared_ptr<Variant> variant = NewVariant();
-    const DataType type = value.is_none() || py::isinstance<Object>(value) ? InferType(value)
-                                                                           : ParameterType(self);
+    DataType type = ParameterType(self);
+    if (py::isinstance<Object>(value)) {
+        type = zu::common::TYPE_INTERFACE;
+    } else if (value.is_none()) {
+        // No object, for a parameter that takes value sources.
+        DataType source = zu::common::TYPE_VOID;
+        Check(self.Get()->GetSourceType(&source), "IParameter::GetSourceType");
+        if (source == zu::common::TYPE_INTERFACE) type = zu::common::TYPE_INTERFACE;
+    }
     SetVariant(variant->Get(), value, type);
     return variant;
 }
@@ -154,12 +161,14 @@ std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, py::ha
                                                    bool transient) {
     const DataType dataType = DataTypeArgument(type);
     std::shared_ptr<Variant> initial = NewVariant();
-    SetVariant(initial->Get(), defaultValue,
-               defaultValue.is_none() || py::isinstance<Object>(defaultValue)
-                   ? InferType(defaultValue)
-                   : dataType);
     std::optional<zu::common::UUID> sourceInterface;
     if (!accepts.is_none()) sourceInterface = UuidArgument(accepts);
+    DataType initialType = dataType;
+    if (py::isinstance<Object>(defaultValue) || (defaultValue.is_none() && sourceInterface))
+        initialType = zu::common::TYPE_INTERFACE;
+    else if (defaultValue.is_none())
+        initialType = zu::common::TYPE_VOID;
+    SetVariant(initial->Get(), defaultValue, initialType);
     InterfacePtr<CallableChangeHandler> changeHandler;
     if (!handler.is_none()) {
         if (!PyCallable_Check(handler.ptr())) throw py::type_error("a change handler is a callable");

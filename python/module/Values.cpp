@@ -242,7 +242,10 @@ Elements NumericArrayElements(const char* name, py::handle value) {
         Raise(PyExc_TypeError, std::string(name) + " takes a sequence of numbers, not " + TypeNameOf(value));
     py::module_& numpy = NumPy();
     const py::dtype target = py::dtype::of<E>();
-    py::array array = numpy.attr("asarray")(value);
+    // Sequences element by element, so that numpy picks no wider type for them.
+    py::array array = py::isinstance<py::array>(value)
+                          ? numpy.attr("asarray")(value)
+                          : numpy.attr("asarray")(value, py::arg("dtype") = "O");
     if (array.ndim() != 1)
         Raise(PyExc_ValueError, std::string(name) + " takes a 1-D sequence, not one of shape " +
                                     py::str(array.attr("shape")).cast<std::string>());

@@ -1,0 +1,135 @@
+"""Documents between Python and the library: every type through a document
+and back, the C++ demo's document read in Python, Python's documents checked
+by the tool, and the archive classes."""
+
+import json
+import subprocess
+
+import numpy
+import pytest
+
+import zucommon
+from zucommon import DataType
+
+from conftest import TEXT, VALUE_TYPES, sample
+from test_values import same
+
+
+@pytest.mark.parametrize("data_type", VALUE_TYPES, ids=lambda t: t.name)
+def test_every_type_goes_through_a_document_and_back(data_type):
+    value = sample(data_type)
+    text = zucommon.dumps({"value": zucommon.Variant(value, data_type), "list": [zucommon.Variant(value, data_type)]})
+    typed = zucommon.loads(text, typed=True)
+    plain = zucommon.loads(text)
+    for read, decoded in ((typed["value"], plain["value"]), (typed["list"][0], plain["list"][0])):
+        assert read.type == data_type
+        if data_type == DataType.POINTER:
+            assert decoded is None  # an address means nothing in another process
+        elif data_type == DataType.INTERFACE:
+            assert isinstance(decoded, zucommon.Variant) and decoded.type == DataType.INT32
+            assert decoded.value == 5 and decoded != value
+        else:
+            assert same(decoded, value) and same(read.value, value)
+
+
+def test_header_and_nested_members():
+    text = zucommon.dumps({"Gain": 0.5, "Nested": {"Deeper": {"Name": "x"}}, "Empty": {}, "List": [1, [2]]},
+                          format="settings", version=7, version_string="7.1")
+    document = zucommon.loads(text)
+    assert document.header == {"Format": "settings", "Version": 7, "Version String": "7.1"}
+    assert document.format == "settings" and document.version == 7 and document.version_string == "7.1"
+    assert dict(document) == {"Empty": {}, "Gain": 0.5, "List": [1, [2]], "Nested": {"Deeper": {"Name": "x"}}}
+    assert list(json.loads(text)) == ["Empty", "Format", "Gain", "List", "Nested", "Version", "Version String"]
+
+
+def test_the_text_is_the_library_s_own():
+    text = zucommon.dumps({"b": zucommon.Variant(2**64 - 1, DataType.UINT64), "a": True})
+    assert text == (
+        '{\n    "Format": "zucommon",\n    "Version": 1,\n    "Version String": "1.0",\n'
+        '    "a": {\n        "Data": true,\n        "Type": "BOOL"\n    },\n'
+        '    "b": {\n        "Data": 18446744073709551615,\n        "Type": "UINT64"\n    }\n}\n')
+
+
+def test_plain_json_members_come_back_as_they_are(tmp_path):
+    path = tmp_path / "plain.json"
+    path.write_text('\ufeff{"Version": 3, "n": 1.5, "s": "t", "z": null, "a": [1, {"k": true}],'
+                    ' "v": {"Type": "VEC2_INT32", "Data": [1, 2]}}  trailing text is not read')
+    document = zucommon.load(path)
+    assert document.version == 3 and document["n"] == 1.5 and document["z"] is None
+    assert document["a"] == [1, {"k": True}] and document["v"].tolist() == [1, 2]
+
+
+def test_documents_of_the_cpp_demo_read_in_python(tool, tmp_path):
+    path = tmp_path / "demo.json"
+    subprocess.run([tool, "demo", str(path)], check=True, stdout=subprocess.DEVNULL)
+    document = zucommon.load(path)
+    assert document.format == "zucommon demo" and document.version == 1
+    values = document["Values"]
+    assert values["Scalar"]["INT32"] == 2**31 - 1 and values["Scalar"]["UINT64"] == 2**64 - 1
+    assert values["Scalar"]["FLOAT"] == float(numpy.float32(0.1)) and values["Scalar"]["BOOL"] is True
+    assert values["Array"]["STRING"] == "Grüße, \"quoted\"\tand\\more\n"
+    assert values["Aggregate"]["MATRIX4_DOUBLE"].shape == (4, 4)
+    assert len(values["Aggregate"]) == 44
+    assert isinstance(values["Interface"]["INTERFACE"], zucommon.ImageBuffer)
+    assert values["Void"]["VOID"] is None and values["Pointer"]["POINTER"] is None
+    assert len(document["Sequence"]) == 3 and document["Sequence"][0] == 2**31 - 1
+    typed = zucommon.load(path, typed=True)
+    assert typed["Values"]["Aggregate"]["COLOR4_FLOAT"].type == DataType.COLOR4_FLOAT
+
+
+def test_documents_written_in_python_pass_the_tool(tool, tmp_path):
+    members = {t.name: zucommon.Variant(sample(t), t) for t in VALUE_TYPES}
+    members["Nested"] = {"List": [zucommon.Variant(TEXT), {"Inner": 1}], "Image": zucommon.ImageBuffer(2, 2, 1, DataType.BYTE)}
+    path = tmp_path / "python.json"
+    zucommon.save(path, members, format="python", version=2, version_string="2.0")
+    result = subprocess.run([tool, "validate", str(path)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "valid" in result.stdout
+
+
+def test_archive_classes_with_scopes():
+    output = zucommon.OutputArchive("low level", 5, "5.0")
+    with output.object_scope("Outer"):
+        output.add_integral("Count", 255, DataType.BYTE)
+        output.add_floating_point_number("Gain", 0.1, DataType.FLOAT)
+        with output.array_scope("Items"):
+            output.add_string(None, "first")
+            output.add_bool(None, True)
+            output.add_array(None, [1, 2, 3], DataType.VEC3_INT32)
+        output.add_variant("Value", 0.25)
+        output.add_null("Nothing")
+        output.add_pointer("Address", 16)
+    assert output.is_current_object
+    output.close()
+    text = output.text()
+
+    archive = zucommon.InputArchive.from_text(text, creation_value=9)
+    assert archive.valid and archive.version == 5 and archive.creation_value == 9
+    assert archive.get_string("Format") == "low level"
+    with archive.scope("Outer"):
+        assert archive.size == 6 and archive.has_key("Nothing") and not archive.has_value("Nothing")
+        assert archive.get_scalar("Count", DataType.BYTE) == 255
+        assert archive.get_scalar("Gain", DataType.FLOAT) == float(numpy.float32(0.1))
+        assert archive.get_pointer("Address") == 16
+        archive.get_null("Nothing")
+        assert archive.get_variant("Value").value == 0.25
+        with archive.scope("Items"):
+            assert archive.is_current_array and archive.size == 3
+            assert archive.get_string(0) == "first" and archive.get_scalar(1, DataType.BOOL) is True
+            assert archive.get_aggregate(2, DataType.VEC3_INT32).tolist() == [1, 2, 3]
+            assert archive.get_array(2, DataType.ARRAY_INT64).tolist() == [1, 2, 3]
+    assert archive.is_current_object
+
+
+def test_interface_values_are_objects_and_created_by_class_id():
+    archive = zucommon.InputArchive.from_text('{"Version": 1}')
+    created = archive.create_object("zu::common::ImageBuffer", zucommon.INTERFACE_IDS["IImageBuffer"])
+    assert isinstance(created, zucommon.ImageBuffer) and created.class_name == "zu::common::ImageBuffer"
+    assert created.class_uuid == zucommon.INTERFACE_IDS["IImageBuffer"]
+    assert created.supports(zucommon.INTERFACE_IDS["IValueSource"])
+
+
+def test_large_documents_round_trip():
+    members = {"Member%06d" % i: i * 0.5 for i in range(20000)}
+    document = zucommon.loads(zucommon.dumps(members))
+    assert document.members == members
