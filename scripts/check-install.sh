@@ -2,7 +2,7 @@
 # Installs the release build into a temporary prefix, then builds and runs
 # client projects against the installation: one through
 # find_package(ZuCommon CONFIG), a component with the host that loads it, one
-# through pkg-config, and the installed tool.
+# through pkg-config, the installed tool and the installed Python module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,9 +10,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
-cmake --preset release >/dev/null
-# Only what gets installed: the library and the tool.
-cmake --build --preset release --target ZuCommon_1_5 zucommon
+scripts/install-deps.sh pybind11-dev python3-dev python3-numpy
+cmake --preset release -DZU_BUILD_PYTHON=ON >/dev/null
+# Only what gets installed: the library, the tool and the Python module.
+cmake --build --preset release --target ZuCommon_1_5 zucommon zucommon_python
 cmake --install build/release --prefix "$prefix" >/dev/null
 
 echo "--- find_package consumer"
@@ -37,3 +38,17 @@ PKG_CONFIG_PATH="$pcdir" make --no-print-directory -C "$work/consumer-pkgconfig"
 echo "--- installed tool"
 "$prefix/bin/zucommon" version
 "$prefix/bin/zucommon" demo
+
+echo "--- installed Python module"
+package=$(find "$prefix" -name __init__.py -path '*/zucommon/*' -print -quit)
+[ -n "$package" ] || { echo "the Python package was not installed" >&2; exit 1; }
+site=$(dirname "$(dirname "$package")")
+(cd "$work" && PYTHONPATH="$site" /usr/bin/python3 -c '
+import os, sys, numpy, zucommon
+assert zucommon.__file__.startswith(sys.argv[1]), zucommon.__file__
+image = zucommon.ImageBuffer(2, 2, 1, zucommon.DataType.BYTE)
+numpy.asarray(image)[:] = 3
+document = zucommon.loads(zucommon.dumps({"Gain": zucommon.Variant(0.5, zucommon.DataType.FLOAT), "Image": image}))
+assert document["Gain"] == 0.5 and isinstance(document["Image"], zucommon.ImageBuffer)
+print("zucommon", zucommon.version, "imported from", os.path.dirname(zucommon.__file__))
+' "$site")

@@ -62,14 +62,22 @@ void Allocate(abi::IImageBuffer* image, std::int64_t width, std::int64_t height,
     Check(image->Allocate(width, height, channels, DataTypeArgument(type)), "IImage::Allocate");
 }
 
+template <class T>
+T Dimension(py::handle value, const char* what) {
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error(std::string(what) + " is an int, not " + Py_TYPE(value.ptr())->tp_name);
+    return value.cast<T>();
+}
+
 std::shared_ptr<Image> NewImage(py::handle width, py::handle height, py::handle channels,
                                 py::handle type) {
     InterfacePtr<abi::IImageBuffer> created = Create<abi::IImageBuffer>();
     auto image = std::make_shared<Image>(InterfacePtr<abi::IInterface>(created.Get()));
     const int given = !width.is_none() + !height.is_none() + !channels.is_none() + !type.is_none();
     if (given == 4)
-        Allocate(image->Get(), width.cast<std::int64_t>(), height.cast<std::int64_t>(),
-                 channels.cast<std::int32_t>(), type);
+        Allocate(image->Get(), Dimension<std::int64_t>(width, "the width"),
+                 Dimension<std::int64_t>(height, "the height"),
+                 Dimension<std::int32_t>(channels, "the channel count"), type);
     else if (given != 0)
         throw py::type_error("ImageBuffer takes width, height, channels and type together, or none");
     return image;
