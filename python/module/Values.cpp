@@ -365,29 +365,20 @@ TypeBinding Array(const char* enumerator) {
 
 std::vector<TypeBinding> MakeBindings() {
     return {
-#define ZU_PY_Void(Code, Enumerator, ...) Accessors<VoidAccess>(#Enumerator, 0, 0),
-#define ZU_PY_None(Code, Enumerator, ...) NoValue(#Enumerator),
-#define ZU_PY_Scalar(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_VOID_TYPE(Code, Enumerator, ...) Accessors<VoidAccess>(#Enumerator, 0, 0),
+#define ZU_RESERVED_TYPE(Code, Enumerator, ...) NoValue(#Enumerator),
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     Scalar<Element, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name>(#Enumerator),
-#define ZU_PY_Pointer(Code, Enumerator, Name, ...) \
+#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...) \
     Accessors<PointerAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, 8, 1),
-#define ZU_PY_Interface(Code, Enumerator, Name, ...) \
+#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...) \
     Accessors<InterfaceAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, 8, 1),
-#define ZU_PY_Aggregate(Code, Enumerator, Name, Element, Count, ...)                         \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                         \
     Aggregate<Element, Count, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name, __VA_ARGS__>( \
         #Enumerator),
-#define ZU_PY_Array(Code, Enumerator, Name, Element, Count, ...) \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     Array<Element, &abi::IVariant::Get##Name##Data, &abi::IVariant::Set##Name>(#Enumerator),
-#define ZU_PY(Kind, ...) ZU_PY_##Kind(__VA_ARGS__)
-        ZU_DATA_TYPES(ZU_PY)
-#undef ZU_PY
-#undef ZU_PY_Array
-#undef ZU_PY_Aggregate
-#undef ZU_PY_Interface
-#undef ZU_PY_Pointer
-#undef ZU_PY_Scalar
-#undef ZU_PY_None
-#undef ZU_PY_Void
+#include "zu/common/api/DataTypes.def"
     };
 }
 
@@ -470,27 +461,10 @@ DataType InferType(py::handle value) {
 Elements ArrayElements(DataType type, py::handle value) {
     using namespace zu::common;
     switch (type) {
-#define ZU_PY_ELEMENTS_Array(Code, Enumerator, Name, Element, Count, ...) \
-    case Enumerator:                                                      \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
+    case Enumerator:                                               \
         return ArrayAccess<Element, &abi::IVariant::Get##Name##Data, &abi::IVariant::Set##Name>::Get(value);
-#define ZU_PY_ELEMENTS_Other(...)
-#define ZU_PY_ELEMENTS_Void ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS_None ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS_Scalar ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS_Pointer ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS_Interface ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS_Aggregate ZU_PY_ELEMENTS_Other
-#define ZU_PY_ELEMENTS(Kind, ...) ZU_PY_ELEMENTS_##Kind(__VA_ARGS__)
-        ZU_DATA_TYPES(ZU_PY_ELEMENTS)
-#undef ZU_PY_ELEMENTS
-#undef ZU_PY_ELEMENTS_Aggregate
-#undef ZU_PY_ELEMENTS_Interface
-#undef ZU_PY_ELEMENTS_Pointer
-#undef ZU_PY_ELEMENTS_Scalar
-#undef ZU_PY_ELEMENTS_None
-#undef ZU_PY_ELEMENTS_Void
-#undef ZU_PY_ELEMENTS_Other
-#undef ZU_PY_ELEMENTS_Array
+#include "zu/common/api/DataTypes.def"
         default: break;
     }
     Raise(PyExc_ValueError, std::string(DataTypeToString(type)) + " is not a string or array type");
