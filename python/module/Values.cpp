@@ -18,8 +18,22 @@ namespace {
 
 std::string TypeNameOf(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
 
+// numpy's scalar classes, looked up once.
+struct NumPyClasses {
+    py::object boolClass = NumPy().attr("bool_");
+    py::object floatingClass = NumPy().attr("floating");
+    py::object genericClass = NumPy().attr("generic");
+};
+const NumPyClasses& NumPyClass() {
+    static const NumPyClasses* classes = new NumPyClasses();  // kept for the interpreter's life
+    return *classes;
+}
+
 bool IsNumPyBool(py::handle value) {
-    return PyObject_IsInstance(value.ptr(), NumPy().attr("bool_").ptr()) == 1;
+    // Plain Python numbers are never numpy's.
+    PyTypeObject* type = Py_TYPE(value.ptr());
+    if (type == &PyFloat_Type || type == &PyLong_Type || type == &PyBool_Type) return false;
+    return PyObject_IsInstance(value.ptr(), NumPyClass().boolClass.ptr()) == 1;
 }
 
 // What numpy stores for an element type: chars as int8.
@@ -40,7 +54,7 @@ E ElementFromPython(py::handle value, const char* typeName) {
             Raise(PyExc_TypeError, std::string(typeName) + " takes a number, not a bool");
         if constexpr (std::is_floating_point_v<E>) {
             const bool numeric = PyFloat_Check(object) || PyIndex_Check(object) ||
-                                 PyObject_IsInstance(object, NumPy().attr("floating").ptr()) == 1;
+                                 PyObject_IsInstance(object, NumPyClass().floatingClass.ptr()) == 1;
             if (!numeric)
                 Raise(PyExc_TypeError,
                       std::string(typeName) + " takes a float, not " + TypeNameOf(value));
@@ -443,8 +457,7 @@ DataType InferType(py::handle value) {
     if (PyLong_Check(object)) return TYPE_INT64;
     if (PyFloat_Check(object)) return TYPE_DOUBLE;
     if (PyUnicode_Check(object)) return TYPE_STRING;
-    py::module_& numpy = NumPy();
-    if (PyObject_IsInstance(object, numpy.attr("generic").ptr()) == 1) {
+    if (PyObject_IsInstance(object, NumPyClass().genericClass.ptr()) == 1) {
         const py::dtype dtype = value.attr("dtype");
         if (auto type = NumPyScalarType(dtype.kind(), dtype.itemsize())) return *type;
     } else if (py::isinstance<py::array>(value)) {
