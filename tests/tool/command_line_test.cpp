@@ -48,13 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"UuidCountMissing", {"uuid", "-n"}, 2, "", "-n needs a value"},
         CommandLineCase{"UuidCountTwice", {"uuid", "-n", "1", "-n", "2"}, 2, "", "-n given twice"},
         CommandLineCase{"UuidOperand", {"uuid", "5"}, 2, "", "takes no operands"},
+        CommandLineCase{"FactoryMissingItsLibrary", {"validate", "x.json", "--factory"}, 2, "", "--factory needs a value"},
+        CommandLineCase{"UuidDeclarationTakesNoValue", {"uuid", "--declaration=yes"}, 2, "", "--declaration takes no value"},
         CommandLineCase{"UuidCountInTheLongForm", {"uuid", "--count=2"}, 0, "-", ""},
         CommandLineCase{"UuidCountLongFormEmpty", {"uuid", "--count="}, 2, "", "not \"\""},
         CommandLineCase{"UuidCountShortAndLong", {"uuid", "-n", "1", "--count", "2"}, 2, "", "--count given twice"},
         CommandLineCase{"NegativeNumberIsAnOperand", {"uuid", "-5"}, 2, "", "takes no operands"},
         CommandLineCase{"OperandAfterTheEndOfOptions", {"uuid", "--", "-n"}, 2, "", "takes no operands"},
         CommandLineCase{"HelpAfterTheEndOfOptions", {"version", "--", "--help"}, 2, "", "takes no arguments"},
-        CommandLineCase{"HelpListsTheOptions", {"format", "--help"}, 0, "  -o, --output OUT  write to OUT", ""},
+        CommandLineCase{"HelpListsTheOptions", {"format", "--help"}, 0, "  -o, --output OUT       write to OUT", ""},
         CommandLineCase{"UsageErrorShowsTheUsage", {"format", "--bad"}, 2, "", "unknown option --bad\nusage: zucommon format"}),
     [](const auto& info) { return std::string(info.param.name); });
 

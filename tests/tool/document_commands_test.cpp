@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"InterfaceOfAnUnknownClass",
                      R"({"Version": 1, "x": {"Type": "INTERFACE", "Data":
                          {"$Class": "nobody", "$UUID": "00000000-0000-4000-8000-000000000001"}}})",
-                     "invalid: 1 of 1 values do not read back; first x: \"Data\" is not a value "
-                     "of type INTERFACE"}),
+                     "invalid: 1 of 1 values do not read back; first x: no factory creates class "
+                     "nobody (id 00000000-0000-4000-8000-000000000001)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The worst outcome decides the exit code: 2 for a file that cannot be read,

@@ -39,6 +39,15 @@ Arguments::Arguments(const std::vector<Option>& options, const std::vector<std::
         });
         if (option == options.end()) throw UsageError("unknown option " + name);
         const std::string key(option->longName);
+        if (option->repeatable) {
+            if (equals != std::string::npos) {
+                m_repeated[key].push_back(word->substr(equals + 1));
+                continue;
+            }
+            if (word + 1 == words.end()) throw UsageError(name + " needs a value");
+            m_repeated[key].push_back(*++word);
+            continue;
+        }
         if (m_values.count(key) != 0) throw UsageError(name + " given twice");
         if (option->valueName.empty()) {
             if (equals != std::string::npos) throw UsageError(name + " takes no value");
@@ -60,6 +69,11 @@ std::optional<std::string> Arguments::Value(std::string_view longName) const {
 }
 
 bool Arguments::Flag(std::string_view longName) const { return m_values.count(longName) != 0; }
+
+std::vector<std::string> Arguments::Values(std::string_view longName) const {
+    const auto values = m_repeated.find(longName);
+    return values == m_repeated.end() ? std::vector<std::string>{} : values->second;
+}
 
 std::uint64_t ParseCount(std::string_view text, std::string_view option) {
     std::uint64_t count = 0;

@@ -36,6 +36,7 @@ struct Option {
     std::string_view longName;   // "--output"; how the command asks for it
     std::string_view valueName;  // "OUT"; empty for a flag
     std::string_view help;       // one line for the command's help
+    bool repeatable = false;     // may be given more than once ("--factory A --factory B")
 };
 
 // The words after the subcommand, parsed against the command's options.
@@ -52,11 +53,14 @@ public:
     std::optional<std::string> Value(std::string_view longName) const;
     // Whether the flag named longName was given.
     bool Flag(std::string_view longName) const;
+    // Every value of the repeatable option named longName, in order.
+    std::vector<std::string> Values(std::string_view longName) const;
     // The operands, in order.
     const std::vector<std::string>& Operands() const { return m_operands; }
 
 private:
     std::map<std::string, std::string, std::less<>> m_values;  // by long name; "" for flags
+    std::map<std::string, std::vector<std::string>, std::less<>> m_repeated;  // by long name
     std::vector<std::string> m_operands;
 };
 

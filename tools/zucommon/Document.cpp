@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -82,14 +83,60 @@ void Leave(IInputArchive& archive) {
     Check(archive.End(&isRoot), "End");
 }
 
+// The id of its 8-4-4-4-12 text form, hexadecimal digits in either case.
+std::optional<zu::common::UUID> ParseClassId(const std::string& text) {
+    if (text.size() != 36) return std::nullopt;
+    zu::common::UUID id{};
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return std::nullopt;
+            continue;
+        }
+        const int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : std::isxdigit(static_cast<unsigned char>(c))
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : -1;
+        if (value < 0) return std::nullopt;
+        id.bytes[digits / 2] = static_cast<std::uint8_t>(id.bytes[digits / 2] << 4 | value);
+        ++digits;
+    }
+    return id;
+}
+
+// For an interface value whose class nothing registered on the archive nor
+// the library creates: which class that is. Empty otherwise.
+std::string MissingFactory(const Json& data, IInputArchive& archive) {
+    if (!data.is_object()) return "";
+    const auto className = data.find("$Class");
+    const auto classId = data.find("$UUID");
+    if (className == data.end() || classId == data.end() || !className->is_string() ||
+        !classId->is_string())
+        return "";
+    const std::string name = className->get<std::string>();
+    const std::string idText = classId->get<std::string>();
+    const std::optional<zu::common::UUID> id = ParseClassId(idText);
+    if (!id) return "";
+    InterfacePtr<zu::common::abi::IInterface> object;
+    if (archive.CreateObject(name.data(), name.size(), &*id, object.Put()) == zu::common::STATUS_OK &&
+        object)
+        return "";
+    return "no factory creates class " + name + " (id " + idText + ")";
+}
+
 // Why a serialised value did not read back, told from its JSON.
-std::string ReadProblem(const Json& value, Status status) {
+std::string ReadProblem(const Json& value, Status status, IInputArchive& archive) {
     const Json& type = value["Type"];
     if (!type.is_string()) return "\"Type\" is not a string";
     const std::string name = type.get<std::string>();
     const auto code = zu::common::DataTypeFromString(name);
     if (!code) return "unknown type " + Abbreviated(type);
     if (FindValueOperations(*code) == nullptr) return "type " + name + " has no values";
+    if (*code == zu::common::TYPE_INTERFACE) {
+        const std::string missing = MissingFactory(value["Data"], archive);
+        if (!missing.empty()) return missing;
+    }
     return "\"Data\" is not a value of type " + name + " (" + std::string(StatusName(status)) + ")";
 }
 
@@ -150,7 +197,8 @@ private:
     Member::Decoded Decode(const Json& value, const Position& position, IInputArchive& archive) {
         const InterfacePtr<IVariant> variant = Create<IVariant>();
         const Status status = position.Read(archive, variant.Get());
-        if (status != zu::common::STATUS_OK) return {false, "", ReadProblem(value, status), {}};
+        if (status != zu::common::STATUS_OK)
+            return {false, "", ReadProblem(value, status, archive), {}};
         const std::int64_t code = TypeOf(*variant.Get());
         const ValueOperations* operations = FindValueOperations(code);
         if (operations == nullptr) return {false, ShortTypeName(code), "a type without values", {}};
@@ -171,6 +219,9 @@ Document LoadDocument(const std::string& path) {
     Check(factory->CreateFromFile(path.data(), path.size(), 0, document.archive.Put()),
           "CreateFromFile");
     Check(document.archive->IsValid(&document.valid), "IsValid");
+    // Registered in the order given: the archive asks the last one first.
+    for (const auto& componentFactory : ComponentFactories())
+        Check(document.archive->AddObjectFactory(componentFactory.Get()), "AddObjectFactory");
 
     Refusal refusal;
     if (!document.valid) refusal = Diagnose(*document.archive.Get());

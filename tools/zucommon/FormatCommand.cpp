@@ -9,6 +9,7 @@
 namespace zucommon {
 
 int RunFormat(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const std::optional<std::string> output = arguments.Value("--output");
     const std::vector<std::string> files = arguments.Operands();
     if (files.size() != 1) throw UsageError("needs exactly one FILE");

@@ -2,26 +2,50 @@
 
 #include <stdexcept>
 
+#include "CommandLine.h"
+#include "zu/common/api/ComponentLibrary.h"
+
 namespace zucommon {
 
 std::string_view StatusName(zu::common::Status status) {
-    using namespace zu::common;
-    switch (status) {
-        case STATUS_OK: return "STATUS_OK";
-        case STATUS_ERROR: return "STATUS_ERROR";
-        case STATUS_NO_INTERFACE: return "STATUS_NO_INTERFACE";
-        case STATUS_INVALID_ARGUMENT: return "STATUS_INVALID_ARGUMENT";
-        case STATUS_INVALID_OPERATION: return "STATUS_INVALID_OPERATION";
-        case STATUS_NOT_IMPLEMENTED: return "STATUS_NOT_IMPLEMENTED";
-        case STATUS_NOT_FOUND: return "STATUS_NOT_FOUND";
-    }
-    return "unknown status";
+    return zu::common::StatusToString(status);
 }
 
 void Check(zu::common::Status status, std::string_view operation) {
     if (status != zu::common::STATUS_OK)
         throw std::runtime_error(std::string(operation) + " failed with " +
                                  std::string(StatusName(status)));
+}
+
+namespace {
+
+// The loaded components. The libraries are declared first, so that they are
+// unloaded only after the factories, whose code they hold, are gone.
+struct Components {
+    std::vector<zu::common::ComponentLibrary> libraries;
+    std::vector<InterfacePtr<zu::common::abi::IObjectFactory>> factories;
+};
+
+Components& LoadedComponents() {
+    static Components components;
+    return components;
+}
+
+}  // namespace
+
+void LoadComponentFactories(const std::vector<std::string>& libraries) {
+    Components& components = LoadedComponents();
+    for (const std::string& path : libraries) {
+        zu::common::ComponentLibrary library(path);
+        InterfacePtr<zu::common::abi::IObjectFactory> factory = library.CreateFactory();
+        if (!factory) throw InputError("--factory " + path + ": " + library.Error());
+        components.libraries.push_back(std::move(library));
+        components.factories.push_back(std::move(factory));
+    }
+}
+
+const std::vector<InterfacePtr<zu::common::abi::IObjectFactory>>& ComponentFactories() {
+    return LoadedComponents().factories;
 }
 
 }  // namespace zucommon

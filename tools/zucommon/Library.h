@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/common/api/ZuCommon.h"
 
@@ -25,5 +26,13 @@ std::string_view StatusName(zu::common::Status status);
 
 // Raises a runtime error naming the operation and its status when it failed.
 void Check(zu::common::Status status, std::string_view operation);
+
+// Loads each component library and keeps it loaded, with its factory, for the
+// rest of the run. Raises InputError for a library that cannot be loaded or
+// hands out no factory.
+void LoadComponentFactories(const std::vector<std::string>& libraries);
+
+// The factories of the components loaded so far, in the order given.
+const std::vector<InterfacePtr<zu::common::abi::IObjectFactory>>& ComponentFactories();
 
 }  // namespace zucommon

@@ -25,6 +25,7 @@ std::string RowText(const Member& member) {
 }  // namespace
 
 int RunInspect(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const std::vector<std::string> files = arguments.Operands();
     if (files.size() != 1) throw UsageError("needs exactly one FILE");
     Document document = LoadDocument(files.front());
@@ -46,6 +47,7 @@ int RunInspect(Arguments& arguments) {
 }
 
 int RunValidate(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const std::vector<std::string> files = arguments.Operands();
     if (files.empty()) throw UsageError("needs at least one FILE");
     const bool strict = arguments.Flag("--strict");

@@ -9,6 +9,10 @@
 
 namespace zucommon {
 
+// Loads a component library whose factory reads the component's classes.
+const Option kFactoryOption{"", "--factory", "LIBRARY",
+                            "register the factory of the component LIBRARY (repeatable)", true};
+
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"demo", "[FILE]", "write a sample document of every value kind and read it back",
@@ -18,14 +22,20 @@ const std::vector<Command>& Commands() {
          "checks that every value came back equal.\n",
          {},
          RunDemo},
-        {"inspect", "FILE", "show whether a document is valid, its header and its members",
+        {"inspect", "[--factory LIBRARY]... FILE",
+         "show whether a document is valid, its header and its members",
          "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
          "and the tree of members with their kinds, and decodes every member holding a\n"
          "serialised value (\"Type\" and \"Data\"), showing its type and value.\n"
-         "Exit 1 when the document is not valid or a value does not read back.\n",
-         {},
+         "Exit 1 when the document is not valid or a value does not read back.\n"
+         "\n"
+         "An interface value of a class that a component makes reads back only with\n"
+         "the component's factory: each --factory LIBRARY loads a component library and\n"
+         "registers its factory on the input archive.\n",
+         {kFactoryOption},
          RunInspect},
-        {"validate", "[--strict] FILE...", "check documents, one line per file",
+        {"validate", "[--strict] [--factory LIBRARY]... FILE...",
+         "check documents, one line per file",
          "Prints one line per FILE. Exit 0 when every file is a valid document whose\n"
          "serialised values all read back, 1 otherwise.\n"
          "\n"
@@ -33,15 +43,22 @@ const std::vector<Command>& Commands() {
          "check: an integer out of range for its type, a fraction read as an integer,\n"
          "a negative number read as unsigned, a number beyond float range. The library\n"
          "reads such numbers by the document format's rules; each one is reported on\n"
-         "a line of its own, \"FILE: PATH: TEXT reads as VALUE (REASON)\".\n",
-         {{"", "--strict", "", "also fail numbers that read back as other values"}},
+         "a line of its own, \"FILE: PATH: TEXT reads as VALUE (REASON)\".\n"
+         "\n"
+         "Each --factory LIBRARY registers a component's factory, as for inspect.\n",
+         {{"", "--strict", "", "also fail numbers that read back as other values"},
+          kFactoryOption},
          RunValidate},
-        {"format", "[-o OUT] FILE", "rewrite a document in the library's canonical text",
+        {"format", "[-o OUT] [--factory LIBRARY]... FILE",
+         "rewrite a document in the library's canonical text",
          "Rewrites FILE with sorted members and an indent of four blanks, as the library\n"
          "writes documents, so that settings files diff cleanly. Writes to OUT when given\n"
          "(\"-\" for standard output), otherwise replaces FILE. Refuses to write, with\n"
-         "exit 1, when FILE is not a valid document.\n",
-         {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"}},
+         "exit 1, when FILE is not a valid document.\n"
+         "\n"
+         "Each --factory LIBRARY registers a component's factory, as for inspect.\n",
+         {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"},
+          kFactoryOption},
          RunFormat},
         {"get", "FILE PATH", "print one value of a document",
          "Prints the value at PATH in FILE as the library reads it: a number, true or\n"

@@ -1,0 +1,124 @@
+// The tool reads documents that hold objects of components when it is given
+// their factories, and says which class it could not create when it is not.
+#if defined(ZU_TOOL_PATH) && defined(ZU_TEST_COMPONENT_PATH) && defined(ZU_EXAMPLE_COMPONENT_PATH)
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ArchiveTestSupport.h"
+#include "component/ITestProbe.h"
+#include "support/ParameterFixtures.h"
+#include "support/ToolProcess.h"
+#include "zu/common/api/ComponentLibrary.h"
+
+namespace zu::common::test {
+namespace {
+
+constexpr const char* kProbeMissing =
+    "no factory creates class zu::common::test::Probe (id 1f2005b3-7e4f-6a54-a51c-c9042e8d3f61)";
+constexpr const char* kFilterMissing =
+    "no factory creates class example::ExposureFilter (id 1f2005ac-c2af-66fd-9542-c903d397470b)";
+
+// An object made by the factory of the component at path, by class id alone.
+InterfacePtr<abi::IInterface> MakeComponentObject(ComponentLibrary& library, const UUID& id) {
+    InterfacePtr<abi::IObjectFactory> factory = library.CreateFactory();
+    InterfacePtr<abi::IInterface> object;
+    if (!factory) {
+        ADD_FAILURE() << library.Error();
+        return object;
+    }
+    EXPECT_EQ(factory->CreateObject(nullptr, 0, &id, object.Put()), STATUS_OK);
+    return object;
+}
+
+// The document: a probe of the test component, an exposure filter of the
+// example component and an image buffer of the library.
+class ComponentDocument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentLibrary probeLibrary(ZU_TEST_COMPONENT_PATH);
+        ComponentLibrary filterLibrary(ZU_EXAMPLE_COMPONENT_PATH);
+        // Holds the UUID of the filter's interface, which only the document names.
+        const UUID filterId = UUID::FromGroups(0x1f2005ac, 0xc2af, 0x66fd, 0x95, 0x42, 0xc903,
+                                               0xd397470b);
+        auto output = MakeOutputArchive();
+        output.AddVariant(
+            "Probe", InterfaceValue(MakeComponentObject(probeLibrary, ITestProbe::IID).Get()).Get());
+        output.AddVariant(
+            "Filter", InterfaceValue(MakeComponentObject(filterLibrary, filterId).Get()).Get());
+        output.AddVariant("Image",
+                          InterfaceValue(CreateCommonObject<abi::IImageBuffer>().Get()).Get());
+        ASSERT_EQ(output->Close(), STATUS_OK);
+        ASSERT_EQ(output->SaveToFile(m_path.data(), m_path.size()), STATUS_OK);
+    }
+
+    ScratchDir m_dir;
+    const std::string m_path = (m_dir.Path() / "components.json").string();
+};
+
+TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
+    const std::string probe = std::string("--factory=") + ZU_TEST_COMPONENT_PATH;
+    const std::string filter = ZU_EXAMPLE_COMPONENT_PATH;
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> shown;   // each in the output
+        std::vector<std::string> absent;  // none in the output
+    };
+    const Case cases[] = {
+        {"inspect without factories", {"inspect", m_path}, 1, {kProbeMissing, kFilterMissing}, {}},
+        {"inspect with one", {"inspect", probe, m_path}, 1, {kFilterMissing}, {kProbeMissing}},
+        {"inspect with both",
+         {"inspect", probe, "--factory", filter, m_path},
+         0,
+         {"value INTERFACE"},
+         {"no factory"}},
+        {"validate with one", {"validate", "--factory", filter, m_path}, 1, {kProbeMissing}, {}},
+        {"validate with both", {"validate", m_path, "--factory", filter, probe}, 0, {}, {"no factory"}},
+        {"format without factories", {"format", "-o", "-", m_path}, 1, {kFilterMissing}, {}},
+        {"format with both", {"format", "-o", "-", probe, "--factory", filter, m_path}, 0,
+         {"\"$Class\": \"example::ExposureFilter\""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolResult result = RunTool(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        const std::string output = result.out + result.err;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(output.find(text), std::string::npos) << text << "\n" << output;
+    }
+    EXPECT_EQ(RunTool({"format", "-o", "-", probe, "--factory", filter, m_path}).out,
+              ReadFile(m_path))
+        << "the library's own text is already canonical";
+}
+
+TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
+    ScratchDir dir;
+    const std::string path = dir.Write("empty.json", "{\"Version\": 1}").string();
+    struct Case {
+        const char* library;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no-such-component-library", "--factory no-such-component-library: "},
+        {ZU_SHARED_LIBRARY_PATH, "has no entry point ZuCreateComponentFactory1_5d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        for (const char* command : {"inspect", "validate", "format"}) {
+            const ToolResult result = RunTool({command, "--factory", c.library, path});
+            EXPECT_EQ(result.exitCode, 2) << command;
+            EXPECT_NE(result.err.find(c.reason), std::string::npos) << command << ": " << result.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zu::common::test
+
+#endif
