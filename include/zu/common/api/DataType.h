@@ -14,8 +14,8 @@ namespace abi {
 class IInterface;
 }
 
-// The code of every value the library stores, passes or writes. The numbering
-// is part of the binary contract and of stored documents.
+/// The code of every value the library stores, passes or writes. The numbering
+/// is part of the binary contract and of stored documents.
 enum DataType : std::int32_t {
 #define ZU_DATA_TYPE(Kind, Code, Enumerator, ...) Enumerator = Code,
 #include "zu/common/api/DataTypes.def"
@@ -27,8 +27,8 @@ inline constexpr const char* kDataTypeNames[] = {
 #include "zu/common/api/DataTypes.def"
 };
 
-// Whether the list gives every code from 0 up, in order, so that a code
-// indexes the tables made from it.
+/// Whether the list gives every code from 0 up, in order, so that a code
+/// indexes the tables made from it.
 constexpr bool CodesAreConsecutive() noexcept {
     const std::int32_t codes[] = {
 #define ZU_DATA_TYPE(Kind, Code, ...) Code,
@@ -42,24 +42,24 @@ constexpr bool CodesAreConsecutive() noexcept {
 static_assert(CodesAreConsecutive(), "the type list gives every code from 0 up, in order");
 }  // namespace detail
 
-// The number of codes, one more than the highest.
+/// The number of codes, one more than the highest.
 inline constexpr std::int32_t kDataTypeCount =
     static_cast<std::int32_t>(sizeof(detail::kDataTypeNames) / sizeof(detail::kDataTypeNames[0]));
 
-// The enumerator name of a code ("TYPE_VEC3_FLOAT"); "" for any other value.
+/// The enumerator name of a code ("TYPE_VEC3_FLOAT"); "" for any other value.
 constexpr const char* DataTypeToString(std::int32_t code) noexcept {
     return code >= 0 && code < kDataTypeCount ? detail::kDataTypeNames[code] : "";
 }
 
-// The view without a leading "TYPE_", when it is longer than that prefix
-// alone or exactly it; otherwise the view unchanged.
+/// The view without a leading "TYPE_", when it is longer than that prefix
+/// alone or exactly it; otherwise the view unchanged.
 constexpr std::string_view RemoveTypePrefix(std::string_view name) noexcept {
     constexpr std::string_view prefix = "TYPE_";
     return name.size() > 4 && name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size())
                                                                       : name;
 }
 
-// The code whose short name ("VEC3_FLOAT") equals the view byte for byte.
+/// The code whose short name ("VEC3_FLOAT") equals the view byte for byte.
 constexpr std::optional<DataType> DataTypeFromString(std::string_view shortName) noexcept {
     if (shortName.empty()) return std::nullopt;
     for (std::int32_t code = 0; code < kDataTypeCount; ++code)
@@ -71,8 +71,8 @@ constexpr std::optional<DataType> DataTypeFromString(std::string_view shortName)
 namespace detail {
 template <class T>
 struct DataTypeOf;
-// Every code with values, and the array of strings, whose value type is
-// named although no variant holds it in this version.
+/// Every code with values, and the array of strings, whose value type is
+/// named although no variant holds it in this version.
 #define ZU_DATA_TYPE_OF(Kind, Code, Enumerator, Name, Element, Count, ...) \
     template <>                                                            \
     struct DataTypeOf<__VA_ARGS__> {                                       \
@@ -84,15 +84,18 @@ struct DataTypeOf;
 #undef ZU_DATA_TYPE_OF
 }  // namespace detail
 
-// The code of a native value type, e.g. DataTypeFromTypeV<Vector<float, 3>>
-// is TYPE_VEC3_FLOAT. Any interface pointer maps to TYPE_INTERFACE.
+/// The code of a native value type, e.g. `DataTypeFromTypeV<Vector<float, 3>>`
+/// is TYPE_VEC3_FLOAT. Any interface pointer maps to TYPE_INTERFACE.
 template <class T, class = void>
 struct DataTypeFromType : detail::DataTypeOf<T> {};
+/// Any pointer to an interface: TYPE_INTERFACE.
 template <class T>
 struct DataTypeFromType<T*, std::enable_if_t<std::is_base_of_v<abi::IInterface, T>>> {
+    /// TYPE_INTERFACE.
     static constexpr DataType value = TYPE_INTERFACE;
 };
 
+/// The code of the native value type T.
 template <class T>
 inline constexpr DataType DataTypeFromTypeV = DataTypeFromType<T>::value;
 

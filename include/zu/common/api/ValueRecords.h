@@ -14,10 +14,10 @@ constexpr std::array<T, N> DefaultElements() noexcept {
     return elements;
 }
 
-// The elements of a value record: exactly N elements in index order, nothing
-// else, so the record can be read and written through its address as T[N].
-// A record with IdentityRows > 0 defaults to that square identity matrix,
-// any other to zeros.
+/// The elements of a value record: exactly N elements in index order, nothing
+/// else, so the record can be read and written through its address as T[N].
+/// A record with IdentityRows > 0 defaults to that square identity matrix,
+/// any other to zeros.
 template <class Derived, class T, std::size_t N, std::size_t IdentityRows = 0>
 struct RecordElements {
     std::array<T, N> elements = DefaultElements<T, N, IdentityRows>();
@@ -41,22 +41,28 @@ struct RecordElements {
 
 }  // namespace detail
 
-// Value records: built from their elements in order, e.g.
-// Vector<float, 3>{1.f, 2.f, 3.f}; default-constructed they are all zeros,
-// except Matrix, which is the identity. Matrix elements are one flat
-// sequence of R * C elements.
+/// A vector of N elements. Value records are built from their elements in
+/// order (`Vector<float, 3>{1.f, 2.f, 3.f}`), are exactly those elements with
+/// no padding, and offer `operator[]`, `data()`, a static `size()` (the
+/// element count) and `==`; default-constructed they are all zeros, except
+/// Matrix, which is the identity.
 template <class T, std::size_t N>
 struct Vector : detail::RecordElements<Vector<T, N>, T, N> {};
 
+/// A point of N coordinates; a value record like Vector.
 template <class T, std::size_t N>
 struct Point : detail::RecordElements<Point<T, N>, T, N> {};
 
+/// A normal of three elements; a value record like Vector.
 template <class T>
 struct Normal : detail::RecordElements<Normal<T>, T, 3> {};
 
+/// A colour of N channels (3 or 4); a value record like Vector.
 template <class T, std::size_t N>
 struct Color : detail::RecordElements<Color<T, N>, T, N> {};
 
+/// An R by C matrix as one flat sequence of R * C elements; a value record
+/// like Vector, default-constructed the identity.
 template <class T, std::size_t R, std::size_t C>
 struct Matrix : detail::RecordElements<Matrix<T, R, C>, T, R * C, (R == C ? R : 0)> {};
 
