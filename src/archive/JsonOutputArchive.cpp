@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "archive/ArchiveFiles.h"
 #include "archive/DocumentLimits.h"
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
@@ -555,7 +554,7 @@ Status JsonOutputArchive::SaveToFile(const char* path, std::uint64_t pathLength)
         if (!platform::MakeNativePath(std::string_view(path, static_cast<std::size_t>(pathLength)),
                                       nativePath))
             return STATUS_ERROR;
-        return ReplaceFileWithText(nativePath, text) ? STATUS_OK : STATUS_ERROR;
+        return platform::ReplaceFileWithText(nativePath, text) ? STATUS_OK : STATUS_ERROR;
     });
 }
 

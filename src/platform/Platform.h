@@ -1,8 +1,8 @@
 #pragma once
 
 // The library's only door to the operating system: every other part reaches
-// the clock, text conversion, the environment, the debugger query and aligned
-// memory through these functions. Each platform implements them in its own
+// the clock, text conversion, the environment, the debugger query, aligned
+// memory and file replacement through these functions. Each platform implements them in its own
 // directory; none of them raises.
 
 #include "zu/common/api/WideString.h"
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace zu::common::platform {
@@ -65,6 +66,22 @@ std::uint32_t ReadEnvironmentVariable(const WideUnit* name, WideUnit* buffer,
 
 // True when a debugger (on Linux: any tracer) is attached to the process.
 bool IsDebuggerPresent() noexcept;
+
+// --- Files -----------------------------------------------------------------
+
+// Writes `text` to the file at `path` as a text file (each line feed in the
+// platform's line-end convention) and reports whether every byte reached it;
+// false leaves an existing file's content as it was, unless it had to be
+// written in place, and never leaves a temporary file behind. Through
+// symbolic links the file linked to is written, and made when it is missing.
+// A regular file, or a missing one, is replaced atomically: the text goes to
+// a new file in the same folder, made private and exclusively, which takes
+// the old file's owner, group and mode before it is renamed over it, so
+// readers see the old text or the new one, never a mix. A file with other
+// names, one whose owner or group a new file cannot take, devices and pipes
+// are written in place. A file the caller may not write (a read-only one
+// included, whoever the caller is) and a folder are refused.
+bool ReplaceFileWithText(const std::filesystem::path& path, std::string_view text) noexcept;
 
 // --- Memory ----------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "support/FileContent.h"
 #include "support/KeptDocuments.h"
 #include "support/LibraryObjects.h"
+#include "support/TemporaryFolder.h"
 #include "support/VariantDouble.h"
 #include "zu/common/api/ZuCommon.h"
 
@@ -88,21 +89,5 @@ inline std::string AsSavedInFile(std::string_view text) {
     return std::string(text);
 #endif
 }
-
-// A fresh folder per test, removed afterwards.
-class TemporaryFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("zu-archive-" + std::string(info->test_suite_name()) + "-" + info->name() +
-                    "-" + std::to_string(std::random_device{}()));
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::filesystem::path m_folder;
-};
 
 }  // namespace zu::common::test

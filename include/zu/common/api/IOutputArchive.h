@@ -44,6 +44,8 @@ public:
                               IVariant* variant) noexcept = 0;
     virtual Status AppendVariant(IVariant* variant) noexcept = 0;
     // The whole document as text, into a file (UTF-8 path) or a variant.
+    // STATUS_ERROR when the file cannot be written or its mode forbids it;
+    // a file replaced whole (not one written in place) keeps its old text.
     virtual Status SaveToFile(const char* path, std::uint64_t pathLength) noexcept = 0;
     virtual Status SaveToVariant(std::uint64_t reserved1, std::uint64_t reserved2,
                                  IVariant* target) noexcept = 0;

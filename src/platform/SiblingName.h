@@ -1,0 +1,53 @@
+#pragma once
+
+// Names for the temporary file a save writes beside the file it replaces.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace zu::common::platform {
+
+// The longest file name, in the units of the platform's file functions, that
+// the file systems both platforms use take.
+inline constexpr std::size_t kMaxFileNameUnits = 255;
+
+// A unit that continues a character begun by an earlier unit: a UTF-8
+// continuation byte or the low half of a UTF-16 surrogate pair.
+template <typename Unit>
+constexpr bool ContinuesACharacter(Unit unit) {
+    const auto value = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+    if constexpr (sizeof(Unit) == 1) {
+        return (value & 0xC0U) == 0x80U;
+    } else {
+        return value >= 0xDC00U && value <= 0xDFFFU;
+    }
+}
+
+// "<name>.~<16 hexadecimal digits of unique>.tmp", with `name` shortened (at
+// a character's start) so that the whole fits in `limit` units: the digits
+// keep names apart however long the file's own name is.
+template <typename Unit>
+std::basic_string<Unit> SiblingTemporaryName(std::basic_string_view<Unit> name,
+                                             std::uint64_t unique,
+                                             std::size_t limit = kMaxFileNameUnits) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    constexpr std::string_view kEnd = ".tmp";
+    std::basic_string<Unit> tag{Unit('.'), Unit('~')};
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        tag.push_back(static_cast<Unit>(kDigits[(unique >> shift) & 0xFU]));
+    }
+    tag.append(kEnd.begin(), kEnd.end());
+    std::size_t kept = name.size();
+    if (kept + tag.size() > limit) {
+        kept = limit > tag.size() ? limit - tag.size() : 0;
+        while (kept > 0 && ContinuesACharacter(name[kept])) --kept;
+    }
+    std::basic_string<Unit> result(name.substr(0, kept));
+    result += tag;
+    return result;
+}
+
+}  // namespace zu::common::platform
