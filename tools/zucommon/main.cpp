@@ -115,7 +115,8 @@ namespace {
 
 constexpr const char* kExitCodes =
     "Exit codes: 0 success, 1 a check failed (invalid document, value that does not\n"
-    "read back), 2 wrong usage, or a file that cannot be read or written.\n";
+    "read back, documents that differ), 2 wrong usage, or a file that cannot be\n"
+    "read or written.\n";
 
 void PrintToolHelp(std::FILE* stream) {
     std::fprintf(stream, "usage: zucommon COMMAND [ARGUMENTS]\n\nCommands:\n");
