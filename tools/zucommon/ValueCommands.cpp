@@ -1,4 +1,5 @@
 // get and set: one value of a document, by its member path.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -162,7 +163,14 @@ int RunSet(Arguments& arguments) {
     // The value as the library reads it from its text and writes it again.
     Json data = Json::parse(valueText, nullptr, false);
     if (*code == zu::common::TYPE_STRING) data = valueText;
-    if (data.is_discarded()) throw UsageError("\"" + valueText + "\" is not a value of type " + type);
+    // No value that can be given as text nests: a number, a boolean, a
+    // string, or an array of numbers or booleans.
+    const bool nests = data.is_object() ||
+                       (data.is_array() && std::any_of(data.begin(), data.end(), [](const Json& element) {
+                            return element.is_structured();
+                        }));
+    if (data.is_discarded() || nests)
+        throw UsageError("\"" + valueText + "\" is not a value of type " + type);
     const InterfacePtr<IVariant> variant = ReadAsType(type, data);
     const Json written = WrittenMembers(*variant.Get());
 
