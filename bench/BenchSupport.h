@@ -38,7 +38,7 @@ private:
 // Empty when the library has no class for T.
 template <class T>
 InterfacePtr<T> CreateLibraryObject() {
-    return CreateCommonObject<T>();
+    return common::CreateCommonObject<T>();
 }
 
 // Stops the benchmark with an error, which the comparison reports as a

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <deque>
 #include <vector>
 
 #include "archive/DocumentLimits.h"
@@ -54,7 +55,7 @@ public:
 
     bool start_object(std::size_t) override { return Open(false); }
     bool key(string_t& name) override {
-        m_members.push_back(PendingMember{std::move(name), HeldJson(), m_members.size()});
+        m_members.push_back(PendingMember{std::move(name), HeldJson()});
         return true;
     }
     bool end_object() override;
@@ -75,7 +76,6 @@ private:
     struct PendingMember {
         Json::string_t key;
         HeldJson value;
-        std::size_t ordinal;  // its place among the waiting members
     };
     struct OpenContainer {
         bool isArray;
@@ -106,33 +106,52 @@ private:
 
     JsonDocument& m_document;
     std::vector<OpenContainer> m_open;
-    std::vector<PendingMember> m_members;
+    // In blocks, not one array: no doubling leaves a peak of spare room.
+    std::deque<PendingMember> m_members;
     std::vector<HeldJson> m_elements;
     bool m_tooDeep = false;
     ParseFailure m_failure;  // as the parser reported it
 };
 
 bool JsonDocumentBuilder::end_object() {
-    const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(m_open.back().first);
-    const auto byKey = [](const PendingMember& a, const PendingMember& b) {
-        const int order = a.key.compare(b.key);
-        return order < 0 || (order == 0 && a.ordinal < b.ordinal);
+    const std::size_t first = m_open.back().first;
+    const std::size_t count = m_members.size() - first;
+    const auto keyAt = [&](std::size_t index) -> const Json::string_t& {
+        return m_members[first + index].key;
     };
-    // Members mostly come sorted already (documents are written so). Of
-    // equal keys the later goes last. (std::sort, unlike std::stable_sort,
-    // needs no memory of its own.)
-    if (!std::is_sorted(first, m_members.end(), byKey)) std::sort(first, m_members.end(), byKey);
+    // Members mostly come sorted already (documents are written so); when
+    // they do not, an order of their indices, by key and then by place, so
+    // that of equal keys the later goes last.
+    bool sorted = true;
+    for (std::size_t index = 1; sorted && index < count; ++index)
+        sorted = keyAt(index - 1) < keyAt(index);
+    std::vector<std::size_t> order;
+    if (!sorted) {
+        order.resize(count);
+        for (std::size_t index = 0; index < count; ++index) order[index] = index;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const int byKey = keyAt(a).compare(keyAt(b));
+            return byKey < 0 || (byKey == 0 && a < b);
+        });
+    }
+    const auto at = [&](std::size_t position) { return sorted ? position : order[position]; };
+    // Of equal keys only the last is kept.
+    const auto kept = [&](std::size_t position) {
+        return position + 1 == count || keyAt(at(position + 1)) != keyAt(at(position));
+    };
     std::size_t distinct = 0;
-    for (auto member = first; member != m_members.end(); ++member)
-        if (member + 1 == m_members.end() || member[1].key != member->key) ++distinct;
+    for (std::size_t position = 0; position < count; ++position)
+        if (kept(position)) ++distinct;
 
     Json object(nlohmann::detail::value_t::object);
     auto& members = object.get_ref<Json::object_t&>();
     members.reserve(distinct);
-    for (auto member = first; member != m_members.end(); ++member)
-        if (member + 1 == m_members.end() || member[1].key != member->key)
-            members.emplace_back(std::move(member->key), std::move(member->value.Get()));
-    m_members.erase(first, m_members.end());
+    for (std::size_t position = 0; position < count; ++position) {
+        if (!kept(position)) continue;
+        PendingMember& member = m_members[first + at(position)];
+        members.emplace_back(std::move(member.key), std::move(member.value.Get()));
+    }
+    m_members.resize(first);
     m_open.pop_back();
     return Add(std::move(object));
 }

@@ -406,12 +406,22 @@ Status JsonInputArchive::GetArrayAt(std::uint64_t index, DataType type, void* bu
 
 Status JsonInputArchive::ReadVariant(const Json& value, IVariant* variant) {
     if (!value.is_object()) return STATUS_ERROR;
-    // Whatever the variant enters or leaves, the scopes are as before on return.
+    // Whatever the variant enters or leaves, the scopes are as before on
+    // return. They wait on one stack that nested reads share, so that a read
+    // allocates only while that stack grows.
     struct ScopeRestorer {
         std::vector<const Json*>& scopes;
-        std::vector<const Json*> saved;
-        ~ScopeRestorer() { scopes = std::move(saved); }
-    } restorer{m_scopes, m_scopes};
+        std::vector<const Json*>& saved;
+        std::size_t base;
+        ~ScopeRestorer() {
+            // The scopes held as many before, so they have room: no allocation.
+            scopes.assign(saved.begin() + static_cast<std::ptrdiff_t>(base), saved.end());
+            saved.resize(base);
+        }
+    };
+    const std::size_t base = m_savedScopes.size();
+    m_savedScopes.insert(m_savedScopes.end(), m_scopes.begin(), m_scopes.end());
+    const ScopeRestorer restorer{m_scopes, m_savedScopes, base};
     m_scopes.push_back(&value);
     InterfacePtr<IVariant> holder(variant);
     ISerializable* serializable = holder.Query<ISerializable>();

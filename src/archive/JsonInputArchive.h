@@ -99,6 +99,8 @@ private:
 
     std::vector<InterfacePtr<IObjectFactory>> m_factories;
     std::vector<const Json*> m_scopes;
+    // The scopes of the reads of variants in progress, outermost first.
+    std::vector<const Json*> m_savedScopes;
     JsonDocument m_document;
     std::int32_t m_version = 0;
     std::int32_t m_creationValue;
