@@ -8,10 +8,11 @@ scripts/install-deps.sh pybind11-dev python3-dev python3-numpy python3-pytest py
 
 python=/usr/bin/python3
 cmake --preset debug -DZU_BUILD_PYTHON=ON -DPython_EXECUTABLE="$python" >/dev/null
-cmake --build --preset debug --target zucommon_python zucommon
+cmake --build --preset debug --target zucommon_python zucommon exposure_filter
 
 export PYTHONPATH="$PWD/build/debug/python"
 export ZUCOMMON_TOOL="$PWD/build/debug/tools/zucommon"
+export ZUCOMMON_COMPONENT="$PWD/build/debug/examples/component/libexposure_filter.so"
 status=0
 "$python" -m pytest -q -p no:cacheprovider python/tests "$@" || status=$?
 if [ "$status" -eq 5 ]; then

@@ -136,5 +136,9 @@ py::str Text(const char* data, std::size_t length);  // ValueError on invalid UT
 void DefineImages(py::module_& module);
 void DefineParameters(py::module_& module);
 void DefineDocuments(py::module_& module);
+void DefineComponents(py::module_& module);
+
+// The IObjectFactory of an ObjectFactory argument; TypeError for anything else.
+abi::IObjectFactory* FactoryArgument(py::handle factory);
 
 }  // namespace zucommon::python

@@ -159,10 +159,28 @@ private:
     std::vector<std::string> m_path;
 };
 
+// Why the archive refused its document, as its diagnostics say.
+std::string Refusal(abi::IInputArchive* archive) {
+    InterfacePtr<abi::IInputArchiveDiagnostics> diagnostics = Query<abi::IInputArchiveDiagnostics>(archive);
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+    if (!diagnostics || diagnostics->GetProblemMessage(&text, &length) != zu::common::STATUS_OK ||
+        text == nullptr || length == 0)
+        return "the document was not accepted";
+    std::string reason(text, length);
+    std::uint64_t line = 0, column = 0, offset = 0;
+    zu::common::DocumentProblem problem{};
+    if (diagnostics->GetProblem(&problem) == zu::common::STATUS_OK &&
+        problem == zu::common::DOCUMENT_NOT_JSON &&
+        diagnostics->GetProblemPosition(&line, &column, &offset) == zu::common::STATUS_OK)
+        reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    return reason;
+}
+
 // Reads a document: the library parses it (on a thread of its own, without
 // the interpreter's lock) while Python's json parses the same text for its
 // shape; then the two are walked together. Returns (header, members).
-py::tuple ReadDocument(py::handle source, bool fromFile, bool typed) {
+py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle factories) {
     std::string fileText;
     std::string_view text;
     std::string_view path;
@@ -217,7 +235,9 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed) {
     Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile" : "IInputArchiveFactory::CreateFromText");
     bool valid = false;
     Check(archive->IsValid(&valid), "IInputArchive::IsValid");
-    if (!valid) RaiseError(zu::common::STATUS_ERROR, "IInputArchive::IsValid (the document was not accepted)");
+    if (!valid) RaiseError(zu::common::STATUS_ERROR, "IInputArchive::IsValid (" + Refusal(archive.Get()) + ")");
+    for (py::handle factory : factories)
+        Check(archive->AddObjectFactory(FactoryArgument(factory)), "IInputArchive::AddObjectFactory");
     if (!tree || !PyDict_Check(tree.ptr()))
         RaiseError(zu::common::STATUS_ERROR, "reading the document's members");
 
@@ -536,6 +556,9 @@ void DefineInputArchive(py::module_& module) {
                   "IInputArchive::GetVariant");
             return variant;
         }, py::arg("position"))
+        .def("add_object_factory", [](const InputArchive& self, py::handle factory) {
+            Check(self.Get()->AddObjectFactory(FactoryArgument(factory)), "IInputArchive::AddObjectFactory");
+        }, py::arg("factory"), "Lets the archive make objects with factory too (tried before the library).")
         .def("create_object", [](const InputArchive& self, py::handle className, py::handle classUuid) {
             const std::string_view name = Utf8(className, "a class name");
             const zu::common::UUID id = UuidArgument(classUuid);
@@ -673,7 +696,8 @@ void DefineOutputArchive(py::module_& module) {
 void DefineDocuments(py::module_& module) {
     DefineInputArchive(module);
     DefineOutputArchive(module);
-    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("from_file"), py::arg("typed"));
+    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("from_file"), py::arg("typed"),
+               py::arg("factories"));
     module.def("_write_document", &WriteDocument, py::arg("members"), py::arg("format"), py::arg("version"),
                py::arg("version_string"), py::arg("path"));
 }

@@ -331,4 +331,5 @@ PYBIND11_MODULE(_zucommon, module) {
     DefineImages(module);
     DefineParameters(module);
     DefineDocuments(module);
+    DefineComponents(module);
 }

@@ -61,6 +61,15 @@ def test_failed_calls_raise_error_with_status_and_call(case, call, status, text)
     assert isinstance(error, RuntimeError)
 
 
+@pytest.mark.parametrize("text, reason", [
+    ("not json", "at line 1, column 2"), ('{"Format": 1}', '"Version": the member is missing'),
+    ("[1]", "not an object"), ('{"Version": -1}', "it is -1"),
+])
+def test_a_refused_document_says_why(text, reason):
+    with pytest.raises(zucommon.Error, match=reason):
+        zucommon.loads(text)
+
+
 def released(make):
     thing = make()
     thing.release()

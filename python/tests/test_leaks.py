@@ -1,7 +1,9 @@
 """No call leaks: each kind of call repeated 100,000 times leaves neither
 Python's traced memory nor the process's resident memory grown."""
 
+import os
 import tracemalloc
+import uuid
 
 import numpy
 import pytest
@@ -47,7 +49,19 @@ def archive_round():
             archive.get_variant(1)
 
 
+def component_round():
+    """The example component's object made, its parameters set and committed."""
+    if not hasattr(component_round, "factory"):
+        component_round.factory = zucommon.load_component(os.environ["ZUCOMMON_COMPONENT"])
+    exposure = component_round.factory.create("example::ExposureFilter",
+                                              uuid.UUID("1f2005ac-c2af-66fd-9542-c903d397470b"))
+    gain = exposure.parameters["Gain"]
+    gain.set(2.0)
+    gain.commit()
+
+
 CALLS = {
+    "component": component_round,
     "scalar variant": lambda: zucommon.Variant(0.5, DataType.FLOAT).value,
     "record variant": lambda: zucommon.Variant(numpy.eye(4), DataType.MATRIX4_DOUBLE).value,
     "array variant": lambda: zucommon.Variant(numpy.arange(16, dtype=numpy.int64)).value,

@@ -6,7 +6,7 @@ numpy array that shares its memory; parameters keep a default, a current and a
 committed value. Every failed call raises zucommon.Error with its Status.
 """
 
-from collections.abc import Iterator, Mapping
+from collections.abc import Iterable, Iterator, Mapping
 import os
 from typing import Any, Optional, Union
 
@@ -19,12 +19,14 @@ from ._zucommon import (  # noqa: F401  (the module's public names)
     InputScope,
     Object,
     OutputArchive,
+    ObjectFactory,
     OutputScope,
     Parameter,
     Parameters,
     Status,
     Variant,
     configuration,
+    load_component,
     uuid6,
     version,
     version_info,
@@ -33,8 +35,8 @@ from . import _zucommon
 
 __all__ = [
     "INTERFACE_IDS", "DataType", "Document", "Error", "ImageBuffer", "InputArchive",
-    "InputScope", "Object", "OutputArchive", "OutputScope", "Parameter", "Parameters",
-    "Status", "Variant", "configuration", "dumps", "load", "loads", "save", "uuid6",
+    "InputScope", "Object", "ObjectFactory", "OutputArchive", "OutputScope", "Parameter", "Parameters",
+    "Status", "Variant", "configuration", "dumps", "load", "load_component", "loads", "save", "uuid6",
     "version", "version_info",
 ]
 
@@ -74,17 +76,20 @@ class Document(Mapping[str, Any]):
         return "zucommon.Document(header=%r, members=%r)" % (self.header, self.members)
 
 
-def loads(text: Union[str, bytes], *, typed: bool = False) -> Document:
+def loads(text: Union[str, bytes], *, typed: bool = False,
+          factories: Iterable[ObjectFactory] = ()) -> Document:
     """Reads a document from its text. Serialised values become Python values
     (typed=True: Variants, which keep their DataType), objects dicts, arrays
-    lists, interface values objects of the library."""
-    header, members = _zucommon._read_document(text, False, typed)
+    lists, interface values objects of the library (or of the factories
+    given, such as a component's)."""
+    header, members = _zucommon._read_document(text, False, typed, tuple(factories))
     return Document(header, members)
 
 
-def load(path: PathLike, *, typed: bool = False) -> Document:
+def load(path: PathLike, *, typed: bool = False,
+         factories: Iterable[ObjectFactory] = ()) -> Document:
     """Reads the document in a file, as loads does."""
-    header, members = _zucommon._read_document(os.fspath(path), True, typed)
+    header, members = _zucommon._read_document(os.fspath(path), True, typed, tuple(factories))
     return Document(header, members)
 
 

@@ -1,0 +1,74 @@
+// Components from Python: a library of the kit loaded by path, its object
+// factory, and the objects it makes.
+
+#include <memory>
+#include <vector>
+
+#include "Common.h"
+#include "zu/common/api/ComponentLibrary.h"
+
+namespace zucommon::python {
+
+namespace {
+
+class ObjectFactory : public Object {
+public:
+    explicit ObjectFactory(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
+        m_factory = As<abi::IObjectFactory>("an object factory");
+    }
+    abi::IObjectFactory* Get() const {
+        Object::Get();
+        return m_factory;
+    }
+    void Release() noexcept override {
+        m_factory = nullptr;
+        Object::Release();
+    }
+
+private:
+    abi::IObjectFactory* m_factory = nullptr;
+};
+
+// A component stays loaded for the rest of the process: its objects' code
+// lives in it, and any of them may still be held somewhere.
+std::shared_ptr<ObjectFactory> LoadComponent(py::handle pathArgument) {
+    const std::string path(Utf8(py::module_::import("os").attr("fspath")(pathArgument), "a path"));
+    static auto* loaded = new std::vector<std::unique_ptr<zu::common::ComponentLibrary>>();
+    auto library = std::make_unique<zu::common::ComponentLibrary>(path);
+    if (!library->IsLoaded()) {
+        PyErr_SetString(PyExc_OSError, library->Error().c_str());
+        throw py::error_already_set();
+    }
+    InterfacePtr<abi::IObjectFactory> factory = library->CreateFactory();
+    if (!factory) {
+        PyErr_SetString(PyExc_OSError, library->Error().c_str());
+        throw py::error_already_set();
+    }
+    loaded->push_back(std::move(library));
+    return std::make_shared<ObjectFactory>(InterfacePtr<abi::IInterface>(factory.Get()));
+}
+
+}  // namespace
+
+abi::IObjectFactory* FactoryArgument(py::handle factory) {
+    if (!py::isinstance<ObjectFactory>(factory)) throw py::type_error("an object factory is an ObjectFactory");
+    return factory.cast<ObjectFactory&>().Get();
+}
+
+void DefineComponents(py::module_& module) {
+    py::class_<ObjectFactory, Object, std::shared_ptr<ObjectFactory>>(module, "ObjectFactory",
+        "Makes objects by class name and class id: a component's factory.")
+        .def("create", [](const ObjectFactory& self, py::handle className, py::handle classUuid) {
+            const std::string_view name = Utf8(className, "a class name");
+            const zu::common::UUID id = UuidArgument(classUuid);
+            InterfacePtr<abi::IInterface> object;
+            Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
+                  "IObjectFactory::CreateObject");
+            return Wrap(std::move(object));
+        }, py::arg("class_name"), py::arg("class_uuid"));
+    module.def("load_component", &LoadComponent, py::arg("path"),
+               "The object factory of the component library at path (OSError when it cannot be "
+               "loaded or has no factory). The library stays loaded.");
+}
+
+}  // namespace zucommon::python

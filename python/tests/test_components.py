@@ -1,0 +1,109 @@
+"""The example component from Python: its factory, its object's parameters
+(enumerated, read, set, committed, reset), the object as a value source and
+in documents."""
+
+import os
+import uuid
+
+import pytest
+
+import zucommon
+from zucommon import DataType
+
+FILTER_CLASS = "example::ExposureFilter"
+FILTER_ID = uuid.UUID("1f2005ac-c2af-66fd-9542-c903d397470b")
+
+
+@pytest.fixture(scope="module")
+def factory():
+    path = os.environ.get("ZUCOMMON_COMPONENT")
+    if not path or not os.path.exists(path):
+        pytest.fail("set ZUCOMMON_COMPONENT to the example component (libexposure_filter.so)")
+    return zucommon.load_component(path)
+
+
+@pytest.fixture
+def exposure(factory):
+    return factory.create(FILTER_CLASS, FILTER_ID)
+
+
+def test_the_component_makes_its_object(exposure):
+    assert exposure.class_name == FILTER_CLASS and exposure.class_uuid == FILTER_ID
+    assert exposure.supports(zucommon.INTERFACE_IDS["IValueSource"])
+
+
+def test_parameters_are_enumerated_and_read(exposure):
+    parameters = exposure.parameters
+    assert len(parameters) == 4 and parameters.names() == ["Gain", "Passes", "Label", "Opacity"]
+    assert [p.type for p in parameters] == [DataType.FLOAT, DataType.INT32, DataType.STRING, DataType.FLOAT]
+    gain = parameters["Gain"]
+    assert gain.value == gain.committed_value == gain.default_value == 1.0
+    assert parameters[-1].name == "Opacity" and parameters["Opacity"].source_type == DataType.INTERFACE
+    assert "Label" in parameters and "label" not in parameters
+    with pytest.raises(IndexError):
+        parameters[4]
+    with pytest.raises(KeyError):
+        parameters["Missing"]
+
+
+def test_set_commit_and_reset(exposure):
+    parameters = exposure.parameters
+    gain = parameters["Gain"]
+    gain.set(2.5)  # the filter holds every change until it is committed
+    assert gain.value == 2.5 and gain.committed_value == 1.0 and gain.is_modified
+    assert parameters.modified
+    gain.commit()
+    assert gain.committed_value == 2.5 and not parameters.modified
+    gain.reset()
+    assert gain.value == 1.0 and gain.committed_value == 2.5
+    with pytest.raises(TypeError):
+        parameters["Passes"].set(1.5)
+    with pytest.raises(OverflowError):
+        parameters["Passes"].set(2**31)
+    assert parameters["Passes"].value == 1
+
+
+def test_an_image_stands_in_for_a_value(exposure):
+    opacity = exposure.parameters["Opacity"]
+    image = zucommon.ImageBuffer(2, 2, 1, DataType.FLOAT)
+    opacity.set(image)
+    assert opacity.value == image
+    with pytest.raises(zucommon.Error):
+        opacity.set(zucommon.Variant(1))
+
+
+def test_the_object_as_a_value_source_of_a_python_parameter(exposure):
+    changes = []
+    holder = zucommon.Parameter("Filter", DataType.INTERFACE, exposure, accepts=FILTER_ID,
+                                handler=lambda parameter: changes.append(parameter.name))
+    assert holder.value == exposure
+    label = exposure.parameters["Label"]
+    label.set("night")
+    assert holder.is_modified_deep and not holder.is_modified
+    holder.commit()  # commits the parameters inside its value first
+    assert label.committed_value == "night" and not holder.is_modified_deep
+    other = zucommon.Parameter("Other", DataType.INTERFACE, None, accepts=FILTER_ID)
+    with pytest.raises(zucommon.Error) as refused:
+        other.set(exposure)  # a value source feeds one parameter at a time
+    assert refused.value.status == zucommon.Status.INVALID_OPERATION
+    holder.release()
+    other.set(exposure)
+    assert other.value == exposure
+
+
+def test_documents_hold_the_object_and_read_it_back_through_its_factory(factory, exposure):
+    exposure.parameters["Label"].set("stored")
+    exposure.parameters["Label"].commit()
+    text = zucommon.dumps({"Filter": exposure})
+    with pytest.raises(zucommon.Error):
+        zucommon.loads(text)  # the library alone cannot make the class
+    restored = zucommon.loads(text, factories=[factory])["Filter"]
+    assert restored.class_name == FILTER_CLASS and restored != exposure
+    assert restored.parameters["Label"].value == "stored"
+
+
+def test_loading_what_is_not_a_component():
+    with pytest.raises(OSError):
+        zucommon.load_component("/nonexistent/component.so")
+    with pytest.raises(OSError, match="entry point"):
+        zucommon.load_component(zucommon._zucommon.__file__)
