@@ -95,21 +95,30 @@ private:
     InterfacePtr<abi::IInterface> m_object;
 };
 
-// The Python side of a Variant: the object and its IVariant, borrowed from it.
-class Variant : public Object {
+// An object seen through one of its interfaces, borrowed from the reference
+// the Object holds; TypeError at construction when the object lacks it.
+template <class T>
+class Facet : public Object {
 public:
-    explicit Variant(InterfacePtr<abi::IInterface> object);
-    abi::IVariant* Get() const {
+    Facet(InterfacePtr<abi::IInterface> object, const char* what) : Object(std::move(object)) {
+        m_interface = As<T>(what);
+    }
+    T* Get() const {
         Object::Get();  // raises once released
-        return m_variant;
+        return m_interface;
     }
     void Release() noexcept override {
-        m_variant = nullptr;
+        m_interface = nullptr;
         Object::Release();
     }
 
 private:
-    abi::IVariant* m_variant = nullptr;
+    T* m_interface = nullptr;
+};
+
+class Variant : public Facet<abi::IVariant> {
+public:
+    explicit Variant(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "a Variant") {}
 };
 std::shared_ptr<Variant> NewVariant();  // an empty Variant of the library
 

@@ -11,22 +11,9 @@ namespace zucommon::python {
 
 namespace {
 
-class ObjectFactory : public Object {
+class ObjectFactory : public Facet<abi::IObjectFactory> {
 public:
-    explicit ObjectFactory(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
-        m_factory = As<abi::IObjectFactory>("an object factory");
-    }
-    abi::IObjectFactory* Get() const {
-        Object::Get();
-        return m_factory;
-    }
-    void Release() noexcept override {
-        m_factory = nullptr;
-        Object::Release();
-    }
-
-private:
-    abi::IObjectFactory* m_factory = nullptr;
+    explicit ObjectFactory(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an object factory") {}
 };
 
 // A component stays loaded for the rest of the process: its objects' code

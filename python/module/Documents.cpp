@@ -50,22 +50,9 @@ public:
 
 // ---- reading
 
-class InputArchive : public Object {
+class InputArchive : public Facet<abi::IInputArchive> {
 public:
-    explicit InputArchive(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
-        m_archive = As<abi::IInputArchive>("an input archive");
-    }
-    abi::IInputArchive* Get() const {
-        Object::Get();
-        return m_archive;
-    }
-    void Release() noexcept override {
-        m_archive = nullptr;
-        Object::Release();
-    }
-
-private:
-    abi::IInputArchive* m_archive = nullptr;
+    explicit InputArchive(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an input archive") {}
 };
 
 bool IsHeaderMember(std::string_view key) {
@@ -249,22 +236,9 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
 
 // ---- writing
 
-class OutputArchive : public Object {
+class OutputArchive : public Facet<abi::IOutputArchive> {
 public:
-    explicit OutputArchive(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
-        m_archive = As<abi::IOutputArchive>("an output archive");
-    }
-    abi::IOutputArchive* Get() const {
-        Object::Get();
-        return m_archive;
-    }
-    void Release() noexcept override {
-        m_archive = nullptr;
-        Object::Release();
-    }
-
-private:
-    abi::IOutputArchive* m_archive = nullptr;
+    explicit OutputArchive(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an output archive") {}
 };
 
 std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t version,

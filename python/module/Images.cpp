@@ -10,22 +10,9 @@ namespace zucommon::python {
 
 namespace {
 
-class Image : public Object {
+class Image : public Facet<abi::IImageBuffer> {
 public:
-    explicit Image(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
-        m_image = As<abi::IImageBuffer>("an ImageBuffer");
-    }
-    abi::IImageBuffer* Get() const {
-        Object::Get();  // raises once released
-        return m_image;
-    }
-    void Release() noexcept override {
-        m_image = nullptr;
-        Object::Release();
-    }
-
-private:
-    abi::IImageBuffer* m_image = nullptr;
+    explicit Image(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an ImageBuffer") {}
 };
 
 // Everything that describes the pixels of a buffer that has them.

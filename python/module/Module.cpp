@@ -254,10 +254,6 @@ zu::common::UUID UuidArgument(py::handle value) {
     return id;
 }
 
-Variant::Variant(InterfacePtr<abi::IInterface> object) : Object(std::move(object)) {
-    m_variant = As<abi::IVariant>("a Variant");
-}
-
 std::shared_ptr<Variant> NewVariant() {
     InterfacePtr<abi::IVariant> variant = Create<abi::IVariant>();
     return std::make_shared<Variant>(InterfacePtr<abi::IInterface>(variant.Get()));
