@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -72,21 +73,35 @@ const Caller kRoot{"root", false, 0, 0, {}};
 const Caller kNobodyInOtherGroup{"nobody, member of the other group", true, kNobody, kNoGroup,
                                  {kNoGroup, kOtherGroup}};
 
+// The exit status of `action` (0 to 255) run in a child process; -1 when the
+// child did not exit.
+template <typename Action>
+int ExitStatusInChild(Action action) {
+    // The child must not write this process's buffered output a second time.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(action());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+constexpr int kSaved = 0;
+constexpr int kRefused = 1;
+constexpr int kNoSetUp = 2;
+
 // Saves as `caller` and reports what the save returned.
 bool SaveAs(const Caller& caller, const fs::path& path, const std::string& text) {
     if (!caller.switchUser) return ReplaceFileWithText(path, text);
-    const pid_t child = fork();
-    if (child == 0) {
+    const int status = ExitStatusInChild([&] {
         if (setgroups(caller.groups.size(), caller.groups.data()) != 0 ||
             setgid(caller.gid) != 0 || setuid(caller.uid) != 0)
-            _exit(2);
-        _exit(ReplaceFileWithText(path, text) ? 0 : 1);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not become " << caller.name;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return kNoSetUp;
+        return ReplaceFileWithText(path, text) ? kSaved : kRefused;
+    });
+    EXPECT_NE(status, kNoSetUp) << "the child could not become " << caller.name;
+    EXPECT_NE(status, -1) << "the child ended abnormally";
+    return status == kSaved;
 }
 
 class FileReplacement : public test::TemporaryFolder {
@@ -131,21 +146,25 @@ TEST_F(FileReplacement, KeepsOwnerGroupAndModeOfAnotherUsersFile_LinuxOnly) {
 }
 
 // A user who may write another user's file, but may not give a new file to
-// that user, writes it in place; a group the user belongs to can be kept.
-TEST_F(FileReplacement, WritesInPlaceWhenTheOwnerCannotBeKept_LinuxOnly) {
+// that user or may not make one in its folder, writes it in place; a group
+// the user belongs to can be kept.
+TEST_F(FileReplacement, WritesInPlaceWhenANewFileCannotTakeItsPlace_LinuxOnly) {
     if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to act as other users";
-    ASSERT_EQ(chmod(m_folder.c_str(), 0777), 0);
     struct Case {
         uid_t uid;
         gid_t gid;
         mode_t mode;
+        mode_t folderMode;
         bool inPlace;
     };
-    for (const Case& c : {Case{kOtherUser, kOtherGroup, 0664, true},
-                          Case{kOtherUser, kStrangersGroup, 0646, true},
-                          Case{kNobody, kOtherGroup, 0640, false},
-                          Case{kNobody, kNoGroup, 0600, false}}) {
-        SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " mode " << std::oct << c.mode);
+    for (const Case& c : {Case{kOtherUser, kOtherGroup, 0664, 0777, true},
+                          Case{kOtherUser, kStrangersGroup, 0646, 0777, true},
+                          Case{0, 0, 0666, 0755, true},
+                          Case{kNobody, kOtherGroup, 0640, 0777, false},
+                          Case{kNobody, kNoGroup, 0600, 0777, false}}) {
+        SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " mode " << std::oct << c.mode
+                                        << " in a folder of mode " << c.folderMode);
+        ASSERT_EQ(chmod(m_folder.c_str(), c.folderMode), 0);
         MakeFile(c.uid, c.gid, c.mode);
         const ino_t before = StatOf(m_path).st_ino;
         ASSERT_TRUE(SaveAs(kNobodyInOtherGroup, m_path, kText));
@@ -335,17 +354,13 @@ TEST_F(FileReplacement, AWriteCutShortLeavesThePreviousTextAndNoTemporaryFile_Li
         SCOPED_TRACE(existing ? "existing file" : "new file");
         fs::remove(m_path);
         if (existing) WriteFile(m_path, kPrevious);
-        const pid_t child = fork();
-        if (child == 0) {
+        const int status = ExitStatusInChild([&] {
             const rlimit limit{4096, 4096};
             signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
-            _exit(ReplaceFileWithText(m_path, text) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return kNoSetUp;
+            return ReplaceFileWithText(m_path, text) ? kSaved : kRefused;
+        });
+        EXPECT_EQ(status, kRefused);
         if (existing) {
             EXPECT_EQ(ReadFile(m_path), kPrevious);
             EXPECT_EQ(EntryNames(m_folder), std::vector<std::string>{"doc.json"});
