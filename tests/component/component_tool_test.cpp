@@ -81,6 +81,10 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
         {"format without factories", {"format", "-o", "-", m_path}, 1, {kFilterMissing}, {}},
         {"format with both", {"format", "-o", "-", probe, "--factory", filter, m_path}, 0,
          {"\"$Class\": \"example::ExposureFilter\""}, {}},
+        {"get without factories", {"get", m_path, "Probe"}, 1, {kProbeMissing}, {}},
+        {"get with one", {"get", probe, m_path, "Probe"}, 0, {"zu::common::test::Probe\n"}, {}},
+        {"diff without factories", {"diff", m_path, m_path}, 0, {}, {"no factory"}},
+        {"diff with both", {"diff", "--factory", filter, probe, m_path, m_path}, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -95,6 +99,14 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
     EXPECT_EQ(RunTool({"format", "-o", "-", probe, "--factory", filter, m_path}).out,
               ReadFile(m_path))
         << "the library's own text is already canonical";
+
+    // A value set beside the components' objects leaves them readable.
+    const std::string copy = (m_dir.Path() / "copy.json").string();
+    WriteFile(copy, ReadFile(m_path));
+    EXPECT_EQ(RunTool({"set", probe, "--factory", filter, copy, "Gain", "FLOAT", "0.5"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"validate", "--strict", probe, "--factory", filter, copy}).exitCode, 0);
+    EXPECT_EQ(RunTool({"diff", probe, "--factory", filter, m_path, copy}).out,
+              "--- " + m_path + "\n+++ " + copy + "\n+ Gain: FLOAT 0.5\n");
 }
 
 TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
@@ -110,7 +122,7 @@ TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
-        for (const char* command : {"inspect", "validate", "format"}) {
+        for (const char* command : {"inspect", "validate", "format", "get", "diff"}) {
             const ToolResult result = RunTool({command, "--factory", c.library, path});
             EXPECT_EQ(result.exitCode, 2) << command;
             EXPECT_NE(result.err.find(c.reason), std::string::npos) << command << ": " << result.err;

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "Document.h"
+#include "Library.h"
 #include "ValueTable.h"
 
 namespace zucommon {
@@ -55,10 +56,12 @@ bool Agree(const Member& a, const Member& b, double tolerance) {
     }
     if (DecodedOk(a) || DecodedOk(b)) return false;
     if (a.decoded.has_value() != b.decoded.has_value()) return false;
+    // Values that do not read back on either side agree when their text does.
+    if (a.decoded) return *a.value == *b.value;
     const Json& first = *a.value;
     const Json& second = *b.value;
     if (first.is_structured() || second.is_structured())
-        return first.type() == second.type() && !a.decoded;
+        return first.type() == second.type();
     return SameJson(first, second, tolerance);
 }
 
@@ -133,6 +136,7 @@ void CompareMembers(const std::vector<Member>& a, const std::vector<Member>& b, 
 }  // namespace
 
 int RunDiff(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const double tolerance = ParseTolerance(arguments.Value("--tolerance"));
     const std::vector<std::string> files = arguments.Operands();
     if (files.size() != 2) throw UsageError("needs two files, A and B");

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Document.h"
+#include "Library.h"
 #include "ValueTable.h"
 
 namespace zucommon {
@@ -120,6 +121,7 @@ Json& Slot(Json& tree, const std::vector<Step>& steps, const std::string& path) 
 }  // namespace
 
 int RunGet(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const std::vector<std::string> operands = arguments.Operands();
     if (operands.size() != 2) throw UsageError("needs FILE and PATH");
     const std::string& file = operands[0];
@@ -144,6 +146,7 @@ int RunGet(Arguments& arguments) {
 }
 
 int RunSet(Arguments& arguments) {
+    LoadComponentFactories(arguments.Values("--factory"));
     const std::vector<std::string> operands = arguments.Operands();
     if (operands.size() != 4) throw UsageError("needs FILE, PATH, TYPE and VALUE");
     const std::string& file = operands[0];

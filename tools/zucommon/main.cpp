@@ -60,7 +60,7 @@ const std::vector<Command>& Commands() {
          {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"},
           kFactoryOption},
          RunFormat},
-        {"get", "FILE PATH", "print one value of a document",
+        {"get", "[--factory LIBRARY]... FILE PATH", "print one value of a document",
          "Prints the value at PATH in FILE as the library reads it: a number, true or\n"
          "false, the elements of a record or an array as \"[1, 2.5]\", a string as its\n"
          "bytes, the class of an interface value. PATH names members from the root,\n"
@@ -68,10 +68,11 @@ const std::vector<Command>& Commands() {
          "\"Values/Scalar/FLOAT\", \"Sequence[2]\", \"Image/Data/Parameters\". A member\n"
          "that is not a serialised value prints as its JSON text.\n"
          "Exit 1 when FILE is not a valid document, has no such member, or the value\n"
-         "does not read back.\n",
-         {},
+         "does not read back. Each --factory LIBRARY registers a component's factory,\n"
+         "as for inspect.\n",
+         {kFactoryOption},
          RunGet},
-        {"set", "FILE PATH TYPE VALUE", "write one typed value into a document",
+        {"set", "[--factory LIBRARY]... FILE PATH TYPE VALUE", "write one typed value into a document",
          "Reads VALUE as a value of TYPE (a short type name: INT32, VEC3_FLOAT, STRING),\n"
          "writes it through the library as the member at PATH (see get) and saves FILE\n"
          "in the library's canonical text, through a file beside it, so that a failed\n"
@@ -81,10 +82,11 @@ const std::vector<Command>& Commands() {
          "or a serialised value to replace; other members are left as they are.\n"
          "Exit 2 when VALUE does not fit TYPE (it would not read back as written: out\n"
          "of range, a fraction for an integer, too many elements), 1 when FILE is not a\n"
-         "valid document or PATH names no place for a value.\n",
-         {},
+         "valid document or PATH names no place for a value. Each --factory LIBRARY\n"
+         "registers a component's factory, as for inspect.\n",
+         {kFactoryOption},
          RunSet},
-        {"diff", "[--tolerance T] A B", "compare two documents member by member",
+        {"diff", "[--tolerance T] [--factory LIBRARY]... A B", "compare two documents member by member",
          "Compares the documents A and B: their headers, then every member, and every\n"
          "serialised value as the library reads it, so that two texts of one value\n"
          "(1.0 and 1, 0.1 and 0.10000000149011612 for a FLOAT) are equal. Floating-\n"
@@ -92,8 +94,9 @@ const std::vector<Command>& Commands() {
          "up to T. Prints \"- PATH: ...\" for what A holds and \"+ PATH: ...\" for what\n"
          "B holds instead, after a \"--- A\" and \"+++ B\" line, nothing when they agree.\n"
          "Exit 0 when they agree, 1 when they differ, 2 when one cannot be read or is\n"
-         "not a valid document.\n",
-         {{"", "--tolerance", "T", "floating-point elements may differ by up to T"}},
+         "not a valid document. Each --factory LIBRARY registers a component's factory,\n"
+         "as for inspect.\n",
+         {{"", "--tolerance", "T", "floating-point elements may differ by up to T"}, kFactoryOption},
          RunDiff},
         {"uuid", "[-n N] [-d]", "print new time-ordered identifiers",
          "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
