@@ -10,13 +10,11 @@
 #include <utility>
 
 #if defined(_WIN32)
-#  ifndef WIN32_LEAN_AND_MEAN
-#    define WIN32_LEAN_AND_MEAN
-#  endif
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
+// The loader's own headers rather than <windows.h>, whose GetClassName macro
+// would rename IInterface::GetClassName in every file that includes this one.
+#  include <windef.h>
+#  include <errhandlingapi.h>
+#  include <libloaderapi.h>
 #else
 #  include <dlfcn.h>
 #endif
