@@ -97,7 +97,7 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
             EXPECT_EQ(output.find(text), std::string::npos) << text << "\n" << output;
     }
     EXPECT_EQ(RunTool({"format", "-o", "-", probe, "--factory", filter, m_path}).out,
-              ReadFile(m_path))
+              ReadText(m_path))
         << "the library's own text is already canonical";
 
     // A value set beside the components' objects leaves them readable.
