@@ -22,7 +22,9 @@ class Variant final : public ImplementInterface<Variant, IVariant, ISerializable
 public:
     static constexpr std::string_view ClassName = "zu::common::Variant";
 
-    Variant() noexcept = default;
+    // Provided, not defaulted: `new Variant()` then sets the members it
+    // names instead of first clearing the whole object, value storage included.
+    Variant() noexcept {}
 
     // The last release destroys the object. A Variant whose last reference
     // goes while another is being destroyed on the same thread waits until

@@ -18,7 +18,9 @@ public:
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
 
-    std::uint32_t AddRef() noexcept override { return m_refCount.fetch_add(1) + 1; }
+    std::uint32_t AddRef() noexcept override {
+        return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
     std::uint32_t Release() noexcept override {
         const std::uint32_t count = DropReference();
@@ -28,7 +30,8 @@ public:
 
     std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
 
-    virtual ~RefCounted() { m_refCount.fetch_sub(1); }
+    // Nothing else can reach the object any more: no ordering to keep.
+    virtual ~RefCounted() { m_refCount.fetch_sub(1, std::memory_order_relaxed); }
 
 protected:
     RefCounted() noexcept = default;
@@ -37,8 +40,10 @@ protected:
     // destroy the object; the count reads 1 meanwhile, so that a reference
     // taken and dropped during destruction cannot destroy it again.
     std::uint32_t DropReference() noexcept {
-        const std::uint32_t count = m_refCount.fetch_sub(1) - 1;
-        if (count == 0) m_refCount.store(1);
+        // Whatever other holders wrote happens before the destruction.
+        const std::uint32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        // The last holder is alone with the object: a plain store.
+        if (count == 0) m_refCount.store(1, std::memory_order_relaxed);
         return count;
     }
 
