@@ -12,13 +12,20 @@ class IOutputArchive;
 namespace zu::common::abi {
 inline namespace v1_5d {
 
+/// An object that writes itself into an output archive and reads itself
+/// back from an input archive. A null archive or out gives
+/// STATUS_INVALID_ARGUMENT.
 class ISerializable : public DeclareInterface<0x007a253d, 0x6d52, 0x55ad, 0xa7, 0x77, 0x20f3, 0x3d54e7d4, IInterface> {
 public:
-    // Writes the object's members into the archive's current scope.
+    /// Writes the object's members into the archive's current scope; a
+    /// failing archive call gives STATUS_ERROR.
     virtual Status Serialize(IOutputArchive* archive) noexcept = 0;
-    // Reads the object's members from the archive's current scope.
+    /// Reads the object's members from the archive's current scope; a missing
+    /// or unreadable member gives STATUS_ERROR and leaves the object's value
+    /// as it was.
     virtual Status Deserialize(IInputArchive* archive) noexcept = 0;
-    // Whether the object is left out when its container is written or read.
+    /// Whether the object is left out when its container is written or read
+    /// (only parameters made transient are).
     virtual Status IsTransient(bool* out) noexcept = 0;
 
 protected:

@@ -10,16 +10,23 @@ class IParameter;
 
 inline namespace v1_5d {
 
-// How a parameter tells a value source that one of its values holds it.
-// A value source is connected to one parameter at a time, under one or more
-// value kinds; the parameter pointer is not counted.
+/// How a parameter tells a value source that one of its values holds it.
+/// A value source is connected to one parameter at a time, under one or more
+/// value kinds; the parameter pointer is not counted.
 class IValueSourceConnection : public DeclareInterface<0x0e8e6563, 0xf478, 0x5eb3, 0x94, 0x10, 0xa7fd, 0x98d80a7d, IInterface> {
 public:
-    // STATUS_INVALID_OPERATION when another parameter is connected.
+    /// Records that the parameter's value of the kind holds this object. A
+    /// null parameter or a kind other than 0, 1, 2 gives
+    /// STATUS_INVALID_ARGUMENT; another connected parameter
+    /// STATUS_INVALID_OPERATION, nothing changed.
     virtual Status Connect(IParameter* parameter, std::int32_t kind) noexcept = 0;
-    // Forgets the parameter when its last kind is cleared.
+    /// Clears the kind, and forgets the parameter when its last kind is
+    /// cleared. A null parameter or a kind other than 0, 1, 2 gives
+    /// STATUS_INVALID_ARGUMENT, nothing connected STATUS_INVALID_OPERATION,
+    /// another parameter or a kind not connected STATUS_INVALID_ARGUMENT.
     virtual Status Disconnect(IParameter* parameter, std::int32_t kind) noexcept = 0;
-    // Commits the parameters inside the value source.
+    /// Commits every parameter inside the value source, in order, whatever
+    /// their statuses; always STATUS_OK. The argument is not used.
     virtual Status CommitParameters(IParameter* parameter) noexcept = 0;
 
 protected:
