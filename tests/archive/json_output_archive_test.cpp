@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "archive/DocumentLimits.h"
 #include "support/ArchiveTestSupport.h"
@@ -177,6 +180,113 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
         auto archive = MakeOutputArchive();
         c.write(archive.Get());
         EXPECT_EQ(ClosedText(archive.Get()), c.expected);
+    }
+}
+
+// The archive writes its text itself, value by value; the JSON library's
+// serialiser is the reference. Seeded random writes (nested scopes, keys out
+// of order and repeated, escapes, non-ASCII text, every kind of number) go
+// to the archive and, as the archive is meant to keep them, into a tree of
+// the library; both texts must be the same bytes.
+TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
+    using Json = nlohmann::json;
+    const std::vector<std::string> keys = {"a", "b", "Version", "z", "\xc3\xa9", "k\"q\\", "\x01x",
+                                           "aa", "a b", "\xe2\x82\xac"};
+    const std::vector<std::string> texts = {"", "plain", "tab\tline\nquote\"", "\x7f\x1f",
+                                            "\xf0\x9f\x98\x80 caf\xc3\xa9", std::string(40, 'x')};
+    const std::vector<double> doubles = {0.1, -0.0, 1e300, 5e-324, 1.0 / 3, 123456789.0,
+                                         std::nan(""), -std::numeric_limits<double>::infinity()};
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+        auto archive = MakeOutputArchive();
+        Json root = {{"Format", "Test Format"}, {"Version", 7}, {"Version String", "1.2.3"}};
+        struct Open {
+            bool isArray;
+            std::string key;
+            Json value;
+        };
+        std::vector<Open> open;
+        const auto place = [&](const std::string& key, Json value) {
+            Json& parent = open.empty() ? root : open.back().value;
+            if (parent.is_array())
+                parent.push_back(std::move(value));
+            else
+                parent[key] = std::move(value);
+        };
+        for (int step = 0; step < 60; ++step) {
+            const std::string& key = keys[pick(keys.size())];
+            const auto length = static_cast<std::uint64_t>(key.size());
+            switch (pick(8)) {
+                case 0:
+                case 1:
+                    if (open.size() < 6) {
+                        const bool isArray = pick(2) == 0;
+                        ASSERT_EQ(isArray ? archive->BeginArrayScope(key.data(), length)
+                                          : archive->BeginObjectScope(key.data(), length),
+                                  STATUS_OK);
+                        open.push_back({isArray, key, isArray ? Json::array() : Json::object()});
+                        break;
+                    }
+                    [[fallthrough]];
+                case 2:
+                    if (!open.empty()) {
+                        ASSERT_EQ(archive->EndScope(), STATUS_OK);
+                        Open closed = std::move(open.back());
+                        open.pop_back();
+                        place(closed.key, std::move(closed.value));
+                        break;
+                    }
+                    [[fallthrough]];
+                case 3: {
+                    const double value = doubles[pick(doubles.size())];
+                    ASSERT_EQ(archive->AddFloatingPointNumber(key.data(), length, TYPE_DOUBLE, value),
+                              STATUS_OK);
+                    place(key, value);
+                    break;
+                }
+                case 4: {
+                    const auto value = static_cast<std::int64_t>(random()) - (1LL << 31);
+                    ASSERT_EQ(archive->AddIntegral(key.data(), length, TYPE_INT64, value), STATUS_OK);
+                    place(key, value);
+                    break;
+                }
+                case 5: {
+                    const std::string& text = texts[pick(texts.size())];
+                    ASSERT_EQ(archive->AddString(key.data(), length, text.data(), text.size()),
+                              STATUS_OK);
+                    place(key, text);
+                    break;
+                }
+                case 6: {
+                    if (pick(2) == 0) {
+                        const bool value = pick(2) == 0;
+                        ASSERT_EQ(archive->AddBool(key.data(), length, value), STATUS_OK);
+                        place(key, value);
+                    } else {
+                        ASSERT_EQ(archive->AddNull(key.data(), length), STATUS_OK);
+                        place(key, nullptr);
+                    }
+                    break;
+                }
+                default: {
+                    std::vector<double> values(pick(4));
+                    for (double& value : values) value = doubles[pick(doubles.size())];
+                    ASSERT_EQ(archive->AddArray(key.data(), length, TYPE_ARRAY_DOUBLE, values.data(),
+                                                values.size()),
+                              STATUS_OK);
+                    place(key, values);
+                    break;
+                }
+            }
+        }
+        while (!open.empty()) {
+            Open closed = std::move(open.back());
+            open.pop_back();
+            place(closed.key, std::move(closed.value));
+        }
+        EXPECT_EQ(ClosedText(archive.Get()), root.dump(4) + "\n");
     }
 }
 
