@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
+#include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/IInputArchiveFactory.h"
 #include "zu/common/api/IVariant.h"
 
@@ -363,6 +364,30 @@ void CheckInvalidArchive(IInputArchive* archive) {
     ZU_FUZZ_CHECK(archive->End(&flag) == STATUS_OK && flag);
 }
 
+// The diagnosis agrees with the verdict: no problem exactly for a valid
+// document, a position inside the text exactly for text that does not parse
+// (the JSON library's own parse refused it, or it nests too deeply to be
+// built), and the header problems only for text that parsed.
+void CheckDiagnosis(abi::IInputArchive* archive, const Json& document, bool valid, std::size_t size) {
+    InterfacePtr<abi::IInputArchive> holder(archive);
+    auto* diagnostics = holder.Query<abi::IInputArchiveDiagnostics>();
+    ZU_FUZZ_CHECK(diagnostics != nullptr);
+    DocumentProblem problem = DOCUMENT_UNREADABLE;
+    const char* message = nullptr;
+    std::uint64_t length = 0, line = 0, column = 0, offset = 0;
+    ZU_FUZZ_CHECK(diagnostics->GetProblem(&problem) == STATUS_OK);
+    ZU_FUZZ_CHECK(diagnostics->GetProblemMessage(&message, &length) == STATUS_OK);
+    ZU_FUZZ_CHECK(diagnostics->GetProblemPosition(&line, &column, &offset) == STATUS_OK);
+    ZU_FUZZ_CHECK((problem == DOCUMENT_ACCEPTED) == valid);
+    ZU_FUZZ_CHECK((length == 0) == valid);
+    const bool positioned = problem == DOCUMENT_NOT_JSON || problem == DOCUMENT_TOO_DEEP;
+    ZU_FUZZ_CHECK(positioned == (line != 0));
+    ZU_FUZZ_CHECK(offset <= size && column <= offset + 1);
+    if (problem == DOCUMENT_NOT_JSON) ZU_FUZZ_CHECK(document.is_discarded());
+    if (problem == DOCUMENT_NOT_OBJECT) ZU_FUZZ_CHECK(!document.is_object());
+    if (problem == DOCUMENT_NO_VERSION) ZU_FUZZ_CHECK(document.is_object());
+}
+
 }  // namespace
 }  // namespace zu::common::fuzz
 
@@ -389,6 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool valid = false;
     ZU_FUZZ_CHECK(archive->IsValid(&valid) == STATUS_OK);
     ZU_FUZZ_CHECK(valid == HasValidHeader(document));
+    CheckDiagnosis(archive.Get(), document, valid, size);
     if (!valid) {
         CheckInvalidArchive(archive.Get());
         return 0;
