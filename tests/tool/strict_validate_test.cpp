@@ -31,6 +31,11 @@ TEST_P(ToolStrictValidate, ReportsNumbersThatReadBackAsOtherValues) {
     const ToolResult plain = RunTool({"validate", file});
     EXPECT_EQ(plain.exitCode, 0) << plain.out;
 
+    // inspect shows the value with what is not exact about it, and judges as validate does.
+    const ToolResult inspect = RunTool({"inspect", file});
+    EXPECT_EQ(inspect.exitCode, 0);
+    EXPECT_EQ(inspect.out.find("(not exact: ") != std::string::npos, *c.report != '\0') << inspect.out;
+
     const ToolResult strict = RunTool({"validate", "--strict", file});
     EXPECT_EQ(strict.err, "");
     if (*c.report == '\0') {

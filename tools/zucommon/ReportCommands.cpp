@@ -19,7 +19,18 @@ std::string RowText(const Member& member) {
     if (member.label == "[...]") return "members nested deeper are not listed";
     if (!member.decoded) return DescribeJson(*member.value);
     if (!member.decoded->ok) return "value does not read back: " + member.decoded->text;
-    return "value " + member.decoded->type + " " + member.decoded->text;
+    std::string text = "value " + member.decoded->type + " " + member.decoded->text;
+    // A number that reads back as another value is shown beside the value.
+    const std::vector<Mismatch> mismatches = FindMismatches({member});
+    if (!mismatches.empty()) {
+        const Mismatch& first = mismatches.front();
+        text += " (not exact: " + first.path.substr(member.path.size()) +
+                (first.path.size() > member.path.size() ? " " : "") + first.text + " reads as " +
+                first.reads + ", " + first.reason;
+        if (mismatches.size() > 1) text += ", and " + std::to_string(mismatches.size() - 1) + " more";
+        text += ")";
+    }
+    return text;
 }
 
 }  // namespace
