@@ -15,6 +15,12 @@ namespace {
 using zu::common::abi::IInputArchive;
 using zu::common::abi::IOutputArchive;
 
+// Text for a message: at most a line's worth.
+std::string Shortened(const std::string& text) {
+    constexpr std::size_t kLongest = 60;
+    return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+}
+
 // A member's JSON as get prints it: a string as its bytes, anything else as
 // compact JSON text.
 std::string PlainText(const Json& value) {
@@ -71,12 +77,12 @@ InterfacePtr<IVariant> ReadAsType(const std::string& type, const Json& data) {
     Check(factory->CreateFromText(text.data(), text.size(), 0, archive.Put()), "CreateFromText");
     const InterfacePtr<IVariant> variant = Create<IVariant>();
     if (archive->GetVariant("v", 1, variant.Get()) != zu::common::STATUS_OK)
-        throw UsageError(PlainText(data) + " is not a value of type " + type);
+        throw UsageError(Shortened(PlainText(data)) + " is not a value of type " + type);
     std::vector<Mismatch> mismatches;
     FindValueOperations(TypeOf(*variant.Get()))->findMismatches(*variant.Get(), data, "", mismatches);
     if (!mismatches.empty()) {
         const Mismatch& first = mismatches.front();
-        throw UsageError(PlainText(data) + " does not fit " + type + ": " +
+        throw UsageError(Shortened(PlainText(data)) + " does not fit " + type + ": " +
                          (first.path.empty() ? "" : "element " + first.path + " ") + first.text +
                          " reads as " + first.reads + " (" + first.reason + ")");
     }
@@ -173,7 +179,7 @@ int RunSet(Arguments& arguments) {
                             return element.is_structured();
                         }));
     if (data.is_discarded() || nests)
-        throw UsageError("\"" + valueText + "\" is not a value of type " + type);
+        throw UsageError("\"" + Shortened(valueText) + "\" is not a value of type " + type);
     const InterfacePtr<IVariant> variant = ReadAsType(type, data);
     const Json written = WrittenMembers(*variant.Get());
 
