@@ -270,45 +270,49 @@ TEST_F(FileReplacement, NewTextNeverSitsInAFileWiderThanTheTarget_LinuxOnly) {
         const mode_t allowed = existing ? mode : newFileMode;
         SCOPED_TRACE(testing::Message() << (existing ? "existing file, mode " : "new file, mode ")
                                         << std::oct << allowed);
-        fs::remove(m_path);
-        if (existing) {
-            WriteFile(m_path, kPrevious);
-            ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
-        }
-        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, m_folder.c_str(), IN_CREATE | IN_MODIFY), 0);
-        const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-
-        std::atomic<bool> done{false};
-        bool saved = false;
-        std::thread saver([&] {
-            saved = ReplaceFileWithText(m_path, text);
-            done = true;
-        });
+        // A busy machine may keep the watcher from looking before the rename:
+        // the save is tried again until the watcher has seen a new file.
         int looks = 0;
-        alignas(inotify_event) char events[4096];
-        for (bool last = false; !last;) {
-            last = done.load();
-            pollfd ready{watch, POLLIN, 0};
-            poll(&ready, 1, 20);
-            const ssize_t length = read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->len == 0 || std::string(event->name) == "doc.json") continue;
-                struct stat info {};
-                if (fstatat(folder, event->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                ++looks;
-                EXPECT_EQ(info.st_mode & 07777 & ~allowed, 0U)
-                    << event->name << " has mode " << std::oct << (info.st_mode & 07777);
+        for (int attempt = 0; attempt < 5 && looks == 0; ++attempt) {
+            fs::remove(m_path);
+            if (existing) {
+                WriteFile(m_path, kPrevious);
+                ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
             }
+            const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, m_folder.c_str(), IN_CREATE | IN_MODIFY), 0);
+            const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+
+            std::atomic<bool> done{false};
+            bool saved = false;
+            std::thread saver([&] {
+                saved = ReplaceFileWithText(m_path, text);
+                done = true;
+            });
+            alignas(inotify_event) char events[4096];
+            for (bool last = false; !last;) {
+                last = done.load();
+                pollfd ready{watch, POLLIN, 0};
+                poll(&ready, 1, 20);
+                const ssize_t length = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    if (event->len == 0 || std::string(event->name) == "doc.json") continue;
+                    struct stat info {};
+                    if (fstatat(folder, event->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                    ++looks;
+                    EXPECT_EQ(info.st_mode & 07777 & ~allowed, 0U)
+                        << event->name << " has mode " << std::oct << (info.st_mode & 07777);
+                }
+            }
+            saver.join();
+            close(folder);
+            close(watch);
+            EXPECT_TRUE(saved);
         }
-        saver.join();
-        close(folder);
-        close(watch);
-        EXPECT_TRUE(saved);
         EXPECT_GT(looks, 0) << "no look at the file being written";
         EXPECT_EQ(StatOf(m_path).st_mode & 07777, allowed);
         EXPECT_EQ(ReadFile(m_path), text);
