@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "IExposureFilter.h"
-#include "Values.h"
 #include "zu/common/api/Component.h"
 #include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/ValueSourceImpl.h"
+#include "zu/common/api/VariantValues.h"
 
 namespace example {
 namespace {
@@ -27,15 +27,16 @@ public:
     static constexpr std::string_view SourceName = "ExposureFilter";
 
     // A parameter that cannot be made raises, and the factory hands out
-    // nothing: the parameters made so far go with the collection.
+    // nothing: the parameters made so far go with the collection. (A default
+    // value the library cannot make is null, which AddParameter refuses.)
     ExposureFilter() {
-        CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0, FloatValue(1.0f).Get()));
-        CHECK_STATUS(AddParameter("Passes", TYPE_INT32, std::nullopt, 0, Int32Value(1).Get()));
+        CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0, MakeVariant(1.0f).Get()));
+        CHECK_STATUS(AddParameter("Passes", TYPE_INT32, std::nullopt, 0, MakeVariant(1).Get()));
         CHECK_STATUS(
-            AddParameter("Label", TYPE_STRING, std::nullopt, 0, StringValue("untitled").Get()));
+            AddParameter("Label", TYPE_STRING, std::nullopt, 0, MakeVariant("untitled").Get()));
         // A constant opacity, or an image buffer that gives one per pixel.
         CHECK_STATUS(
-            AddParameter("Opacity", TYPE_FLOAT, IImageBuffer::IID, 0, FloatValue(1.0f).Get()));
+            AddParameter("Opacity", TYPE_FLOAT, IImageBuffer::IID, 0, MakeVariant(1.0f).Get()));
     }
 
     Status GetEffectiveGain(float* out) noexcept override {
@@ -46,7 +47,10 @@ public:
             const InterfacePtr<IVariant> committed = CreateCommonObject<IVariant>();
             if (!committed) return STATUS_ERROR;
             CHECK_STATUS(gain->GetCommittedValue(committed.Get()));
-            return committed->GetFloat(out);
+            const std::optional<float> value = VariantValue<float>(committed.Get());
+            if (!value) return STATUS_ERROR;
+            *out = *value;
+            return STATUS_OK;
         });
     }
 

@@ -5,15 +5,16 @@
 // Usage: exposure_filter_host COMPONENT_LIBRARY
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "IExposureFilter.h"
-#include "Values.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "zu/common/api/ComponentLibrary.h"
+#include "zu/common/api/VariantValues.h"
 #include "zu/common/api/ZuCommon.h"
 
 using namespace zu::common;
@@ -27,25 +28,21 @@ void Expect(bool condition, const char* what) {
     if (!condition) throw std::runtime_error(std::string("unexpected: ") + what);
 }
 
-InterfacePtr<IVariant> CurrentValue(IParameterCollection* filter, std::string_view name) {
-    IParameter* parameter = nullptr;
-    CHECK_STATUS(filter->FindParameter(name.data(), name.size(), &parameter));
-    InterfacePtr<IVariant> value = example::NewValue();
-    CHECK_STATUS(parameter->GetValue(value.Get()));
+// A new, empty value container.
+InterfacePtr<IVariant> NewValue() {
+    InterfacePtr<IVariant> value = CreateCommonObject<IVariant>();
+    Expect(static_cast<bool>(value), "the library makes a variant");
     return value;
 }
 
-float FloatOf(IVariant* value) {
-    float number = 0;
-    CHECK_STATUS(value->GetFloat(&number));
-    return number;
-}
-
-std::string StringOf(IVariant* value) {
-    const char* text = nullptr;
-    std::uint64_t length = 0;
-    CHECK_STATUS(value->GetStringData(&text, &length));
-    return std::string(text, length);
+// The current value of a parameter, as T.
+template <class T>
+std::optional<T> CurrentValue(IParameterCollection* filter, std::string_view name) {
+    IParameter* parameter = nullptr;
+    CHECK_STATUS(filter->FindParameter(name.data(), name.size(), &parameter));
+    InterfacePtr<IVariant> value = NewValue();
+    CHECK_STATUS(parameter->GetValue(value.Get()));
+    return VariantValue<T>(value.Get());
 }
 
 // Sets a parameter's current value; the filter keeps it pending.
@@ -98,10 +95,10 @@ void Run(ComponentLibrary& library, const std::string& path) {
     Expect(static_cast<bool>(mask), "the library makes an image buffer");
     CHECK_STATUS(mask->Allocate(8, 8, 1, TYPE_BYTE));
 
-    Set(filter.Get(), "Gain", example::FloatValue(2.5f).Get());
-    Set(filter.Get(), "Passes", example::Int32Value(3).Get());
-    Set(filter.Get(), "Label", example::StringValue("night").Get());
-    Set(filter.Get(), "Opacity", example::ObjectValue(mask.Get()).Get());
+    Set(filter.Get(), "Gain", MakeVariant(2.5f).Get());
+    Set(filter.Get(), "Passes", MakeVariant(3).Get());
+    Set(filter.Get(), "Label", MakeVariant("night").Get());
+    Set(filter.Get(), "Opacity", MakeVariant(mask.Get()).Get());
 
     std::printf("parameters of %s, set:\n", example::kExposureFilterClassName.data());
     std::uint64_t pending = 0;
@@ -119,7 +116,7 @@ void Run(ComponentLibrary& library, const std::string& path) {
     InterfacePtr<IOutputArchive> output;
     CHECK_STATUS(CreateCommonObject<IOutputArchiveFactory>()->CreateArchive(
         1, "1.0", 3, "exposure filter", 15, output.Put()));
-    output.AddVariant("Filter", example::ObjectValue(filter.Get()).Get());
+    output.AddVariant("Filter", MakeVariant(filter.Get()).Get());
     CHECK_STATUS(output->Close());
     CHECK_STATUS(output->SaveToFile(path.data(), path.size()));
 
@@ -131,27 +128,25 @@ void Run(ComponentLibrary& library, const std::string& path) {
     bool valid = false;
     CHECK_STATUS(input->IsValid(&valid));
     Expect(valid, "the saved document loads");
-    InterfacePtr<IVariant> unknown = example::NewValue();
+    InterfacePtr<IVariant> unknown = NewValue();
     Expect(input->GetVariant("Filter", 6, unknown.Get()) != STATUS_OK,
            "without the component's factory the filter does not read back");
     CHECK_STATUS(input->AddObjectFactory(factory.Get()));
-    InterfacePtr<IVariant> restored = example::NewValue();
+    InterfacePtr<IVariant> restored = NewValue();
     input.GetVariant("Filter", restored.Get());
-    InterfacePtr<IInterface> restoredObject;
-    CHECK_STATUS(restored->GetInterface(restoredObject.Put()));
-    InterfacePtr<IExposureFilter> copy = restoredObject.As<IExposureFilter>();
+    const auto restoredObject = VariantValue<InterfacePtr<IInterface>>(restored.Get());
+    Expect(restoredObject.has_value(), "the document holds an object");
+    InterfacePtr<IExposureFilter> copy = restoredObject->As<IExposureFilter>();
     Expect(copy != filter, "reading makes a new filter");
 
     std::printf("parameters read back:\n");
     ListAndCommit(copy.Get(), false);
-    Expect(FloatOf(CurrentValue(copy.Get(), "Gain").Get()) == 2.5f, "Gain reads back");
-    std::int32_t passes = 0;
-    CHECK_STATUS(CurrentValue(copy.Get(), "Passes")->GetInt32(&passes));
-    Expect(passes == 3, "Passes reads back");
-    Expect(StringOf(CurrentValue(copy.Get(), "Label").Get()) == "night", "Label reads back");
-    InterfacePtr<IInterface> opacity;
-    CHECK_STATUS(CurrentValue(copy.Get(), "Opacity")->GetInterface(opacity.Put()));
-    InterfacePtr<IImageBuffer> restoredMask = opacity.TryAs<IImageBuffer>();
+    Expect(CurrentValue<float>(copy.Get(), "Gain") == 2.5f, "Gain reads back");
+    Expect(CurrentValue<std::int32_t>(copy.Get(), "Passes") == 3, "Passes reads back");
+    Expect(CurrentValue<std::string>(copy.Get(), "Label") == "night", "Label reads back");
+    const auto opacity = CurrentValue<InterfacePtr<IInterface>>(copy.Get(), "Opacity");
+    Expect(opacity.has_value(), "Opacity holds an object");
+    InterfacePtr<IImageBuffer> restoredMask = opacity->TryAs<IImageBuffer>();
     Expect(restoredMask && restoredMask != mask, "Opacity reads back as a new image buffer");
     bool allocated = true;
     CHECK_STATUS(restoredMask->IsAllocated(&allocated));

@@ -4,29 +4,14 @@
 
 #include "ITestProbe.h"
 #include "zu/common/api/Component.h"
-#include "zu/common/api/CreateCommonObject.h"
-#include "zu/common/api/IVariant.h"
 #include "zu/common/api/ValueSourceImpl.h"
+#include "zu/common/api/VariantValues.h"
 
 namespace zu::common::test {
 namespace {
 
 using namespace abi;
 using namespace abi::impl_1_5d;
-
-InterfacePtr<IVariant> Default(float level) {
-    InterfacePtr<IVariant> value = CreateCommonObject<IVariant>();
-    if (!value) THROW_STATUS(STATUS_ERROR);
-    CHECK_STATUS(value->SetFloat(level));
-    return value;
-}
-
-InterfacePtr<IVariant> Default(std::string_view text) {
-    InterfacePtr<IVariant> value = CreateCommonObject<IVariant>();
-    if (!value) THROW_STATUS(STATUS_ERROR);
-    CHECK_STATUS(value->SetString(text.data(), text.size()));
-    return value;
-}
 
 class Probe final
     : public ImplementWithMixins<Probe,
@@ -39,8 +24,8 @@ public:
     static constexpr std::string_view SourceName = "Probe";
 
     Probe() {
-        CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, std::nullopt, 0, Default(0.5f).Get()));
-        CHECK_STATUS(AddParameter("Name", TYPE_STRING, std::nullopt, 0, Default("probe").Get()));
+        CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, std::nullopt, 0, MakeVariant(0.5f).Get()));
+        CHECK_STATUS(AddParameter("Name", TYPE_STRING, std::nullopt, 0, MakeVariant("probe").Get()));
     }
 };
 
