@@ -303,10 +303,13 @@ private:
 // The document text of a closed archive, made without the interpreter's lock.
 py::str DocumentText(abi::IOutputArchive* archive) {
     std::shared_ptr<Variant> text = NewVariant();
+    // Held here too: another thread may release the Python object meanwhile.
+    const InterfacePtr<abi::IOutputArchive> held(archive);
+    abi::IVariant* target = text->Get();
     Status status;
     {
         py::gil_scoped_release unlocked;
-        status = archive->SaveToVariant(0, 0, text->Get());
+        status = held->SaveToVariant(0, 0, target);
     }
     Check(status, "IOutputArchive::SaveToVariant");
     const char* data = nullptr;
@@ -317,10 +320,11 @@ py::str DocumentText(abi::IOutputArchive* archive) {
 
 void SaveArchive(abi::IOutputArchive* archive, py::handle pathArgument) {
     const std::string_view path = Utf8(pathArgument, "a path");
+    const InterfacePtr<abi::IOutputArchive> held(archive);  // as in DocumentText
     Status status;
     {
         py::gil_scoped_release unlocked;
-        status = archive->SaveToFile(path.data(), path.size());
+        status = held->SaveToFile(path.data(), path.size());
     }
     Check(status, "IOutputArchive::SaveToFile");
 }

@@ -133,3 +133,27 @@ def test_large_documents_round_trip():
     members = {"Member%06d" % i: i * 0.5 for i in range(20000)}
     document = zucommon.loads(zucommon.dumps(members))
     assert document.members == members
+
+
+def test_documents_read_and_written_on_several_threads_at_once():
+    import threading
+
+    members = {"Member%05d" % i: zucommon.Variant([i, i, i], DataType.VEC3_INT32) for i in range(3000)}
+    text = zucommon.dumps(members)
+    results, failures = [], []
+
+    def work():
+        try:
+            for _ in range(5):
+                document = zucommon.loads(text)
+                written = zucommon.dumps({k: zucommon.Variant(v, DataType.VEC3_INT32) for k, v in document.items()})
+                results.append(written == text and document["Member02999"].tolist() == [2999] * 3)
+        except Exception as error:  # pragma: no cover - reported below
+            failures.append(error)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not failures and len(results) == 20 and all(results)
