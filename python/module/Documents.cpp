@@ -59,9 +59,16 @@ bool IsHeaderMember(std::string_view key) {
     return key == "Format" || key == "Version" || key == "Version String";
 }
 
+// The two members of a serialised value, as interned Python strings.
+struct ValueKeys {
+    py::object type = py::reinterpret_steal<py::object>(PyUnicode_InternFromString("Type"));
+    py::object data = py::reinterpret_steal<py::object>(PyUnicode_InternFromString("Data"));
+};
+
 bool HoldsSerialisedValue(PyObject* node) {
-    return PyDict_Check(node) && PyDict_GetItemString(node, "Type") != nullptr &&
-           PyDict_GetItemString(node, "Data") != nullptr;
+    static const ValueKeys* keys = new ValueKeys();  // kept for the interpreter's life
+    return PyDict_Check(node) && PyDict_GetItem(node, keys->type.ptr()) != nullptr &&
+           PyDict_GetItem(node, keys->data.ptr()) != nullptr;
 }
 
 // Walks the parsed tree of a document beside the archive: containers become
@@ -85,8 +92,8 @@ public:
                 (*header)[key] = py::handle(value);
                 continue;
             }
-            m_path.emplace_back(text);
-            members[key] = Member(value, text, 0, false);
+            m_path.push_back({key, 0});
+            PyDict_SetItem(members.ptr(), key, Member(value, text, 0, false).ptr());
             m_path.pop_back();
         }
         return members;
@@ -97,7 +104,7 @@ private:
         py::list elements;
         const Py_ssize_t count = PyList_GET_SIZE(node.ptr());
         for (Py_ssize_t i = 0; i < count; ++i) {
-            m_path.push_back("[" + std::to_string(i) + "]");
+            m_path.push_back({nullptr, i});
             elements.append(Member(PyList_GET_ITEM(node.ptr(), i), {}, static_cast<std::uint64_t>(i), true));
             m_path.pop_back();
         }
@@ -133,9 +140,13 @@ private:
 
     std::string Path() const {
         std::string path;
-        for (const std::string& part : m_path) {
-            if (!path.empty() && part.front() != '[') path += '/';
-            path += part;
+        for (const auto& [key, index] : m_path) {
+            if (key == nullptr) {
+                path += "[" + std::to_string(index) + "]";
+                continue;
+            }
+            if (!path.empty()) path += '/';
+            path += Utf8(key, "a key");
         }
         return path;
     }
@@ -143,7 +154,8 @@ private:
     abi::IInputArchive* m_archive;
     bool m_typed;
     std::shared_ptr<Variant> m_scratch;
-    std::vector<std::string> m_path;
+    // The members and elements entered, for messages: a key, or null and an index.
+    std::vector<std::pair<PyObject*, Py_ssize_t>> m_path;
 };
 
 // Why the archive refused its document, as its diagnostics say.
