@@ -11,8 +11,8 @@
 
 namespace zu::common::detail {
 
-// The archive behind a holder; an empty holder raises STATUS_INVALID_ARGUMENT
-// instead of being called through.
+/// The archive behind a holder; an empty holder raises STATUS_INVALID_ARGUMENT
+/// instead of being called through.
 template <class Holder>
 auto* HeldArchive(const Holder& holder, const char* file, std::uint64_t line) {
     auto* archive = holder.Get();
@@ -21,9 +21,9 @@ auto* HeldArchive(const Holder& holder, const char* file, std::uint64_t line) {
     return archive;
 }
 
-// Leaves an entered archive scope (through the holder's member LeaveScope)
-// when destroyed, where a failure is swallowed; Leave does it earlier and
-// raises. Holds its own reference to the archive until the scope is left.
+/// Leaves an entered archive scope (through the holder's member LeaveScope)
+/// when destroyed, where a failure is swallowed; Leave does it earlier and
+/// raises. Holds its own reference to the archive until the scope is left.
 template <class Holder, auto LeaveScope>
 class [[nodiscard]] ArchiveScope {
 public:
@@ -42,8 +42,8 @@ public:
         }
     }
 
-    // Leaves the scope now, once: the reference is dropped whether or not
-    // the archive accepts.
+    /// Leaves the scope now, once: the reference is dropped whether or not
+    /// the archive accepts.
     void Leave() {
         Holder archive(std::move(m_archive));
         if (archive) (archive.*LeaveScope)();

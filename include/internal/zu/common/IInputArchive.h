@@ -16,31 +16,36 @@
 
 namespace zu::common {
 
+/// The methods of InterfacePtr<IInputArchive>. Each calls the archive and,
+/// when the status is not STATUS_OK, raises Exception with that status, the
+/// call's text and this header as file; an empty holder raises
+/// STATUS_INVALID_ARGUMENT without a call.
 template <class Holder>
 class InterfacePtrMethods<Holder, abi::IInputArchive> {
 public:
+    /// Whether the current scope is an object.
     bool IsCurrentObject() const {
         bool isObject = false;
         CHECK_STATUS_AT(kFile, Interface<Self>()->IsCurrentObject(&isObject));
         return isObject;
     }
 
-    // Leaves the current scope.
+    /// Leaves the current scope.
     void LeaveScope() const {
         bool isRoot = false;
         CHECK_STATUS_AT(kFile, Interface<Self>()->End(&isRoot));
     }
 
-    // Leaves the entered member when it goes out of scope.
+    /// Leaves the entered member when it goes out of scope.
     using Scope = detail::ArchiveScope<Holder, &InterfacePtrMethods::LeaveScope>;
 
-    // Enters the member named key of the current object.
+    /// Enters the member named key of the current object.
     Scope Begin(std::string_view key) const {
         CHECK_STATUS_AT(kFile, Interface<Self>()->Begin(key.data(), key.length()));
         return Scope(static_cast<const Self&>(*this));
     }
 
-    // The new object, with the reference the archive handed out.
+    /// The new object, with the reference the archive handed out.
     InterfacePtr<abi::IInterface> CreateObject(std::string_view name, const UUID* uuid) const {
         InterfacePtr<abi::IInterface> ptr;
         CHECK_STATUS_AT(kFile,
@@ -48,13 +53,15 @@ public:
         return ptr;
     }
 
-    // Whether the member exists and is not null.
+    /// Whether the member exists and is not null.
     bool HasValue(std::string_view key) const {
         bool result = false;
         CHECK_STATUS_AT(kFile, Interface<Self>()->HasValue(key.data(), key.length(), &result));
         return result;
     }
 
+    /// The scalar member of the value type Type (bool, char, the integers,
+    /// float, double, unsigned char), converted as the archive reads numbers.
     template <class Type>
     Type GetScalar(std::string_view key) const {
         Type value{};
@@ -62,7 +69,7 @@ public:
         return value;
     }
 
-    // The bytes of a string member, valid while the archive lives.
+    /// The bytes of a string member, valid while the archive lives.
     std::string_view GetStringView(std::string_view key) const {
         const char* ptr = nullptr;
         std::uint64_t length = 0;
@@ -70,8 +77,8 @@ public:
         return std::string_view(ptr, length);
     }
 
-    // A value record; elements the archive does not write keep the record's
-    // default (zeros, or the identity for a matrix).
+    /// A value record; elements the archive does not write keep the record's
+    /// default (zeros, or the identity for a matrix).
     template <class Type>
     Type GetAggregate(std::string_view key) const {
         Type value{};
@@ -79,7 +86,7 @@ public:
         return value;
     }
 
-    // A string or numeric array: its size first, then its elements.
+    /// A string or numeric array: its size first, then its elements.
     template <class Type>
     Type GetArray(std::string_view key) const {
         std::uint64_t size = 0;
@@ -90,7 +97,7 @@ public:
         return container;
     }
 
-    // Lets the variant read itself from the member.
+    /// Lets the variant read itself from the member.
     void GetVariant(std::string_view key, abi::IVariant* variant) const {
         CHECK_STATUS_AT(kFile, Interface<Self>()->GetVariant(key.data(), key.length(), variant));
     }

@@ -6,12 +6,18 @@
 namespace zu::common::abi {
 inline namespace v1_5d {
 
+/// Makes input archives; holds no state and may be shared between threads.
 class IInputArchiveFactory : public DeclareInterface<0x0ac39686, 0x4f62, 0x5188, 0xa1, 0xdd, 0x8ca7, 0xbe1e888c, IInterface> {
 public:
-    // The result is an archive even when the document cannot be read or
-    // parsed; IsValid tells.
+    /// A new archive of the document in the file (UTF-8 path), with one
+    /// reference: also when the file cannot be read or parsed, which IsValid
+    /// then tells. A null result gives STATUS_INVALID_ARGUMENT; otherwise the
+    /// result is set to null first, and a null or empty path gives
+    /// STATUS_INVALID_ARGUMENT, a path that cannot be converted STATUS_ERROR.
     virtual Status CreateFromFile(const char* path, std::uint64_t pathLength,
                                   std::int32_t creationValue, IInputArchive** result) noexcept = 0;
+    /// As CreateFromFile, from the document text in memory; only whitespace
+    /// may follow the document.
     virtual Status CreateFromText(const char* text, std::uint64_t textLength,
                                   std::int32_t creationValue, IInputArchive** result) noexcept = 0;
 

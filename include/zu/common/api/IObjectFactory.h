@@ -5,9 +5,14 @@
 namespace zu::common::abi {
 inline namespace v1_5d {
 
+/// Makes objects by class name and class id, as reading a document needs.
 class IObjectFactory : public DeclareInterface<0x00eacdca, 0x1f2a, 0x5314, 0x9d, 0xa9, 0xe2bb, 0x39b830a7, IInterface> {
 public:
-    // Creates an object of the named class; the result carries one reference.
+    /// Creates an object of the named class; the result carries one reference.
+    /// A factory that makes no such object gives STATUS_NO_INTERFACE with a
+    /// null result. The input archive asks the factories registered on it,
+    /// newest first, then the creation function with the class id alone; a
+    /// null result pointer or an empty name gives STATUS_INVALID_ARGUMENT.
     virtual Status CreateObject(const char* className, std::uint64_t classNameLength,
                                 const UUID* classId, IInterface** result) noexcept = 0;
 

@@ -6,9 +6,12 @@
 namespace zu::common::abi {
 inline namespace v1_5d {
 
+/// Makes output archives; holds no state and may be shared between threads.
 class IOutputArchiveFactory : public DeclareInterface<0x01d91f2c, 0x9791, 0x5261, 0x9e, 0xad, 0x43ca, 0x9d28d134, IInterface> {
 public:
-    // An empty archive whose document header carries the three values.
+    /// A new, open archive with one reference, whose document header carries
+    /// the three values. A null or empty version string or format name, or a
+    /// null result, gives STATUS_INVALID_ARGUMENT with the result untouched.
     virtual Status CreateArchive(std::uint32_t version, const char* versionString,
                                  std::uint64_t versionStringLength, const char* formatName,
                                  std::uint64_t formatNameLength,

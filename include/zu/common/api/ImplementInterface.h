@@ -9,40 +9,44 @@
 
 namespace zu::common {
 
-// Lifetime by reference count: born with one reference, destroyed by the
-// Release that brings the count to zero, through any interface pointer. The
-// virtual destructor follows the last operation of I1 in the primary table.
+/// Lifetime by reference count: born with one reference, destroyed by the
+/// Release that brings the count to zero, through any interface pointer. The
+/// virtual destructor follows the last operation of I1 in the primary table.
 template <class Impl, class... I>
 class RefCounted : public I... {
 public:
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
 
+    /// Adds one reference atomically; returns the new count.
     std::uint32_t AddRef() noexcept override {
         return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 
+    /// Drops one reference atomically; at 0 destroys the object. Returns the
+    /// new count.
     std::uint32_t Release() noexcept override {
         const std::uint32_t count = DropReference();
         if (count == 0) delete this;
         return count;
     }
 
+    /// The count, which other threads may change at any time.
     std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
 
-    // Nothing else can reach the object any more: no ordering to keep.
+    /// Nothing else can reach the object any more: no ordering to keep.
     virtual ~RefCounted() { m_refCount.fetch_sub(1, std::memory_order_relaxed); }
 
 protected:
     RefCounted() noexcept = default;
 
-    // Drops one reference and returns the count left. At 0 the caller must
-    // destroy the object; the count reads 1 meanwhile, so that a reference
-    // taken and dropped during destruction cannot destroy it again.
+    /// Drops one reference and returns the count left. At 0 the caller must
+    /// destroy the object; the count reads 1 meanwhile, so that a reference
+    /// taken and dropped during destruction cannot destroy it again.
     std::uint32_t DropReference() noexcept {
-        // Whatever other holders wrote happens before the destruction.
+        /// Whatever other holders wrote happens before the destruction.
         const std::uint32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        // The last holder is alone with the object: a plain store.
+        /// The last holder is alone with the object: a plain store.
         if (count == 0) m_refCount.store(1, std::memory_order_relaxed);
         return count;
     }
@@ -51,19 +55,23 @@ private:
     std::atomic<std::uint32_t> m_refCount{1};
 };
 
-// Lifetime owned elsewhere: reference counting is a no-op, and the owner
-// destroys the object with Destroy (which follows the last operation of I1)
-// or its deleting destructor.
+/// Lifetime owned elsewhere: reference counting is a no-op, and the owner
+/// destroys the object with Destroy (which follows the last operation of I1)
+/// or its deleting destructor.
 template <class Impl, class... I>
 class RefCountingDisabled : public I... {
 public:
     RefCountingDisabled(const RefCountingDisabled&) = delete;
     RefCountingDisabled& operator=(const RefCountingDisabled&) = delete;
 
+    /// Returns 2; changes nothing.
     std::uint32_t AddRef() noexcept override { return 2; }
+    /// Returns 1; never destroys the object.
     std::uint32_t Release() noexcept override { return 1; }
+    /// Returns 2.
     std::uint32_t GetRefCount() noexcept override { return 2; }
 
+    /// Destroys the object; for its owner only.
     virtual void Destroy() noexcept { delete this; }
     virtual ~RefCountingDisabled() = default;
 
@@ -71,8 +79,8 @@ protected:
     RefCountingDisabled() noexcept = default;
 };
 
-// Whether objects of Impl count references; specialise to false_type for a
-// class whose owner decides its lifetime.
+/// Whether objects of Impl count references; specialise to false_type for a
+/// class whose owner decides its lifetime.
 template <class Impl>
 struct UsesReferenceCounting : std::true_type {};
 
@@ -87,21 +95,26 @@ struct FirstOf {
 };
 }  // namespace detail
 
-// Implements query, identity and the reserved slot for Impl from its
-// interface list. Queries try I1..In in order, each with its base chain, so
-// any id on I1's chain (IInterface included) selects the primary pointer.
-// Impl provides `static constexpr std::string_view ClassName`; its class id is
-// the id of I1.
+/// Implements query, identity and the reserved slot for Impl from its
+/// interface list. Queries try I1..In in order, each with its base chain, so
+/// any id on I1's chain (IInterface included) selects the primary pointer.
+/// Impl provides `static constexpr std::string_view ClassName`; its class id is
+/// the id of I1.
 template <class Impl, class... I>
 class ImplementInterface : public LifetimeMixin<Impl, I...> {
 public:
+    /// The first interface of the list, whose pointer is the primary one.
     using PrimaryInterface = typename detail::FirstOf<I...>::type;
 
+    /// The class id: the id of the first interface.
     static constexpr UUID ClassId = PrimaryInterface::IID;
 
-    // Whether an object of this class answers queries for id.
+    /// Whether an object of this class answers queries for id.
     static constexpr bool Answers(const UUID& id) noexcept { return (I::MatchesId(id) || ...); }
 
+    /// Out receives the pointer of the first listed interface whose chain holds
+    /// iid, with a reference, or null with STATUS_NO_INTERFACE; a null iid or
+    /// out gives STATUS_INVALID_ARGUMENT, out untouched.
     Status QueryInterface(const UUID* iid, void** out) noexcept override {
         if (iid == nullptr || out == nullptr) return STATUS_INVALID_ARGUMENT;
         abi::IInterface* found = Find(*iid);
@@ -111,14 +124,19 @@ public:
         return STATUS_OK;
     }
 
+    /// Whether QueryInterface would succeed; a null iid or out gives
+    /// STATUS_INVALID_ARGUMENT.
     Status SupportsInterface(const UUID* iid, bool* out) noexcept override {
         if (iid == nullptr || out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = Answers(*iid);
         return STATUS_OK;
     }
 
+    /// Always STATUS_NOT_IMPLEMENTED.
     Status Reserved() noexcept override { return STATUS_NOT_IMPLEMENTED; }
 
+    /// Impl::ClassName and its length, through each out that is not null;
+    /// always STATUS_OK.
     Status GetClassName(const char** name, std::uint64_t* length) noexcept override {
         constexpr std::string_view className = Impl::ClassName;
         if (name != nullptr) *name = className.data();
@@ -126,14 +144,16 @@ public:
         return STATUS_OK;
     }
 
+    /// The class id; a null out gives STATUS_INVALID_ARGUMENT.
     Status GetClassUuid(UUID* out) noexcept override {
         if (out == nullptr) return STATUS_INVALID_ARGUMENT;
         *out = ClassId;
         return STATUS_OK;
     }
 
-    // The object's primary pointer, which is also its IInterface pointer.
+    /// The object's primary pointer, which is also its IInterface pointer.
     PrimaryInterface* GetPrimaryInterface() noexcept { return this; }
+    /// The same pointer, typed as IInterface.
     abi::IInterface* GetIInterface() noexcept { return GetPrimaryInterface(); }
 
 protected:

@@ -6,13 +6,13 @@ namespace zu::common {
 
 namespace detail {
 
-// Carries an interface list through mixin templates.
+/// Carries an interface list through mixin templates.
 template <class... I>
 struct InterfaceList {};
 
 inline namespace v1_5d {
 
-// The bottom of a mixin stack.
+/// The bottom of a mixin stack.
 template <class Impl, class List>
 class BaseImplementInterface;
 
@@ -27,9 +27,9 @@ protected:
 
 inline namespace v1_5d {
 
-// Impl assembled from the mixin M stacked on the interface implementation:
-// M<Impl, List, Base> derives from Base, so mixins stack by deriving from one
-// another over the same Base.
+/// Impl assembled from the mixin M stacked on the interface implementation:
+/// M<Impl, List, Base> derives from Base, so mixins stack by deriving from one
+/// another over the same Base.
 template <class Impl, class List, template <class, class, class> class M>
 class ImplementWithMixins : public M<Impl, List, detail::BaseImplementInterface<Impl, List>> {
 protected:
