@@ -49,11 +49,10 @@ private:
 
 }  // namespace zu::common
 
-/// Evaluates an interface call once and raises its own status, with the call's
-/// source text as message, when it fails. The _AT form names the file, for
-/// headers whose exception file must not depend on how they were included.
-/// Each form stringises the call itself: passed on to another macro first, the
-/// call would arrive with its macros already expanded.
+/// Evaluates an interface call once and, when its status is not STATUS_OK,
+/// raises Exception with that status, text as message, file and the line.
+/// The check macros below stringise the call themselves: passed on to another
+/// macro first, the call would arrive with its macros already expanded.
 #define ZU_CHECK_STATUS_WITH_TEXT(file, call, text)                                         \
     do {                                                                                    \
         const ::zu::common::Status zuCheckedStatus_ = (call);                               \
@@ -61,8 +60,13 @@ private:
             ::zu::common::ThrowException(zuCheckedStatus_, (text), (file), __LINE__);       \
     } while (false)
 
+/// As CHECK_STATUS, naming the file: for headers, whose exception file must
+/// not depend on how they were included.
 #define CHECK_STATUS_AT(file, call) ZU_CHECK_STATUS_WITH_TEXT(file, call, #call)
 
+/// Evaluates an interface call once and, when its status is not STATUS_OK,
+/// raises Exception with that status, the call's source text as message, and
+/// this file and line.
 #define CHECK_STATUS(call) ZU_CHECK_STATUS_WITH_TEXT(__FILE__, call, #call)
 
 /// Raises the given status with the enumerator's own name as message.
