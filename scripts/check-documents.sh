@@ -25,7 +25,10 @@ fi
 
 "$build/tools/zucommon" demo "$work/demo.json" >/dev/null
 "$build/examples/consumer-cmake/zucommon_cmake_consumer" "$work/consumer-settings.json" >/dev/null
+"$build/examples/component/exposure_filter_host" "$build/examples/component/libexposure_filter.so" \
+    "$work/component-filter.json" >/dev/null
 "$build/tests/zucommon_document_exchange" write "$work/exchange.json"
 
 /usr/bin/python3 scripts/check-documents.py --tool "$build/tools/zucommon" \
-    "$kept" "$work/demo.json" "$work/consumer-settings.json" "$work/exchange.json"
+    "$kept" "$work/demo.json" "$work/consumer-settings.json" "$work/component-filter.json" \
+    "$work/exchange.json"

@@ -2,7 +2,8 @@
 // run time, creates a filter through the component's factory, lists and sets
 // its parameters, commits them, saves the filter in a document and reads it
 // back with the component's factory registered on the input archive.
-// Usage: exposure_filter_host COMPONENT_LIBRARY
+// Usage: exposure_filter_host COMPONENT_LIBRARY [DOCUMENT] (the document is kept
+// when named; otherwise it goes to a temporary file, removed afterwards)
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -154,11 +155,15 @@ void Run(ComponentLibrary& library, const std::string& path) {
     std::printf("every value read back\n");
 }
 
-int Main(const std::string& libraryPath) {
+// Saves into a temporary file, removed afterwards, or into documentPath,
+// which is kept, when one is given.
+int Main(const std::string& libraryPath, const std::string& documentPath) {
+    const bool keep = !documentPath.empty();
     const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("exposure-filter-" + std::to_string(std::random_device()()) + ".json"))
-            .string();
+        keep ? documentPath
+             : (std::filesystem::temp_directory_path() /
+                ("exposure-filter-" + std::to_string(std::random_device()()) + ".json"))
+                   .string();
     int result = 1;
     // The library outlives every object it made: they are all gone when Run
     // returns.
@@ -178,7 +183,7 @@ int Main(const std::string& libraryPath) {
         std::fprintf(stderr, "%s\n", error.what());
     }
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    if (!keep) std::filesystem::remove(path, ignored);
     return result;
 }
 
@@ -187,18 +192,18 @@ int Main(const std::string& libraryPath) {
 #if defined(_WIN32)
 // wmain receives the path as UTF-16, whatever the system's code page.
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: exposure_filter_host COMPONENT_LIBRARY\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: exposure_filter_host COMPONENT_LIBRARY [DOCUMENT]\n");
         return 2;
     }
-    return Main(Utf16ToUtf8(argv[1]));
+    return Main(Utf16ToUtf8(argv[1]), argc == 3 ? Utf16ToUtf8(argv[2]) : std::string());
 }
 #else
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: exposure_filter_host COMPONENT_LIBRARY\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: exposure_filter_host COMPONENT_LIBRARY [DOCUMENT]\n");
         return 2;
     }
-    return Main(argv[1]);
+    return Main(argv[1], argc == 3 ? argv[2] : std::string());
 }
 #endif
