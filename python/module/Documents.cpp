@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "Shape.h"
 #include "Values.h"
 
 namespace zucommon::python {
@@ -59,68 +60,73 @@ bool IsHeaderMember(std::string_view key) {
     return key == "Format" || key == "Version" || key == "Version String";
 }
 
-// The two members of a serialised value, as interned Python strings.
-struct ValueKeys {
-    py::object type = py::reinterpret_steal<py::object>(PyUnicode_InternFromString("Type"));
-    py::object data = py::reinterpret_steal<py::object>(PyUnicode_InternFromString("Data"));
-};
-
-bool HoldsSerialisedValue(PyObject* node) {
-    static const ValueKeys* keys = new ValueKeys();  // kept for the interpreter's life
-    return PyDict_Check(node) && PyDict_GetItem(node, keys->type.ptr()) != nullptr &&
-           PyDict_GetItem(node, keys->data.ptr()) != nullptr;
-}
-
-// Walks the parsed tree of a document beside the archive: containers become
-// dicts and lists, and every serialised value is read by the archive into a
+// Walks the shape of a document beside the archive: containers become dicts
+// and lists, and every serialised value is read by the archive into a
 // Variant, so that values decode as the library reads them.
 class Decoder {
 public:
-    Decoder(abi::IInputArchive* archive, bool typed) : m_archive(archive), m_typed(typed) {
+    Decoder(const std::vector<ShapeNode>& nodes, abi::IInputArchive* archive, bool typed)
+        : m_nodes(nodes), m_archive(archive), m_typed(typed) {
         if (!typed) m_scratch = NewVariant();
     }
 
-    // The members of the archive's current object, from its parsed node.
-    py::dict Members(py::handle node, bool skipHeader, py::dict* header) {
+    // The root's members, the header's apart.
+    py::dict Root(py::dict& header) {
+        std::size_t i = 1;
+        return Members(i, m_nodes.front().end, &header);
+    }
+
+private:
+    py::dict Members(std::size_t& i, std::size_t end, py::dict* header) {
         py::dict members;
-        PyObject* key = nullptr;
-        PyObject* value = nullptr;
-        Py_ssize_t position = 0;
-        while (PyDict_Next(node.ptr(), &position, &key, &value)) {
-            const std::string_view text = Utf8(key, "a key");
-            if (skipHeader && IsHeaderMember(text)) {
-                (*header)[key] = py::handle(value);
-                continue;
-            }
-            m_path.push_back({key, 0});
-            PyDict_SetItem(members.ptr(), key, Member(value, text, 0, false).ptr());
+        while (i < end) {
+            const ShapeNode& node = m_nodes[i];
+            py::str key = Text(node.key.data(), node.key.size());
+            m_path.push_back({&node.key, 0});
+            py::object value = Member(i, node.key, 0, false);
             m_path.pop_back();
+            py::dict& target = header != nullptr && IsHeaderMember(node.key) ? *header : members;
+            PyDict_SetItem(target.ptr(), key.ptr(), value.ptr());
         }
         return members;
     }
 
-private:
-    py::list Elements(py::handle node) {
+    py::list Elements(std::size_t& i, std::size_t end) {
         py::list elements;
-        const Py_ssize_t count = PyList_GET_SIZE(node.ptr());
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            m_path.push_back({nullptr, i});
-            elements.append(Member(PyList_GET_ITEM(node.ptr(), i), {}, static_cast<std::uint64_t>(i), true));
+        for (std::uint64_t index = 0; i < end; ++index) {
+            m_path.push_back({nullptr, index});
+            elements.append(Member(i, {}, index, true));
             m_path.pop_back();
         }
         return elements;
     }
 
-    py::object Member(PyObject* node, std::string_view key, std::uint64_t index, bool isElement) {
+    // The node at i, which the walk then leaves behind.
+    py::object Member(std::size_t& i, std::string_view key, std::uint64_t index, bool isElement) {
         RecursionGuard guard(" while reading a document");
-        if (HoldsSerialisedValue(node)) return Value(key, index, isElement);
-        const bool object = PyDict_Check(node);
-        if (!object && !PyList_Check(node)) return py::reinterpret_borrow<py::object>(node);
-        Enter(key, index, isElement);
-        py::object content = object ? py::object(Members(node, false, nullptr)) : py::object(Elements(node));
-        bool isRoot = false;
-        Check(m_archive->End(&isRoot), "IInputArchive::End");
-        return content;
+        const ShapeNode& node = m_nodes[i++];
+        switch (node.kind) {
+            case ShapeNode::Kind::Value:
+                i = node.end;
+                return Value(key, index, isElement);
+            case ShapeNode::Kind::Object:
+            case ShapeNode::Kind::Array: {
+                Enter(key, index, isElement);
+                py::object content = node.kind == ShapeNode::Kind::Object
+                                         ? py::object(Members(i, node.end, nullptr))
+                                         : py::object(Elements(i, node.end));
+                bool isRoot = false;
+                Check(m_archive->End(&isRoot), "IInputArchive::End");
+                return content;
+            }
+            case ShapeNode::Kind::Null: return py::none();
+            case ShapeNode::Kind::Bool: return py::bool_(node.flag);
+            case ShapeNode::Kind::Integer: return py::int_(node.integer);
+            case ShapeNode::Kind::Unsigned: return py::int_(node.unsignedInteger);
+            case ShapeNode::Kind::Float: return py::float_(node.number);
+            case ShapeNode::Kind::String: return Text(node.text.data(), node.text.size());
+        }
+        return py::none();
     }
 
     void Enter(std::string_view key, std::uint64_t index, bool isElement) {
@@ -134,8 +140,7 @@ private:
                                         : m_archive->GetVariant(key.data(), key.size(), variant->Get());
         if (status != zu::common::STATUS_OK) RaiseError(status, "IInputArchive::GetVariant at " + Path());
         if (m_typed) return py::cast(variant);
-        py::object value = ReadVariant(variant->Get());
-        return value;
+        return ReadVariant(variant->Get());
     }
 
     std::string Path() const {
@@ -146,16 +151,17 @@ private:
                 continue;
             }
             if (!path.empty()) path += '/';
-            path += Utf8(key, "a key");
+            path += *key;
         }
         return path;
     }
 
+    const std::vector<ShapeNode>& m_nodes;
     abi::IInputArchive* m_archive;
     bool m_typed;
     std::shared_ptr<Variant> m_scratch;
     // The members and elements entered, for messages: a key, or null and an index.
-    std::vector<std::pair<PyObject*, Py_ssize_t>> m_path;
+    std::vector<std::pair<const std::string*, std::uint64_t>> m_path;
 };
 
 // Why the archive refused its document, as its diagnostics say.
@@ -176,9 +182,10 @@ std::string Refusal(abi::IInputArchive* archive) {
     return reason;
 }
 
-// Reads a document: the library parses it (on a thread of its own, without
-// the interpreter's lock) while Python's json parses the same text for its
-// shape; then the two are walked together. Returns (header, members).
+// Reads a document: the library parses it on a thread of its own while this
+// one reads the same text's shape (the archive does not list its keys), both
+// without the interpreter's lock; then the two are walked together. Returns
+// (header, members).
 py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle factories) {
     std::string fileText;
     std::string_view text;
@@ -215,20 +222,12 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
         worker.join();
     };
 
-    py::object tree;
-    try {
-        // The shape, as Python's json reads it: from the first value on, as
-        // the library reads files (a leading byte-order mark skipped).
-        std::string_view shape = text;
-        if (shape.substr(0, 3) == "\xEF\xBB\xBF") shape.remove_prefix(3);
-        py::str decoded = Text(shape.data(), shape.size());
-        py::object decoder = py::module_::import("json").attr("JSONDecoder")();
-        py::object stripped = decoded.attr("lstrip")();
-        tree = decoder.attr("raw_decode")(stripped)[py::int_(0)];
-    } catch (...) {
-        // Whatever Python's json refuses the library refuses too; the
-        // library's verdict is the one reported.
-        tree = py::object();
+    // The shape, read beside the library's parse, without the interpreter's lock.
+    std::vector<ShapeNode> shape;
+    bool shaped = false;
+    {
+        py::gil_scoped_release unlocked;
+        shaped = ReadShape(text, shape);
     }
     join();
     Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile" : "IInputArchiveFactory::CreateFromText");
@@ -237,12 +236,11 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
     if (!valid) RaiseError(zu::common::STATUS_ERROR, "IInputArchive::IsValid (" + Refusal(archive.Get()) + ")");
     for (py::handle factory : factories)
         Check(archive->AddObjectFactory(FactoryArgument(factory)), "IInputArchive::AddObjectFactory");
-    if (!tree || !PyDict_Check(tree.ptr()))
+    if (!shaped || shape.empty() || shape.front().kind != ShapeNode::Kind::Object)
         RaiseError(zu::common::STATUS_ERROR, "reading the document's members");
 
     py::dict header;
-    Decoder decoder(archive.Get(), typed);
-    py::dict members = decoder.Members(tree, true, &header);
+    py::dict members = Decoder(shape, archive.Get(), typed).Root(header);
     return py::make_tuple(header, members);
 }
 
