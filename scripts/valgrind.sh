@@ -26,3 +26,11 @@ valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirec
     --soname-synonyms=somalloc=nouserintercepts \
     build/debug/tests/zucommon_unit_tests --gtest_filter="*${excluded:+-$excluded}" \
     --gtest_brief=1
+
+# A host that calls the library from a static destructor and an exit handler,
+# after the library's own teardown: those calls must be clean as well.
+probe_dir=$(mktemp -d)
+trap 'rm -rf "$probe_dir"' EXIT
+valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+    --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet \
+    build/debug/tests/zucommon_process_exit_probe "$probe_dir/saved at exit.json" >/dev/null

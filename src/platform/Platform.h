@@ -83,6 +83,17 @@ bool IsDebuggerPresent() noexcept;
 // included, whoever the caller is) and a folder are refused.
 bool ReplaceFileWithText(const std::filesystem::path& path, std::string_view text) noexcept;
 
+// --- Processes -------------------------------------------------------------
+
+// A step of forking the process: run before the fork, then in the parent or
+// in the child after it.
+using ForkStep = void (*)() noexcept;
+
+// Has the three steps run around every later fork of the process, for state
+// that a child must not share with its parent. Where processes cannot fork,
+// does nothing. False when they cannot be registered.
+bool WatchForks(ForkStep prepare, ForkStep inParent, ForkStep inChild) noexcept;
+
 // --- Memory ----------------------------------------------------------------
 
 // `size` bytes aligned to `alignment` (a power of two), or null when the

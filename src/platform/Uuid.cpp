@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "platform/UuidGenerator.h"
 
 #include <random>
@@ -5,9 +6,33 @@
 namespace zu::common {
 namespace {
 
+using abi::impl_1_5d::UuidGenerator;
+
 std::uint32_t ReadRandomDevice() {
     std::random_device device;
     return device();
+}
+
+// The process's generator lives in storage of its own and is never
+// destroyed, so that static destructors and exit handlers that run after the
+// library's own teardown still get identifiers.
+alignas(UuidGenerator) unsigned char g_generatorStorage[sizeof(UuidGenerator)];
+// Set once, before the fork steps that use it are registered.
+UuidGenerator* g_forkedGenerator = nullptr;
+
+void LockBeforeFork() noexcept { g_forkedGenerator->LockForFork(); }
+void UnlockInParent() noexcept { g_forkedGenerator->UnlockInParent(); }
+void UnlockInChild() noexcept { g_forkedGenerator->UnlockInChild(); }
+
+// Null when building it failed.
+UuidGenerator* BuildSharedGenerator() noexcept {
+    UuidGenerator* generator = UuidGenerator::CreateIn(
+        g_generatorStorage, &abi::impl_1_5d::GetUuidTimestamp, &ReadRandomDevice);
+    if (generator == nullptr) return nullptr;
+    g_forkedGenerator = generator;
+    // Without the fork steps a child would repeat its parent's identifiers.
+    if (!platform::WatchForks(&LockBeforeFork, &UnlockInParent, &UnlockInChild)) return nullptr;
+    return generator;
 }
 
 }  // namespace
@@ -15,11 +40,9 @@ std::uint32_t ReadRandomDevice() {
 inline namespace v1_5d {
 
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept {
-    using abi::impl_1_5d::UuidGenerator;
     // Null for the rest of the process when creation failed.
-    static const std::unique_ptr<UuidGenerator> generator =
-        UuidGenerator::Create(&abi::impl_1_5d::GetUuidTimestamp, &ReadRandomDevice);
-    if (!generator) {
+    static UuidGenerator* const generator = BuildSharedGenerator();
+    if (generator == nullptr) {
         out = Uuid{};
         return;
     }

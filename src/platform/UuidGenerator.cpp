@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <new>
 #include <random>
 
 namespace zu::common::abi::impl_1_5d {
@@ -67,17 +68,58 @@ std::string FormatUuid(const Uuid& uuid) {
     return text;
 }
 
-UuidGenerator::UuidGenerator(Clock clock, EntropySource entropy) : m_clock(clock) {
+UuidGenerator::UuidGenerator(Clock clock, EntropySource entropy)
+    : m_clock(clock), m_entropy(entropy) {
     const std::uint64_t t = m_clock();
-    std::mt19937 engine(entropy());
+    std::mt19937 engine(m_entropy());
     const std::uint64_t r1 = DrawFromEngine(engine);
     const std::uint64_t r2 = DrawFromEngine(engine);
-    m_streamA.Seed(r1 ^ t, ~t ^ reinterpret_cast<std::uintptr_t>(this));
-    m_streamB.Seed(~t ^ r2, t ^ reinterpret_cast<std::uintptr_t>(m_clock));
+    SeedStreams(t, r1, r2);
     m_lastTimestamp = m_clock();
     m_node = DrawNode();
     m_clockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
     m_initialClockSequence = m_clockSequence;
+}
+
+void UuidGenerator::SeedStreams(std::uint64_t t, std::uint64_t r1, std::uint64_t r2) noexcept {
+    m_streamA.Seed(r1 ^ t, ~t ^ reinterpret_cast<std::uintptr_t>(this));
+    m_streamB.Seed(~t ^ r2, t ^ reinterpret_cast<std::uintptr_t>(m_clock));
+}
+
+void UuidGenerator::Renew() noexcept {
+    const std::uint64_t t = m_clock();
+    // Without entropy the streams still leave the parent's: they continue
+    // from where the parent's were, reseeded with the child's clock.
+    std::uint64_t r1 = NextRandom();
+    std::uint64_t r2 = NextRandom();
+    try {
+        std::mt19937 engine(m_entropy());
+        r1 ^= DrawFromEngine(engine);
+        r2 ^= DrawFromEngine(engine);
+    } catch (...) {
+    }
+    SeedStreams(t, r1, r2);
+    m_node = DrawNode();
+    m_clockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
+    m_initialClockSequence = m_clockSequence;
+    m_renewPending = false;
+}
+
+UuidGenerator* UuidGenerator::CreateIn(void* storage, Clock clock, EntropySource entropy) noexcept {
+    try {
+        return new (storage) UuidGenerator(clock, entropy);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void UuidGenerator::LockForFork() noexcept { m_mutex.lock(); }
+
+void UuidGenerator::UnlockInParent() noexcept { m_mutex.unlock(); }
+
+void UuidGenerator::UnlockInChild() noexcept {
+    m_renewPending = true;
+    m_mutex.unlock();
 }
 
 std::unique_ptr<UuidGenerator> UuidGenerator::Create(Clock clock, EntropySource entropy) noexcept {
@@ -92,6 +134,7 @@ void UuidGenerator::Generate(Uuid& out) noexcept { GenerateAt(m_clock(), out); }
 
 void UuidGenerator::GenerateAt(std::uint64_t now, Uuid& out) noexcept {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_renewPending) Renew();
     if (now <= m_lastTimestamp) {
         m_clockSequence = static_cast<std::uint16_t>((m_clockSequence + 1U) % kClockSequenceRange);
         if (m_clockSequence == m_initialClockSequence) {

@@ -43,6 +43,9 @@ public:
 
     // A new generator, or null when creating it raised.
     static std::unique_ptr<UuidGenerator> Create(Clock clock, EntropySource entropy) noexcept;
+    // A new generator built in storage (suitably sized and aligned), or null
+    // when building it raised; the caller decides whether it is ever destroyed.
+    static UuidGenerator* CreateIn(void* storage, Clock clock, EntropySource entropy) noexcept;
 
     // A new identifier at the clock's current reading, which is taken before
     // the lock, so a thread may enter with an older reading than the last.
@@ -53,7 +56,20 @@ public:
     // back to its first value the node is renewed.
     void GenerateAt(std::uint64_t now, Uuid& out) noexcept;
 
+    // Forking: the generator is locked across the fork, so that the child
+    // copies a consistent state and a free mutex. The child then draws new
+    // streams, node and clock sequence before its first identifier, so that
+    // parent and child never hand out the same one.
+    void LockForFork() noexcept;
+    void UnlockInParent() noexcept;
+    void UnlockInChild() noexcept;
+
 private:
+    // Seeds both streams from the clock reading t and the random values r1 and r2.
+    void SeedStreams(std::uint64_t t, std::uint64_t r1, std::uint64_t r2) noexcept;
+    // Starts a new series: fresh streams (from the entropy source, or from
+    // the clock when it fails), node and clock sequence.
+    void Renew() noexcept;
     std::uint64_t NextRandom() noexcept;
     std::uint64_t DrawBelow(std::uint64_t bound) noexcept;
     std::uint64_t DrawNode() noexcept;
@@ -66,7 +82,10 @@ private:
     std::uint64_t m_node = 0;
     std::uint16_t m_clockSequence = 0;
     std::uint16_t m_initialClockSequence = 0;
+    // Set in a child of a fork until its first identifier renews the series.
+    bool m_renewPending = false;
     Clock m_clock;
+    EntropySource m_entropy;
 };
 
 }  // namespace zu::common::abi::impl_1_5d

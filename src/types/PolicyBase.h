@@ -19,7 +19,6 @@ namespace zu::common::abi::impl_1_5d {
 // as it was. The code argument is the code of the value the caller holds.
 class PolicyBase {
 public:
-    virtual ~PolicyBase() = default;
 
     // Fills the storage from the source's value of this policy's code.
     virtual Status CopyFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept = 0;
@@ -43,6 +42,11 @@ public:
     // whole read succeeded.
     virtual Status Deserialize(IInputArchive* archive, DataType code,
                                ValueStorage& storage) const noexcept = 0;
+
+protected:
+    // Policies are never destroyed through this class: the registry's live
+    // as long as the process, and nothing tears them down at exit.
+    ~PolicyBase() = default;
 };
 
 // The member that holds a serialized value.

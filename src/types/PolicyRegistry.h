@@ -6,10 +6,9 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-// The policy of a code: one object per code with values, built on the first
-// call and kept until the library is unloaded. Null for TYPE_ENUM,
-// TYPE_ARRAY_STRING and any value outside the codes. The first call
-// allocates and raises when that fails; a later call tries again.
-const PolicyBase* GetPolicy(std::int64_t code);
+// The policy of a code: one object per code with values, built at compile
+// time and never destroyed, so it serves calls made while the process exits.
+// Null for TYPE_ENUM, TYPE_ARRAY_STRING and any value outside the codes.
+const PolicyBase* GetPolicy(std::int64_t code) noexcept;
 
 }  // namespace zu::common::abi::impl_1_5d

@@ -1,6 +1,3 @@
-// Only where the tool is built.
-#if defined(ZU_TOOL_PATH)
-
 #include "support/ToolProcess.h"
 
 #if defined(_WIN32)
@@ -63,11 +60,11 @@ unsigned ProcessId() { return GetCurrentProcessId(); }
 
 }  // namespace
 
-ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir) {
     ScratchDir capture;
     const std::filesystem::path outPath = capture.Path() / "out";
     const std::filesystem::path errPath = capture.Path() / "err";
-    const std::filesystem::path tool(ZU_TOOL_PATH);
 
     // The child writes into files rather than pipes, so nothing blocks however
     // much it prints.
@@ -78,17 +75,17 @@ ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesys
     startup.hStdOutput = OpenForChild(outPath, true);
     startup.hStdError = OpenForChild(errPath, true);
 
-    std::wstring commandLine = QuotedArgument(tool.wstring());
+    std::wstring commandLine = QuotedArgument(program.wstring());
     for (const std::string& argument : arguments)
         commandLine += L" " + QuotedArgument(std::filesystem::path(argument).wstring());
 
     PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, dir.empty() ? nullptr : dir.c_str(), &startup,
                                         &child);
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    if (!started) throw std::runtime_error("cannot start " ZU_TOOL_PATH);
+    if (!started) throw std::runtime_error("cannot start " + program.string());
 
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD exitCode = 0;
@@ -109,7 +106,8 @@ unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
 
 }  // namespace
 
-ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir) {
     ScratchDir capture;
     const std::string outPath = (capture.Path() / "out").string();
     const std::string errPath = (capture.Path() / "err").string();
@@ -125,16 +123,16 @@ ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesys
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-    std::vector<std::string> words{ZU_TOOL_PATH};
+    std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, ZU_TOOL_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " ZU_TOOL_PATH);
+    if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -146,6 +144,12 @@ ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesys
     return result;
 }
 
+#endif
+
+#if defined(ZU_TOOL_PATH)
+ToolResult RunTool(const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
+    return RunProgram(ZU_TOOL_PATH, arguments, dir);
+}
 #endif
 
 ScratchDir::ScratchDir() {
@@ -167,5 +171,3 @@ std::filesystem::path ScratchDir::Write(const std::string& name, const std::stri
 }
 
 }  // namespace zu::common::test
-
-#endif  // ZU_TOOL_PATH

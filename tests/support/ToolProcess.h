@@ -18,8 +18,12 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs the tool built alongside the tests with the given arguments, in dir
-// (the current directory when empty).
+// Runs program with the given arguments, in dir (the current directory when
+// empty), and waits for it to end.
+ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& dir = {});
+
+// Runs the tool built alongside the tests, as RunProgram does.
 ToolResult RunTool(const std::vector<std::string>& arguments,
                    const std::filesystem::path& dir = {});
 

@@ -39,8 +39,10 @@ inline namespace v1_5d {
 
 /// Fills out with a new time-ordered identifier of version 6: a timestamp in
 /// 100-nanosecond units since 1582-10-15, a clock sequence that separates
-/// identifiers of the same tick, and a random node. Safe from any thread.
-/// Writes the nil identifier when the process could not set up its generator.
+/// identifiers of the same tick, and a random node. Safe from any thread, and
+/// from static destructors and exit handlers; a forked child draws a node and
+/// clock sequence of its own. Writes the nil identifier when the process could
+/// not set up its generator.
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept;
 
 }  // namespace v1_5d
