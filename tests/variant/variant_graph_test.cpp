@@ -171,7 +171,7 @@ TEST(VariantGraphs, ReleaseStopsAtALinkStillReferencedElsewhere) {
     EXPECT_EQ(destructions, 1);
 }
 
-TEST(VariantGraphs, ChainsReleasedOnSeveralThreadsAtOnce) {
+TEST(VariantGraphConcurrency, ChainsReleasedOnSeveralThreadsAtOnce) {
     constexpr int kThreads = 4;
     int destructions[kThreads] = {};
     std::vector<InterfacePtr<IVariant>> heads;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +50,8 @@ TEST(UuidFork, ParentAndChildNeverShareAnIdentifier) {
 
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
+    // Nothing buffered is printed twice.
+    std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
