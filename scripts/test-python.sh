@@ -17,12 +17,13 @@ if [ "${1:-}" = "--asan" ]; then
 fi
 python=/usr/bin/python3
 cmake --preset "$preset" -DZU_BUILD_PYTHON=ON -DPython_EXECUTABLE="$python" >/dev/null
-cmake --build --preset "$preset" --target zucommon_python zucommon exposure_filter
+cmake --build --preset "$preset" --target zucommon_python zucommon exposure_filter zucommon_test_component
 
 build="$PWD/build/$preset"
 export PYTHONPATH="$build/python"
 export ZUCOMMON_TOOL="$build/tools/zucommon"
 export ZUCOMMON_COMPONENT="$build/examples/component/libexposure_filter.so"
+export ZUCOMMON_TEST_COMPONENT="$build/tests/libzucommon_test_component.so"
 arguments=(-q -p no:cacheprovider python/tests)
 if [ "$preset" = asan ]; then
     export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"

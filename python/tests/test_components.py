@@ -107,3 +107,40 @@ def test_loading_what_is_not_a_component():
         zucommon.load_component("/nonexistent/component.so")
     with pytest.raises(OSError, match="entry point"):
         zucommon.load_component(zucommon._zucommon.__file__)
+
+
+PROBE_CLASS = "zu::common::test::Probe"
+PROBE_ID = uuid.UUID("1f2005b3-7e4f-6a54-a51c-c9042e8d3f61")
+
+
+@pytest.fixture(scope="module")
+def probe_factory():
+    path = os.environ.get("ZUCOMMON_TEST_COMPONENT")
+    if not path or not os.path.exists(path):
+        pytest.fail("set ZUCOMMON_TEST_COMPONENT to the test component (libzucommon_test_component.so)")
+    return zucommon.load_component(path)
+
+
+def test_changes_inside_a_value_source_reach_the_python_handler(probe_factory):
+    probe = probe_factory.create(PROBE_CLASS, PROBE_ID)
+    seen = []
+
+    def defer(parameter):
+        seen.append((parameter.name, parameter.value))
+        return False
+
+    holder = zucommon.Parameter("Probe", DataType.INTERFACE, probe, accepts=PROBE_ID, handler=defer)
+    level = probe.parameters["Level"]
+    level.set(0.75)  # the probe asks its holder's handler, which defers
+    assert seen == [("Level", 0.75)]
+    assert level.committed_value == 0.5 and holder.is_modified_deep and not holder.is_modified
+    holder.commit()
+    assert level.committed_value == 0.75 and not holder.is_modified_deep
+    holder.release()
+    probe.parameters["Name"].set("free")  # no holder now: committed at once
+    assert probe.parameters["Name"].committed_value == "free" and len(seen) == 1
+
+
+def test_a_class_that_refuses_construction_raises(probe_factory):
+    with pytest.raises(zucommon.Error):
+        probe_factory.create("zu::common::test::Refused", uuid.UUID("1f2005b3-7e4f-6c10-a51c-c9042e8d3f61"))

@@ -157,3 +157,19 @@ def test_documents_read_and_written_on_several_threads_at_once():
     for thread in threads:
         thread.join()
     assert not failures and len(results) == 20 and all(results)
+
+
+def test_keys_with_escapes_and_non_ascii_find_their_members():
+    members = {"é \"quoted\"\n": {"ключ": zucommon.Variant(1, DataType.INT32)}, "\u0001": [{"\\": 0.5}]}
+    document = zucommon.loads(zucommon.dumps(members))
+    assert document["é \"quoted\"\n"] == {"ключ": 1} and document["\u0001"] == [{"\\": 0.5}]
+    escaped = '{"Version": 1, "\\u00e9": {"Type": "INT32", "Data": 7}, "d": 1, "d": {"Type": "BOOL", "Data": true}}'
+    document = zucommon.loads(escaped)
+    assert document["é"] == 7 and document["d"] is True  # of duplicate keys the last counts
+
+
+def test_objects_inside_a_serialised_value_are_the_value_s_own():
+    text = zucommon.dumps({"Outer": zucommon.Variant(zucommon.Variant("inner"))})
+    assert '"Type": "STRING"' in text  # the nested value, inside "Data"
+    outer = zucommon.loads(text)["Outer"]
+    assert isinstance(outer, zucommon.Variant) and outer.value == "inner"
