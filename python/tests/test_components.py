@@ -14,12 +14,17 @@ FILTER_CLASS = "example::ExposureFilter"
 FILTER_ID = uuid.UUID("1f2005ac-c2af-66fd-9542-c903d397470b")
 
 
+def load_named(variable, what):
+    """The factory of the component that the environment variable names."""
+    path = os.environ.get(variable)
+    if not path or not os.path.exists(path):
+        pytest.fail("set %s to %s" % (variable, what))
+    return zucommon.load_component(path)
+
+
 @pytest.fixture(scope="module")
 def factory():
-    path = os.environ.get("ZUCOMMON_COMPONENT")
-    if not path or not os.path.exists(path):
-        pytest.fail("set ZUCOMMON_COMPONENT to the example component (libexposure_filter.so)")
-    return zucommon.load_component(path)
+    return load_named("ZUCOMMON_COMPONENT", "the example component (libexposure_filter.so)")
 
 
 @pytest.fixture
@@ -115,10 +120,7 @@ PROBE_ID = uuid.UUID("1f2005b3-7e4f-6a54-a51c-c9042e8d3f61")
 
 @pytest.fixture(scope="module")
 def probe_factory():
-    path = os.environ.get("ZUCOMMON_TEST_COMPONENT")
-    if not path or not os.path.exists(path):
-        pytest.fail("set ZUCOMMON_TEST_COMPONENT to the test component (libzucommon_test_component.so)")
-    return zucommon.load_component(path)
+    return load_named("ZUCOMMON_TEST_COMPONENT", "the test component (libzucommon_test_component.so)")
 
 
 def test_changes_inside_a_value_source_reach_the_python_handler(probe_factory):
