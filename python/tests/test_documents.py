@@ -173,3 +173,34 @@ def test_objects_inside_a_serialised_value_are_the_value_s_own():
     assert '"Type": "STRING"' in text  # the nested value, inside "Data"
     outer = zucommon.loads(text)["Outer"]
     assert isinstance(outer, zucommon.Variant) and outer.value == "inner"
+
+
+def _missing_folder(tmp_path):
+    return tmp_path / "missing" / "document.json", None
+
+
+def _folder(tmp_path):
+    (tmp_path / "folder").mkdir()
+    return tmp_path / "folder", None
+
+
+def _read_only_file(tmp_path):
+    path = tmp_path / "read-only.json"
+    path.write_text("previous text")
+    path.chmod(0o444)
+    return path, "previous text"
+
+
+@pytest.mark.parametrize("target", [_missing_folder, _folder, _read_only_file],
+                         ids=["missing folder", "a folder", "read-only file"])
+def test_a_save_that_cannot_write_raises_and_leaves_the_target(tmp_path, target):
+    path, previous = target(tmp_path)
+    with pytest.raises(zucommon.Error) as raised:
+        zucommon.save(path, {"Gain": zucommon.Variant(0.5, DataType.FLOAT)})
+    assert raised.value.status == zucommon.Status.ERROR
+    assert raised.value.call == "IOutputArchive::SaveToFile"
+    if previous is None:
+        assert not path.is_file()
+    else:
+        assert path.read_text() == previous
+    assert sorted(p.name for p in tmp_path.rglob("*") if p.name.endswith(".tmp")) == []

@@ -107,9 +107,6 @@ def save(path: PathLike, members: Mapping[str, Any], *, format: str = "zucommon"
          version: int = 1, version_string: str = "1.0") -> None:
     """Writes the document of dumps into a file."""
     path = os.fspath(path)
-    # The archive does not report a file it cannot create; Python does.
-    with open(path, "ab"):
-        pass
     _zucommon._write_document(members, format, version, version_string, path)
 
 
