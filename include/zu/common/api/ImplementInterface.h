@@ -34,7 +34,8 @@ public:
     /// The count, which other threads may change at any time.
     std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
 
-    /// Nothing else can reach the object any more: no ordering to keep.
+    /// Subtracts one from the count again (1 to 0). Nothing else can reach the
+    /// object any more, so the subtraction needs no ordering.
     virtual ~RefCounted() { m_refCount.fetch_sub(1, std::memory_order_relaxed); }
 
 protected:
@@ -44,9 +45,9 @@ protected:
     /// destroy the object; the count reads 1 meanwhile, so that a reference
     /// taken and dropped during destruction cannot destroy it again.
     std::uint32_t DropReference() noexcept {
-        /// Whatever other holders wrote happens before the destruction.
+        // Whatever other holders wrote happens before the destruction.
         const std::uint32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        /// The last holder is alone with the object: a plain store.
+        // The last holder is alone with the object: a plain store.
         if (count == 0) m_refCount.store(1, std::memory_order_relaxed);
         return count;
     }
