@@ -67,6 +67,9 @@ private:
 /// Evaluates an interface call once and, when its status is not STATUS_OK,
 /// raises Exception with that status, the call's source text as message, and
 /// this file and line.
+/// The name keeps no ZU_ prefix, unlike the library's other macros, and
+/// neither does THROW_STATUS: host code is written with both names, so they
+/// belong to the contract.
 #define CHECK_STATUS(call) ZU_CHECK_STATUS_WITH_TEXT(__FILE__, call, #call)
 
 /// Raises the given status with the enumerator's own name as message.

@@ -10,6 +10,10 @@ namespace zu::common {
 
 /// A 16-byte id in the canonical byte order of RFC 4122: the first byte is the
 /// most significant byte of the first group of the 8-4-4-4-12 text form.
+/// UUID, in capitals, is the id of interfaces and classes that every slot
+/// taking an id names; Uuid (Uuid.h) is the value type of generated
+/// identifiers. Both names are in exported symbols and host code, so neither
+/// yields to the other.
 struct UUID {
     /// The 16 bytes, most significant byte of the text form first.
     std::uint8_t bytes[16];
@@ -39,6 +43,21 @@ struct UUID {
 
 static_assert(sizeof(UUID) == 16, "UUID is exactly its 16 bytes");
 
+// abi holds the interfaces, whose slot order and ids are the binary contract
+// between the library and its hosts; the name is in the mangled name of every
+// exported function that takes one. abi::impl_1_5d holds implementations,
+// the library's own and those the public mixin headers compile into hosts:
+// the version in its name keeps the classes of two versions' headers apart in
+// one process. Some declarations sit in an inline namespace v1_5d, which code
+// never names but which is part of their mangled names: the interfaces
+// IInputArchive, IInputArchiveDiagnostics, IInputArchiveFactory,
+// IOutputArchive, IOutputArchiveFactory, IObjectFactory, ISerializable,
+// IParameterChangeHandler, IParameterExt, IValueSourceConnection, the enum
+// Transient, the mixin templates of ImplementWithMixins.h and the exported
+// functions for identifiers, text, the environment, the debugger and
+// parameters; IInterface, IVariant, IParameter, IParameterCollection,
+// IValueSource, ICloneable, IImage and IImageBuffer are outside it. Moving a
+// declaration into or out of v1_5d changes the exported symbols.
 namespace abi {
 
 /// The root of every interface. Objects are destroyed only by their own

@@ -9,7 +9,8 @@ namespace zu::common {
 
 /// A generated identifier: 16 bytes in the canonical byte order (the first
 /// byte is the most significant of the 8-4-4-4-12 text form). A new Uuid is
-/// the nil identifier, all bytes 0.
+/// the nil identifier, all bytes 0. Not UUID (IInterface.h), the plain id type
+/// of the interfaces: the exported GenerateUuidV6 takes a Uuid.
 class Uuid {
 public:
     /// The number of bytes, 16.
