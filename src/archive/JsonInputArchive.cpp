@@ -12,6 +12,7 @@
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
 #include "foundation/NestingGuard.h"
+#include "foundation/WriteOut.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -230,9 +231,7 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
 }
 
 Status JsonInputArchive::IsValid(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_valid;
-    return STATUS_OK;
+    return WriteOut(out, m_valid);
 }
 
 Status JsonInputArchive::GetSize(std::uint64_t* out) noexcept {
@@ -243,15 +242,11 @@ Status JsonInputArchive::GetSize(std::uint64_t* out) noexcept {
 }
 
 Status JsonInputArchive::IsCurrentObject(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = Current().is_object();
-    return STATUS_OK;
+    return WriteOut(out, Current().is_object());
 }
 
 Status JsonInputArchive::IsCurrentArray(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = Current().is_array();
-    return STATUS_OK;
+    return WriteOut(out, Current().is_array());
 }
 
 Status JsonInputArchive::Enter(const Json& value) {
@@ -276,15 +271,11 @@ Status JsonInputArchive::End(bool* isRoot) noexcept {
 }
 
 Status JsonInputArchive::GetVersion(std::int32_t* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_version;
-    return STATUS_OK;
+    return WriteOut(out, m_version);
 }
 
 Status JsonInputArchive::GetCreationValue(std::int32_t* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_creationValue;
-    return STATUS_OK;
+    return WriteOut(out, m_creationValue);
 }
 
 Status JsonInputArchive::AddObjectFactory(IObjectFactory* factory) noexcept {
@@ -453,9 +444,7 @@ Status StoreText(const std::string& text, const char** data, std::uint64_t* leng
 }  // namespace
 
 Status JsonInputArchive::GetProblem(DocumentProblem* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_diagnosis.problem;
-    return STATUS_OK;
+    return WriteOut(out, m_diagnosis.problem);
 }
 
 Status JsonInputArchive::GetProblemMessage(const char** text, std::uint64_t* length) noexcept {

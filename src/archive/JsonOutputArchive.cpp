@@ -10,6 +10,7 @@
 #include "archive/DocumentLimits.h"
 #include "archive/JsonElements.h"
 #include "foundation/Guard.h"
+#include "foundation/WriteOut.h"
 #include "platform/Platform.h"
 #include "zu/common/api/ISerializable.h"
 
@@ -334,15 +335,11 @@ Status JsonOutputArchive::Close() noexcept {
 }
 
 Status JsonOutputArchive::IsCurrentObject(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = !InArrayContext();
-    return STATUS_OK;
+    return WriteOut(out, !InArrayContext());
 }
 
 Status JsonOutputArchive::IsCurrentArray(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = InArrayContext();
-    return STATUS_OK;
+    return WriteOut(out, InArrayContext());
 }
 
 Status JsonOutputArchive::BeginArrayScope(const char* key, std::uint64_t keyLength) noexcept {

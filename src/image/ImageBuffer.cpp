@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/Guard.h"
+#include "foundation/WriteOut.h"
 #include "platform/Platform.h"
 
 namespace zu::common::abi::impl_1_5d {
@@ -64,9 +65,7 @@ bool ImageBuffer::HasPixels() const noexcept { return m_imageData && m_imageData
 template <class T, class Read>
 Status ImageBuffer::Report(T* out, Read read) const noexcept {
     if (!HasPixels()) return STATUS_INVALID_OPERATION;
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = read(*m_imageData);
-    return STATUS_OK;
+    return WriteOut(out, read(*m_imageData));
 }
 
 Status ImageBuffer::Allocate(std::int64_t width, std::int64_t height, std::int32_t channelCount,
@@ -103,9 +102,7 @@ Status ImageBuffer::Deallocate() noexcept {
 }
 
 Status ImageBuffer::IsAllocated(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = HasPixels();
-    return STATUS_OK;
+    return WriteOut(out, HasPixels());
 }
 
 Status ImageBuffer::GetWidth(std::int64_t* out) noexcept {

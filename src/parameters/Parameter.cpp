@@ -4,6 +4,7 @@
 
 #include "foundation/Guard.h"
 #include "foundation/InterfaceOf.h"
+#include "foundation/WriteOut.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "variant/Variant.h"
@@ -183,9 +184,7 @@ Status Parameter::GetSourceType(DataType* sourceType) noexcept {
 }
 
 Status Parameter::GetOwner(IParameterCollection** owner) noexcept {
-    if (owner == nullptr) return STATUS_INVALID_ARGUMENT;
-    *owner = m_owner;
-    return STATUS_OK;
+    return WriteOut(owner, m_owner);
 }
 
 Status Parameter::HasTypedValue(std::int32_t kind, bool* out) noexcept {
@@ -275,23 +274,17 @@ Status Parameter::GetDefaultValue(IVariant* destination) noexcept {
 }
 
 Status Parameter::HasDefaultValue(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_hasDefault;
-    return STATUS_OK;
+    return WriteOut(out, m_hasDefault);
 }
 
 Status Parameter::ResetToDefault() noexcept { return SetValue(m_defaultValue.Get()); }
 
 Status Parameter::GetUserData(std::uint64_t* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_userData;
-    return STATUS_OK;
+    return WriteOut(out, m_userData);
 }
 
 Status Parameter::IsModified(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_modified;
-    return STATUS_OK;
+    return WriteOut(out, m_modified);
 }
 
 Status Parameter::IsModifiedDeep(bool* out) noexcept {
@@ -319,9 +312,7 @@ Status Parameter::GetExtraData(void** address, std::uint64_t* count) noexcept {
 }
 
 Status Parameter::GetExtraFlag(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = false;
-    return STATUS_OK;
+    return WriteOut(out, false);
 }
 
 Status Parameter::ParameterReserved1() noexcept { return STATUS_NOT_IMPLEMENTED; }
@@ -387,9 +378,7 @@ Status Parameter::Deserialize(IInputArchive* archive) noexcept {
 }
 
 Status Parameter::IsTransient(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_transient == TRANSIENT;
-    return STATUS_OK;
+    return WriteOut(out, m_transient == TRANSIENT);
 }
 
 }  // namespace zu::common::abi::impl_1_5d

@@ -38,10 +38,10 @@ public:
         return CopyThroughGetter<AggregatePolicy, R>(storage, source);
     }
     Status GetElementCount(const ValueStorage&, DataType, std::uint64_t* count) const noexcept override {
-        return ReportSize(count, kCount);
+        return WriteOut(count, kCount);
     }
     Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
-        return ReportSize(size, sizeof(Element));
+        return WriteOut(size, sizeof(Element));
     }
 
     Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {

@@ -45,14 +45,14 @@ public:
 
     Status GetElementCount(const ValueStorage& storage, DataType, std::uint64_t* count) const noexcept override {
         const C* held = std::get_if<C>(&storage);
-        if (const Status status = ReportSize(count, held != nullptr ? held->size() : 0);
+        if (const Status status = WriteOut(count, held != nullptr ? held->size() : 0);
             status != STATUS_OK)
             return status;
         return held != nullptr ? STATUS_OK : STATUS_ERROR;
     }
 
     Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
-        return ReportSize(size, sizeof(E));
+        return WriteOut(size, sizeof(E));
     }
 
     Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {

@@ -103,12 +103,12 @@ Status InterfacePolicy::MoveFrom(ValueStorage& storage, IVariant* source, DataTy
 
 Status InterfacePolicy::GetElementCount(const ValueStorage&, DataType,
                                         std::uint64_t* count) const noexcept {
-    return ReportSize(count, 1);
+    return WriteOut(count, 1);
 }
 
 Status InterfacePolicy::GetElementSize(const ValueStorage&, DataType,
                                        std::uint64_t* size) const noexcept {
-    return ReportSize(size, sizeof(IInterface*));
+    return WriteOut(size, sizeof(IInterface*));
 }
 
 Status InterfacePolicy::Serialize(IOutputArchive* archive, DataType,

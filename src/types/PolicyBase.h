@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/WriteOut.h"
 #include "types/CodeTraits.h"
 #include "types/ValueStorage.h"
 #include "zu/common/api/DataType.h"
@@ -53,13 +54,6 @@ protected:
 inline constexpr std::string_view kDataKey = "Data";
 
 // What the policy classes share.
-
-// A count or size for its out; a null out is refused.
-inline Status ReportSize(std::uint64_t* out, std::uint64_t value) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = value;
-    return STATUS_OK;
-}
 
 // Reads a Value through the source's getter for its code into a local that
 // starts as the default Value (zero, or the identity matrix) and stores it in

@@ -34,10 +34,10 @@ public:
         return CopyThroughGetter<ScalarPolicy, T>(storage, source);
     }
     Status GetElementCount(const ValueStorage&, DataType, std::uint64_t* count) const noexcept override {
-        return ReportSize(count, 1);
+        return WriteOut(count, 1);
     }
     Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
-        return ReportSize(size, sizeof(T));
+        return WriteOut(size, sizeof(T));
     }
 
     Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {

@@ -8,12 +8,12 @@ Status VoidPolicy::CopyFrom(ValueStorage& storage, IVariant*, DataType) const no
 
 Status VoidPolicy::GetElementCount(const ValueStorage&, DataType,
                                    std::uint64_t* count) const noexcept {
-    return ReportSize(count, 0);
+    return WriteOut(count, 0);
 }
 
 Status VoidPolicy::GetElementSize(const ValueStorage&, DataType,
                                   std::uint64_t* size) const noexcept {
-    return ReportSize(size, 0);
+    return WriteOut(size, 0);
 }
 
 Status VoidPolicy::Serialize(IOutputArchive* archive, DataType, const ValueStorage&) const noexcept {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "foundation/Guard.h"
+#include "foundation/WriteOut.h"
 #include "types/AggregatePolicy.h"
 #include "types/ArrayPolicy.h"
 #include "types/PolicyRegistry.h"
@@ -84,9 +85,7 @@ Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
 }
 
 Status Variant::HoldsValue(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_type != TYPE_VOID;
-    return STATUS_OK;
+    return WriteOut(out, m_type != TYPE_VOID);
 }
 
 Status Variant::Clear() noexcept {
@@ -98,9 +97,7 @@ Status Variant::Clear() noexcept {
 }
 
 Status Variant::GetType(std::int64_t* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = m_type;
-    return STATUS_OK;
+    return WriteOut(out, m_type);
 }
 
 Status Variant::QuerySize(std::uint64_t* out,
@@ -333,9 +330,7 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
 }
 
 Status Variant::IsTransient(bool* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    *out = false;
-    return STATUS_OK;
+    return WriteOut(out, false);
 }
 
 }  // namespace zu::common::abi::impl_1_5d
