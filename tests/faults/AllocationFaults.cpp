@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace zu::common::test::faults {
 namespace {
@@ -25,33 +23,6 @@ bool AllocationFails() noexcept {
     }
     return false;
 }
-
-void* Allocate(std::size_t size, std::size_t alignment) noexcept {
-    if (AllocationFails()) return nullptr;
-    if (size == 0) size = 1;
-    void* memory = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        memory = std::malloc(size);
-    } else if (posix_memalign(&memory, alignment, size) != 0) {
-        memory = nullptr;
-    }
-    if (memory != nullptr) g_live.fetch_add(1);
-    return memory;
-}
-
-void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
-    void* memory = Allocate(size, alignment);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-
-void Free(void* memory) noexcept {
-    if (memory == nullptr) return;
-    g_live.fetch_sub(1);
-    std::free(memory);
-}
-
-constexpr std::size_t kDefault = alignof(std::max_align_t);
 
 }  // namespace
 
@@ -97,44 +68,12 @@ void ForEachAllocationFault(const std::string& name, const FaultScenario& scenar
 
 }  // namespace zu::common::test::faults
 
-// The program's global allocation functions. Every form goes through the
-// counter, so a fault can be placed on any allocation the library makes.
-namespace faults = zu::common::test::faults;
+// Every allocation of the program, on any thread, counts towards the armed
+// fault, and every block obtained and returned towards the live count.
+struct ProgramAllocationHooks {
+    static bool Admit() noexcept { return !zu::common::test::faults::AllocationFails(); }
+    static void Obtained() noexcept { zu::common::test::faults::g_live.fetch_add(1); }
+    static void Returned() noexcept { zu::common::test::faults::g_live.fetch_sub(1); }
+};
 
-void* operator new(std::size_t size) { return faults::AllocateOrThrow(size, faults::kDefault); }
-void* operator new[](std::size_t size) { return faults::AllocateOrThrow(size, faults::kDefault); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return faults::Allocate(size, faults::kDefault);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return faults::Allocate(size, faults::kDefault);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return faults::AllocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return faults::AllocateOrThrow(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return faults::Allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return faults::Allocate(size, static_cast<std::size_t>(alignment));
-}
-
-void operator delete(void* memory) noexcept { faults::Free(memory); }
-void operator delete[](void* memory) noexcept { faults::Free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { faults::Free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { faults::Free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { faults::Free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { faults::Free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { faults::Free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { faults::Free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { faults::Free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { faults::Free(memory); }
-void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    faults::Free(memory);
-}
-void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-    faults::Free(memory);
-}
+#include "support/ReplacedAllocationFunctions.h"
