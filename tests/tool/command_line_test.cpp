@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"HelpForAnUnknownCommand", {"help", "nope"}, 2, "", "unknown command \"nope\""},
         CommandLineCase{"UnknownCommand", {"frobnicate"}, 2, "", "unknown command \"frobnicate\""},
         CommandLineCase{"Version", {"version"}, 0, "version string: 1.5.1.165159\nconfiguration:  Release\n", ""},
+        CommandLineCase{"VersionAsAnOption", {"--version"}, 0, "version string: 1.5.1.165159\n", ""},
+        CommandLineCase{"VersionOptionWithAnOperand", {"--version", "x"}, 2, "", "zucommon version: takes no arguments"},
         CommandLineCase{"VersionWithAnOperand", {"version", "x"}, 2, "", "takes no arguments"},
         CommandLineCase{"UnknownOption", {"version", "--fast"}, 2, "", "unknown option --fast"},
         CommandLineCase{"UuidCountZero", {"uuid", "-n", "0"}, 2, "", "-n needs a positive whole number, not \"0\""},

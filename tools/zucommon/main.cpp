@@ -126,7 +126,7 @@ void PrintToolHelp(std::FILE* stream) {
     for (const Command& command : Commands())
         std::fprintf(stream, "  %-10s %s\n", std::string(command.name).c_str(),
                      std::string(command.summary).c_str());
-    std::fprintf(stream, "\n'zucommon COMMAND --help' describes a command.\n%s", kExitCodes);
+    std::fprintf(stream, "\n'zucommon COMMAND --help' describes a command; 'zucommon --version' is\n'zucommon version'.\n%s", kExitCodes);
 }
 
 void PrintUsage(std::FILE* stream, const Command& command) {
@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
         PrintToolHelp(stdout);
         return EXIT_OK;
     }
-    const Command* command = FindCommand(name);
+    // "--version", as most tools answer it.
+    const Command* command = FindCommand(name == "--version" ? "version" : name);
     if (command == nullptr) {
         std::fprintf(stderr, "zucommon: unknown command \"%s\"; 'zucommon --help' lists them\n",
                      name.c_str());
