@@ -6,7 +6,7 @@
 
 #include "support/MockArchives.h"
 #include "support/SlotCall.h"
-#include "support/VirtualSlot.h"
+#include "support/SlotLayout.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -18,57 +18,76 @@ using ::testing::Return;
 
 // Each interface's own operations, in contract order from slot 8 on
 // (IInputArchive's from 9, after the CreateObject it inherits).
-TEST(ArchiveAbi, EveryOperationHasItsSlot) {
-    struct Layout {
-        const char* name;
-        std::ptrdiff_t first;
-        std::vector<std::ptrdiff_t> slots;
-    };
-    const std::vector<Layout> layouts = {
-        {"IObjectFactory", 8, {VirtualSlot(&IObjectFactory::CreateObject)}},
-        {"IInputArchive", 8,
-         {VirtualSlot(&IInputArchive::CreateObject), VirtualSlot(&IInputArchive::IsValid),
-          VirtualSlot(&IInputArchive::GetSize), VirtualSlot(&IInputArchive::IsCurrentObject),
-          VirtualSlot(&IInputArchive::IsCurrentArray), VirtualSlot(&IInputArchive::Begin),
-          VirtualSlot(&IInputArchive::BeginAt), VirtualSlot(&IInputArchive::End),
-          VirtualSlot(&IInputArchive::GetVersion), VirtualSlot(&IInputArchive::GetCreationValue),
-          VirtualSlot(&IInputArchive::AddObjectFactory), VirtualSlot(&IInputArchive::HasKey),
-          VirtualSlot(&IInputArchive::HasValue), VirtualSlot(&IInputArchive::HasValueAt),
-          VirtualSlot(&IInputArchive::GetNull), VirtualSlot(&IInputArchive::GetNullAt),
-          VirtualSlot(&IInputArchive::GetScalar), VirtualSlot(&IInputArchive::GetScalarAt),
-          VirtualSlot(&IInputArchive::GetPointerValue), VirtualSlot(&IInputArchive::GetPointerValueAt),
-          VirtualSlot(&IInputArchive::GetStringView), VirtualSlot(&IInputArchive::GetStringViewAt),
-          VirtualSlot(&IInputArchive::GetAggregate), VirtualSlot(&IInputArchive::GetAggregateAt),
-          VirtualSlot(&IInputArchive::GetArray), VirtualSlot(&IInputArchive::GetArrayAt),
-          VirtualSlot(&IInputArchive::GetVariant), VirtualSlot(&IInputArchive::GetVariantAt)}},
-        {"IOutputArchive", 8,
-         {VirtualSlot(&IOutputArchive::Close), VirtualSlot(&IOutputArchive::IsCurrentObject),
-          VirtualSlot(&IOutputArchive::IsCurrentArray), VirtualSlot(&IOutputArchive::BeginArrayScope),
-          VirtualSlot(&IOutputArchive::BeginObjectScope), VirtualSlot(&IOutputArchive::EndScope),
-          VirtualSlot(&IOutputArchive::AddNull), VirtualSlot(&IOutputArchive::AppendNull),
-          VirtualSlot(&IOutputArchive::AddBool), VirtualSlot(&IOutputArchive::AppendBool),
-          VirtualSlot(&IOutputArchive::AddIntegral), VirtualSlot(&IOutputArchive::AppendIntegral),
-          VirtualSlot(&IOutputArchive::AddPointer), VirtualSlot(&IOutputArchive::AppendPointer),
-          VirtualSlot(&IOutputArchive::AddFloatingPointNumber),
-          VirtualSlot(&IOutputArchive::AppendFloatingPointNumber),
-          VirtualSlot(&IOutputArchive::AddString), VirtualSlot(&IOutputArchive::AppendString),
-          VirtualSlot(&IOutputArchive::AddArray), VirtualSlot(&IOutputArchive::AppendArray),
-          VirtualSlot(&IOutputArchive::AddVariant), VirtualSlot(&IOutputArchive::AppendVariant),
-          VirtualSlot(&IOutputArchive::SaveToFile), VirtualSlot(&IOutputArchive::SaveToVariant)}},
-        {"ISerializable", 8,
-         {VirtualSlot(&ISerializable::Serialize), VirtualSlot(&ISerializable::Deserialize),
-          VirtualSlot(&ISerializable::IsTransient)}},
-        {"IInputArchiveFactory", 8,
-         {VirtualSlot(&abi::IInputArchiveFactory::CreateFromFile),
-          VirtualSlot(&abi::IInputArchiveFactory::CreateFromText)}},
-        {"IOutputArchiveFactory", 8, {VirtualSlot(&abi::IOutputArchiveFactory::CreateArchive)}},
-    };
-    for (const Layout& layout : layouts) {
-        SCOPED_TRACE(layout.name);
-        for (std::size_t i = 0; i < layout.slots.size(); ++i)
-            EXPECT_EQ(layout.slots[i], layout.first + static_cast<std::ptrdiff_t>(i)) << "operation " << i;
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Archives, InterfaceSlots,
+    ::testing::Values(SlotLayout{"IObjectFactory", 8, {VirtualSlot(&IObjectFactory::CreateObject)}},
+                      SlotLayout{
+                          "IInputArchive", 8, {VirtualSlot(&IInputArchive::CreateObject),
+                                               VirtualSlot(&IInputArchive::IsValid),
+                                               VirtualSlot(&IInputArchive::GetSize),
+                                               VirtualSlot(&IInputArchive::IsCurrentObject),
+                                               VirtualSlot(&IInputArchive::IsCurrentArray),
+                                               VirtualSlot(&IInputArchive::Begin),
+                                               VirtualSlot(&IInputArchive::BeginAt),
+                                               VirtualSlot(&IInputArchive::End),
+                                               VirtualSlot(&IInputArchive::GetVersion),
+                                               VirtualSlot(&IInputArchive::GetCreationValue),
+                                               VirtualSlot(&IInputArchive::AddObjectFactory),
+                                               VirtualSlot(&IInputArchive::HasKey),
+                                               VirtualSlot(&IInputArchive::HasValue),
+                                               VirtualSlot(&IInputArchive::HasValueAt),
+                                               VirtualSlot(&IInputArchive::GetNull),
+                                               VirtualSlot(&IInputArchive::GetNullAt),
+                                               VirtualSlot(&IInputArchive::GetScalar),
+                                               VirtualSlot(&IInputArchive::GetScalarAt),
+                                               VirtualSlot(&IInputArchive::GetPointerValue),
+                                               VirtualSlot(&IInputArchive::GetPointerValueAt),
+                                               VirtualSlot(&IInputArchive::GetStringView),
+                                               VirtualSlot(&IInputArchive::GetStringViewAt),
+                                               VirtualSlot(&IInputArchive::GetAggregate),
+                                               VirtualSlot(&IInputArchive::GetAggregateAt),
+                                               VirtualSlot(&IInputArchive::GetArray),
+                                               VirtualSlot(&IInputArchive::GetArrayAt),
+                                               VirtualSlot(&IInputArchive::GetVariant),
+                                               VirtualSlot(&IInputArchive::GetVariantAt)}},
+                      SlotLayout{"IOutputArchive",
+                                 8,
+                                 {VirtualSlot(&IOutputArchive::Close),
+                                  VirtualSlot(&IOutputArchive::IsCurrentObject),
+                                  VirtualSlot(&IOutputArchive::IsCurrentArray),
+                                  VirtualSlot(&IOutputArchive::BeginArrayScope),
+                                  VirtualSlot(&IOutputArchive::BeginObjectScope),
+                                  VirtualSlot(&IOutputArchive::EndScope),
+                                  VirtualSlot(&IOutputArchive::AddNull),
+                                  VirtualSlot(&IOutputArchive::AppendNull),
+                                  VirtualSlot(&IOutputArchive::AddBool),
+                                  VirtualSlot(&IOutputArchive::AppendBool),
+                                  VirtualSlot(&IOutputArchive::AddIntegral),
+                                  VirtualSlot(&IOutputArchive::AppendIntegral),
+                                  VirtualSlot(&IOutputArchive::AddPointer),
+                                  VirtualSlot(&IOutputArchive::AppendPointer),
+                                  VirtualSlot(&IOutputArchive::AddFloatingPointNumber),
+                                  VirtualSlot(&IOutputArchive::AppendFloatingPointNumber),
+                                  VirtualSlot(&IOutputArchive::AddString),
+                                  VirtualSlot(&IOutputArchive::AppendString),
+                                  VirtualSlot(&IOutputArchive::AddArray),
+                                  VirtualSlot(&IOutputArchive::AppendArray),
+                                  VirtualSlot(&IOutputArchive::AddVariant),
+                                  VirtualSlot(&IOutputArchive::AppendVariant),
+                                  VirtualSlot(&IOutputArchive::SaveToFile),
+                                  VirtualSlot(&IOutputArchive::SaveToVariant)}},
+                      SlotLayout{"ISerializable",
+                                 8,
+                                 {VirtualSlot(&ISerializable::Serialize),
+                                  VirtualSlot(&ISerializable::Deserialize),
+                                  VirtualSlot(&ISerializable::IsTransient)}},
+                      SlotLayout{"IInputArchiveFactory",
+                                 8,
+                                 {VirtualSlot(&abi::IInputArchiveFactory::CreateFromFile),
+                                  VirtualSlot(&abi::IInputArchiveFactory::CreateFromText)}},
+                      SlotLayout{"IOutputArchiveFactory",
+                                 8,
+                                 {VirtualSlot(&abi::IOutputArchiveFactory::CreateArchive)}}));
 
 // A client compiled elsewhere reaches the operations by slot number alone.
 TEST(ArchiveAbi, CallsByRawSlotReachTheImplementation) {

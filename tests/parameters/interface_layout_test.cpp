@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support/VirtualSlot.h"
+#include "support/SlotLayout.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -11,28 +11,10 @@ namespace {
 
 using namespace abi;
 
-// The operations of one interface in their contract order, which must be the
-// consecutive slots from the first one.
-struct LayoutCase {
-    const char* interfaceName;
-    std::ptrdiff_t firstSlot;
-    std::vector<std::ptrdiff_t> slots;
-
-    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.interfaceName; }
-};
-
-class InterfaceLayout : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(InterfaceLayout, OperationsTakeConsecutiveSlotsInContractOrder) {
-    const LayoutCase& c = GetParam();
-    for (std::size_t i = 0; i < c.slots.size(); ++i)
-        EXPECT_EQ(c.slots[i], c.firstSlot + static_cast<std::ptrdiff_t>(i)) << "operation " << i;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    ParameterAndImageInterfaces, InterfaceLayout,
+    ParameterAndImageInterfaces, InterfaceSlots,
     ::testing::Values(
-        LayoutCase{"IParameter", 8,
+        SlotLayout{"IParameter", 8,
                    {VirtualSlot(&IParameter::GetName), VirtualSlot(&IParameter::GetDataType),
                     VirtualSlot(&IParameter::GetSourceType), VirtualSlot(&IParameter::GetOwner),
                     VirtualSlot(&IParameter::HasTypedValue), VirtualSlot(&IParameter::HasValueSource),
@@ -46,10 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
                     VirtualSlot(&IParameter::ParameterReserved1),
                     VirtualSlot(&IParameter::ParameterReserved2),
                     VirtualSlot(&IParameter::ParameterReserved3)}},
-        LayoutCase{"IParameterExt", 8,
+        SlotLayout{"IParameterExt", 8,
                    {VirtualSlot(&IParameterExt::Commit), VirtualSlot(&IParameterExt::SetModified),
                     VirtualSlot(&IParameterExt::ForwardChange)}},
-        LayoutCase{"IParameterCollection and IValueSource", 8,
+        SlotLayout{"IParameterCollection and IValueSource", 8,
                    {VirtualSlot(&IValueSource::GetParameterCount),
                     VirtualSlot(&IValueSource::CollectionReserved1),
                     VirtualSlot(&IValueSource::CollectionReserved2),
@@ -60,14 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                     VirtualSlot(&IValueSource::CollectionReserved3),
                     VirtualSlot(&IValueSource::GetSourceName),
                     VirtualSlot(&IValueSource::GetConnectedParameter)}},
-        LayoutCase{"IValueSourceConnection", 8,
+        SlotLayout{"IValueSourceConnection", 8,
                    {VirtualSlot(&IValueSourceConnection::Connect),
                     VirtualSlot(&IValueSourceConnection::Disconnect),
                     VirtualSlot(&IValueSourceConnection::CommitParameters)}},
-        LayoutCase{"IParameterChangeHandler", 8,
+        SlotLayout{"IParameterChangeHandler", 8,
                    {VirtualSlot(&IParameterChangeHandler::OnValueChanged),
                     VirtualSlot(&IParameterChangeHandler::OnValueCommitted)}},
-        LayoutCase{"IImage and IImageBuffer", 18,
+        SlotLayout{"IImage and IImageBuffer", 18,
                    {VirtualSlot(&IImageBuffer::Allocate), VirtualSlot(&IImageBuffer::Deallocate),
                     VirtualSlot(&IImageBuffer::IsAllocated), VirtualSlot(&IImageBuffer::GetWidth),
                     VirtualSlot(&IImageBuffer::GetHeight),
@@ -81,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VirtualSlot(&IImageBuffer::GetConstData), VirtualSlot(&IImageBuffer::GetData),
                     VirtualSlot(&IImageBuffer::GetShareCount),
                     VirtualSlot(&IImageBuffer::ShareData)}},
-        LayoutCase{"ISerializable", 8,
+        SlotLayout{"ISerializable", 8,
                    {VirtualSlot(&ISerializable::Serialize), VirtualSlot(&ISerializable::Deserialize),
                     VirtualSlot(&ISerializable::IsTransient)}}));
 

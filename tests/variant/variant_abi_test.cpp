@@ -5,6 +5,7 @@
 
 #include "support/SlotCall.h"
 #include "support/ValueCases.h"
+#include "support/SlotLayout.h"
 #include "support/VirtualSlot.h"
 #include "variant/Variant.h"
 
@@ -26,25 +27,26 @@ std::size_t Slot(Method method) {
     return static_cast<std::size_t>(VirtualSlot(method));
 }
 
-TEST(VariantAbi, EveryOperationHasItsSlot) {
-    struct Fixed {
-        std::size_t slot;
-        std::size_t actual;
-    };
-    const std::vector<Fixed> fixed = {
-        {0, Slot(&IVariant::AddRef)},          {1, Slot(&IVariant::Release)},
-        {2, Slot(&IVariant::GetRefCount)},     {3, Slot(&IVariant::QueryInterface)},
-        {4, Slot(&IVariant::SupportsInterface)}, {5, Slot(&IVariant::Reserved)},
-        {6, Slot(&IVariant::GetClassName)},    {7, Slot(&IVariant::GetClassUuid)},
-        {8, Slot(&IVariant::Clone)},           {9, Slot(&IVariant::HoldsValue)},
-        {10, Slot(&IVariant::Clear)},          {11, Slot(&IVariant::GetType)},
-        {12, Slot(&IVariant::GetElementCount)}, {13, Slot(&IVariant::GetElementSize)},
-        {14, Slot(&IVariant::GetByteSize)},    {15, Slot(&IVariant::MakeCopy)},
-        {16, Slot(&IVariant::CopyFrom)},       {17, Slot(&IVariant::CloneFrom)},
-        {18, Slot(&IVariant::MoveFrom)},
-    };
-    for (const Fixed& f : fixed) EXPECT_EQ(f.actual, f.slot);
+// The operations before the typed accessors, from the interface root's
+// reference counting on.
+INSTANTIATE_TEST_SUITE_P(
+    Variant, InterfaceSlots,
+    ::testing::Values(SlotLayout{
+        "IVariant",
+        0,
+        {VirtualSlot(&IVariant::AddRef), VirtualSlot(&IVariant::Release),
+         VirtualSlot(&IVariant::GetRefCount), VirtualSlot(&IVariant::QueryInterface),
+         VirtualSlot(&IVariant::SupportsInterface), VirtualSlot(&IVariant::Reserved),
+         VirtualSlot(&IVariant::GetClassName), VirtualSlot(&IVariant::GetClassUuid),
+         VirtualSlot(&IVariant::Clone), VirtualSlot(&IVariant::HoldsValue),
+         VirtualSlot(&IVariant::Clear), VirtualSlot(&IVariant::GetType),
+         VirtualSlot(&IVariant::GetElementCount), VirtualSlot(&IVariant::GetElementSize),
+         VirtualSlot(&IVariant::GetByteSize), VirtualSlot(&IVariant::MakeCopy),
+         VirtualSlot(&IVariant::CopyFrom), VirtualSlot(&IVariant::CloneFrom),
+         VirtualSlot(&IVariant::MoveFrom)}}));
 
+// Every typed accessor, at the slot its code gives.
+TEST(VariantAbi, EveryOperationHasItsSlot) {
     ForEachValueCase([](auto c) {
         using Case = decltype(c);
         SCOPED_TRACE(DataTypeToString(Case::kCode));
