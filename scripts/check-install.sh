@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the release build into a temporary prefix, then builds and runs
 # client projects against the installation: one through
-# find_package(ZuCommon CONFIG), a component with the host that loads it, one
+# find_package(ZuCommon CONFIG), a component with the host that loads it, the
+# component guide's own sources and commands, one
 # through pkg-config, the installed tool and the installed Python module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,9 @@ cmake -S examples/component -B "$work/component" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/component"
 "$work/component/exposure_filter_host" "$work/component/libexposure_filter.so"
+
+echo "--- the component guide, followed as written"
+python3 scripts/follow-component-guide.py docs/components.md "$work/component-guide" "$prefix"
 
 echo "--- pkg-config consumer"
 pcdir=$(dirname "$(find "$prefix" -name zucommon.pc -print -quit)")

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Follows docs/components.md as a reader would, in an empty folder.
+
+Writes every source the guide shows (the cmake block as CMakeLists.txt, each
+C++ block whose first line is "// NAME.h" or "// NAME.cpp" as that file) into
+my-component/, then runs every "$ " command of the guide in order, with
+"<where ZuCommon is installed>" replaced by PREFIX and PREFIX/bin first on
+PATH. A command that fails, or whose output differs from the lines the guide
+shows under it, fails the run; new identifiers (zucommon uuid) are not compared.
+
+usage: follow-component-guide.py GUIDE EMPTY_FOLDER PREFIX
+"""
+import os
+import re
+import subprocess
+import sys
+
+
+def commands_with_output(block):
+    """The (command, expected lines) pairs of a block of "$ " lines."""
+    pairs = []
+    for line in block.splitlines():
+        if line.startswith("$ "):
+            pairs.append((line[2:], []))
+        elif pairs:
+            pairs[-1][1].append(line)
+    return pairs
+
+
+def main(guide, folder, prefix):
+    if os.path.exists(folder) and os.listdir(folder):
+        sys.exit(f"{folder} is not empty")
+    sources = os.path.join(folder, "my-component")
+    os.makedirs(sources)
+    blocks = re.findall(r"```(\w*)\n(.*?)```", open(guide, encoding="utf-8").read(), re.S)
+    for language, text in blocks:
+        named = re.match(r"// (\w+\.(?:h|cpp))\n", text)
+        name = "CMakeLists.txt" if language == "cmake" else named and named.group(1)
+        if name:
+            with open(os.path.join(sources, name), "w", encoding="utf-8") as file:
+                file.write(text)
+    environment = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
+    failures = 0
+    for _, text in blocks:
+        if not text.startswith("$ "):
+            continue
+        for command, expected in commands_with_output(text):
+            command = command.replace("<where ZuCommon is installed>", prefix)
+            run = subprocess.run(command, shell=True, cwd=folder, env=environment,
+                                 capture_output=True, text=True)
+            shown = (run.stdout + run.stderr).splitlines()
+            # The guide shows a failing validate on purpose: its output says so.
+            expected_failure = any(": invalid:" in line for line in expected)
+            failed = (run.returncode != 0) != expected_failure
+            differs = expected and shown != expected and not command.startswith("zucommon uuid")
+            print(("FAIL " if failed or differs else "ok   ") + "$ " + command)
+            if failed or differs:
+                failures += 1
+                print(f"  exit {run.returncode}\n  the guide shows: {expected}\n  it printed:      {shown[-8:]}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
