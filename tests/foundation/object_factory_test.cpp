@@ -47,6 +47,19 @@ private:
 
 using Factory = ObjectFactoryImpl<MadeAlpha, MadeBeta, RefusedGamma>;
 
+// Another class on IAlpha, so with MadeAlpha's class id: a factory over both
+// does not compile, wherever the two stand in its list.
+class OtherAlpha : public ImplementInterface<OtherAlpha, IAlpha> {
+public:
+    static constexpr std::string_view ClassName = "test::OtherAlpha";
+    std::int32_t AlphaValue() noexcept override { return 2; }
+};
+using abi::impl_1_5d::HaveDistinctIds;
+static_assert(HaveDistinctIds<MadeAlpha>() && HaveDistinctIds<MadeAlpha, MadeBeta, RefusedGamma>());
+static_assert(!HaveDistinctIds<MadeAlpha, OtherAlpha>());
+static_assert(!HaveDistinctIds<MadeAlpha, MadeBeta, RefusedGamma, OtherAlpha>());
+static_assert(!HaveDistinctIds<MadeBeta, OtherAlpha, RefusedGamma, MadeAlpha>());
+
 std::string ClassNameOf(IInterface* object) {
     const char* name = nullptr;
     std::uint64_t length = 0;
