@@ -21,7 +21,8 @@ MemberValue MakeValue(std::size_t index) {
         case 6: return Vec3Float{{static_cast<float>(i) * 0.5f, -1.25f, 3.0f}};
         default: {
             Matrix4Double matrix;
-            for (std::size_t e = 0; e < matrix.size(); ++e) matrix[e] += i + static_cast<double>(e) / 8;
+            for (std::size_t e = 0; e < matrix.size(); ++e)
+                matrix[e] += i + static_cast<double>(e) / 8;
             return matrix;
         }
     }

@@ -21,9 +21,9 @@ public:
     explicit AllocationMeter(benchmark::State& state)
         : m_state(state), m_start(AllocationsOnThisThread()) {}
     ~AllocationMeter() {
-        m_state.counters["allocs"] = benchmark::Counter(
-            static_cast<double>(AllocationsOnThisThread() - m_start),
-            benchmark::Counter::kAvgIterations);
+        m_state.counters["allocs"] =
+            benchmark::Counter(static_cast<double>(AllocationsOnThisThread() - m_start),
+                               benchmark::Counter::kAvgIterations);
     }
     AllocationMeter(const AllocationMeter&) = delete;
     AllocationMeter& operator=(const AllocationMeter&) = delete;
@@ -45,9 +45,9 @@ InterfacePtr<T> CreateLibraryObject() {
 // failure, when a call of the library did not succeed.
 inline bool Failed(benchmark::State& state, common::Status status, const char* what) {
     if (status == common::STATUS_OK) return false;
-    state.SkipWithError((std::string(what) + " returned status " +
-                         std::to_string(static_cast<int>(status)))
-                            .c_str());
+    state.SkipWithError(
+        (std::string(what) + " returned status " + std::to_string(static_cast<int>(status)))
+            .c_str());
     return true;
 }
 

@@ -28,21 +28,29 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<common::DataType, kMemberKinds> kKindCodes = {
-    common::TYPE_BOOL,   common::TYPE_INT32,  common::TYPE_UINT64,     common::TYPE_DOUBLE,
-    common::TYPE_FLOAT,  common::TYPE_STRING, common::TYPE_VEC3_FLOAT, common::TYPE_MATRIX4_DOUBLE};
+    common::TYPE_BOOL,  common::TYPE_INT32,  common::TYPE_UINT64,     common::TYPE_DOUBLE,
+    common::TYPE_FLOAT, common::TYPE_STRING, common::TYPE_VEC3_FLOAT, common::TYPE_MATRIX4_DOUBLE};
 
 common::Status SetVariant(abi::IVariant& variant, const MemberValue& value) {
     return std::visit(
         [&variant](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, bool>) return variant.SetBool(v);
-            else if constexpr (std::is_same_v<T, std::int32_t>) return variant.SetInt32(v);
-            else if constexpr (std::is_same_v<T, std::uint64_t>) return variant.SetUInt64(v);
-            else if constexpr (std::is_same_v<T, double>) return variant.SetDouble(v);
-            else if constexpr (std::is_same_v<T, float>) return variant.SetFloat(v);
-            else if constexpr (std::is_same_v<T, std::string>) return variant.SetString(v.data(), v.size());
-            else if constexpr (std::is_same_v<T, Vec3Float>) return variant.SetVec3Float(&v);
-            else return variant.SetMatrix4Double(&v);
+            if constexpr (std::is_same_v<T, bool>)
+                return variant.SetBool(v);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return variant.SetInt32(v);
+            else if constexpr (std::is_same_v<T, std::uint64_t>)
+                return variant.SetUInt64(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return variant.SetDouble(v);
+            else if constexpr (std::is_same_v<T, float>)
+                return variant.SetFloat(v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return variant.SetString(v.data(), v.size());
+            else if constexpr (std::is_same_v<T, Vec3Float>)
+                return variant.SetVec3Float(&v);
+            else
+                return variant.SetMatrix4Double(&v);
         },
         value);
 }
@@ -94,7 +102,6 @@ Fixture& FixtureOf(std::size_t memberCount) {
     }
     return *fixture;
 }
-
 
 // --- cereal -----------------------------------------------------------------
 
@@ -264,10 +271,10 @@ void ReadOurs(benchmark::State& state, std::size_t memberCount) {
     bool ok = true;
     RunDocumentLoop(state, memberCount, [&] {
         InterfacePtr<abi::IInputArchive> archive;
-        ok = !Failed(state,
-                     factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0,
-                                             archive.Put()),
-                     "CreateFromText");
+        ok = !Failed(
+            state,
+            factory->CreateFromText(fixture.text.data(), fixture.text.size(), 0, archive.Put()),
+            "CreateFromText");
         bool valid = false;
         if (ok && (archive->IsValid(&valid) != common::STATUS_OK || !valid)) {
             state.SkipWithError("the archive did not accept the document");
@@ -414,8 +421,8 @@ void FreeLoop(benchmark::State& state, std::size_t memberCount, Load load, Free 
         free();
         allocations += AllocationsOnThisThread() - start;
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * memberCount));
 }
 
@@ -468,7 +475,8 @@ const bool kRegistered = [] {
         {"ArchiveFree/ours", FreeOurs, false},
         {"ArchiveFree/nlohmann", FreeNlohmann, false},
     };
-    for (std::size_t size : {std::size_t{1000}, std::size_t{10000}, kMainSize, std::size_t{1000000}})
+    for (std::size_t size :
+         {std::size_t{1000}, std::size_t{10000}, kMainSize, std::size_t{1000000}})
         for (const Side& side : sides) {
             if (side.onlyMainSize && size != kMainSize) continue;
             const std::string name = std::string(side.name) + "/" + std::to_string(size);

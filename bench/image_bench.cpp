@@ -21,7 +21,8 @@ void AllocateOurs(benchmark::State& state) {
     auto image = CreateLibraryObject<abi::IImageBuffer>();
     if (Missing(state, image, "ImageBuffer")) return;
     for (auto _ : state) {
-        if (Failed(state, image->Allocate(kWidth, kHeight, kChannels, common::TYPE_FLOAT), "Allocate"))
+        if (Failed(state, image->Allocate(kWidth, kHeight, kChannels, common::TYPE_FLOAT),
+                   "Allocate"))
             return;
         benchmark::ClobberMemory();
     }

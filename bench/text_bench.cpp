@@ -84,7 +84,8 @@ void CountBytes(benchmark::State& state, const Text& text) {
 // Runs one conversion per iteration into a new result; a conversion answers
 // whether it succeeded. The result must equal the text in the other encoding.
 template <class Out, class Convert>
-void RunConversion(benchmark::State& state, const Text& text, const Out& expected, Convert convert) {
+void RunConversion(benchmark::State& state, const Text& text, const Out& expected,
+                   Convert convert) {
     Out result;
     for (auto _ : state) {
         if (!convert(result)) {
@@ -119,8 +120,9 @@ void Utf16ToUtf8Ours(benchmark::State& state, const TextSample* sample) {
 
 // Converts into a result sized for the worst case, as a caller of iconv must.
 template <class Out, class In>
-void ConvertWithIconv(benchmark::State& state, const Text& text, const In& input, const Out& expected,
-                      const char* to, const char* from, std::size_t worstCaseUnits) {
+void ConvertWithIconv(benchmark::State& state, const Text& text, const In& input,
+                      const Out& expected, const char* to, const char* from,
+                      std::size_t worstCaseUnits) {
     iconv_t converter = iconv_open(to, from);
     RunConversion(state, text, expected, [&](Out& output) {
         output.assign(worstCaseUnits, typename Out::value_type{});
@@ -143,7 +145,8 @@ void Utf8ToUtf16Iconv(benchmark::State& state, const TextSample* sample) {
 
 void Utf16ToUtf8Iconv(benchmark::State& state, const TextSample* sample) {
     const Text& text = TextOf(*sample);
-    ConvertWithIconv(state, text, text.utf16, text.utf8, "UTF-8", "UTF-16LE", text.utf16.size() * 3);
+    ConvertWithIconv(state, text, text.utf16, text.utf8, "UTF-8", "UTF-16LE",
+                     text.utf16.size() * 3);
 }
 
 // --- ICU ------------------------------------------------------------------

@@ -57,14 +57,16 @@ void OursSetGet(benchmark::State& state, const T& input, Set set, Get get) {
     T output{};
     RunSetGet(state, [&] {
         benchmark::DoNotOptimize(&input);
-        const bool ok = set(raw, input) == common::STATUS_OK && get(raw, &output) == common::STATUS_OK;
+        const bool ok =
+            set(raw, input) == common::STATUS_OK && get(raw, &output) == common::STATUS_OK;
         benchmark::DoNotOptimize(&output);
         return ok;
     });
     if (!(output == input)) state.SkipWithError("the value changed on the way");
 }
 
-template <class T, common::Status (abi::IVariant::*Set)(T), common::Status (abi::IVariant::*Get)(T*)>
+template <class T, common::Status (abi::IVariant::*Set)(T),
+          common::Status (abi::IVariant::*Get)(T*)>
 void OursScalar(benchmark::State& state, T input) {
     OursSetGet(
         state, input, [](abi::IVariant* v, const T& value) { return (v->*Set)(value); },
@@ -163,7 +165,8 @@ void VariantMatrixQt(benchmark::State& state) {
     QMatrix4x4 matrix;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            matrix(row, column) = static_cast<float>(sample[static_cast<std::size_t>(row * 4 + column)]);
+            matrix(row, column) =
+                static_cast<float>(sample[static_cast<std::size_t>(row * 4 + column)]);
     QVariantSetGet(state, matrix);
 }
 BENCHMARK(VariantMatrixOurs)->Name("VariantSetGetMatrix4Double/ours");
@@ -177,7 +180,9 @@ void VariantVec3Ours(benchmark::State& state) {
 void VariantVec3Std(benchmark::State& state) {
     StdVariantSetGet(state, Vec3Float{{1.5f, -2.25f, 3.0f}});
 }
-void VariantVec3Qt(benchmark::State& state) { QVariantSetGet(state, QVector3D(1.5f, -2.25f, 3.0f)); }
+void VariantVec3Qt(benchmark::State& state) {
+    QVariantSetGet(state, QVector3D(1.5f, -2.25f, 3.0f));
+}
 BENCHMARK(VariantVec3Ours)->Name("VariantSetGetVec3Float/ours");
 BENCHMARK(VariantVec3Std)->Name("VariantSetGetVec3Float/std_variant");
 BENCHMARK(VariantVec3Qt)->Name("VariantSetGetVec3Float/QVariant");
@@ -260,7 +265,8 @@ void CloneStringOurs(benchmark::State& state) {
     }
     auto* copy = clone.Query<abi::IVariant>();
     std::uint64_t count = 0;
-    if (copy == nullptr || copy->GetElementCount(&count) != common::STATUS_OK || count != text.size())
+    if (copy == nullptr || copy->GetElementCount(&count) != common::STATUS_OK ||
+        count != text.size())
         state.SkipWithError("the clone differs from its source");
 }
 

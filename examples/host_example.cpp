@@ -1,9 +1,9 @@
 // A host application's view of the library: load it at run time, find the
 // entry points by name, create an object and use it through its interfaces.
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 #else
-#  include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #include <cstdint>
@@ -84,7 +84,8 @@ int Run(const PathChar* path) {
         std::printf("the library made no Variant\n");
     } else {
         void* raw = nullptr;
-        if (object->QueryInterface(&zu::common::abi::IVariant::IID, &raw) == zu::common::STATUS_OK) {
+        if (object->QueryInterface(&zu::common::abi::IVariant::IID, &raw) ==
+            zu::common::STATUS_OK) {
             auto* variant = static_cast<zu::common::abi::IVariant*>(raw);
             std::int32_t value = 0;
             if (variant->SetInt32(42) == zu::common::STATUS_OK &&

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "zu/common/api/DataType.h"
 #include "zu/common/api/CreateCommonObject.h"
+#include "zu/common/api/DataType.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::fuzz {
@@ -55,9 +55,13 @@ constexpr std::uint32_t SizeOf() {
 }
 }  // namespace detail
 
-#define ZU_DATA_TYPE(Kind, Code, Enumerator, Name, Element, Count, ...)                         \
-    TypeInfo{Enumerator, TypeKind::Kind, Count, detail::SizeOf<Element>(),                      \
-             std::is_same_v<Element, bool>, std::is_floating_point_v<Element>},
+#define ZU_DATA_TYPE(Kind, Code, Enumerator, Name, Element, Count, ...) \
+    TypeInfo{Enumerator,                                                \
+             TypeKind::Kind,                                            \
+             Count,                                                     \
+             detail::SizeOf<Element>(),                                 \
+             std::is_same_v<Element, bool>,                             \
+             std::is_floating_point_v<Element>},
 inline constexpr std::array kTypes{
 #include "zu/common/api/DataTypes.def"
 };

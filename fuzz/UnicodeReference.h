@@ -53,7 +53,8 @@ inline std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view text) {
         char32_t point = lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
             const auto byte = static_cast<std::uint8_t>(text[i + k]);
-            const bool ok = k == 1 ? InRange(byte, secondLow, secondHigh) : InRange(byte, 0x80, 0xBF);
+            const bool ok =
+                k == 1 ? InRange(byte, secondLow, secondHigh) : InRange(byte, 0x80, 0xBF);
             if (!ok) return std::nullopt;
             point = (point << 6) | (byte & 0x3F);
         }

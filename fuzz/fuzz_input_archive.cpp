@@ -148,7 +148,8 @@ public:
             for (const auto& [key, value] : scope.items()) {
                 bool has = false;
                 if (key.empty()) {  // a member that no key can name
-                    ZU_FUZZ_CHECK(m_archive->HasKey(key.data(), 0, &has) == STATUS_INVALID_ARGUMENT);
+                    ZU_FUZZ_CHECK(m_archive->HasKey(key.data(), 0, &has) ==
+                                  STATUS_INVALID_ARGUMENT);
                     continue;
                 }
                 ZU_FUZZ_CHECK(m_archive->HasKey(key.data(), key.size(), &has) == STATUS_OK && has);
@@ -368,7 +369,8 @@ void CheckInvalidArchive(IInputArchive* archive) {
 // document, a position inside the text exactly for text that does not parse
 // (the JSON library's own parse refused it, or it nests too deeply to be
 // built), and the header problems only for text that parsed.
-void CheckDiagnosis(abi::IInputArchive* archive, const Json& document, bool valid, std::size_t size) {
+void CheckDiagnosis(abi::IInputArchive* archive, const Json& document, bool valid,
+                    std::size_t size) {
     InterfacePtr<abi::IInputArchive> holder(archive);
     auto* diagnostics = holder.Query<abi::IInputArchiveDiagnostics>();
     ZU_FUZZ_CHECK(diagnostics != nullptr);
@@ -409,8 +411,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // JSON text never holds a zero byte; the JSON library's reader would stop
     // at one and accept whatever follows it.
     const bool hasZeroByte = std::memchr(text, 0, size) != nullptr;
-    const Json document =
-        hasZeroByte ? Json(Json::value_t::discarded) : Json::parse(text, text + size, nullptr, false);
+    const Json document = hasZeroByte ? Json(Json::value_t::discarded)
+                                      : Json::parse(text, text + size, nullptr, false);
     bool valid = false;
     ZU_FUZZ_CHECK(archive->IsValid(&valid) == STATUS_OK);
     ZU_FUZZ_CHECK(valid == HasValidHeader(document));

@@ -29,8 +29,8 @@ namespace {
 using abi::IImageBuffer;
 using abi::IInputArchive;
 using abi::IInterface;
-using abi::IParameter;
 using abi::IOutputArchive;
+using abi::IParameter;
 using abi::IVariant;
 
 constexpr int kMaxEntries = 12;
@@ -75,8 +75,8 @@ bool Finite(const T& value) {
 
 // What a value needs for its round trip, gathered over nested values.
 struct Needs {
-    bool utf8 = true;        // every string is valid UTF-8: the save succeeds
-    bool readable = true;    // no NaN, infinity or foreign object: the read succeeds
+    bool utf8 = true;      // every string is valid UTF-8: the save succeeds
+    bool readable = true;  // no NaN, infinity or foreign object: the read succeeds
 };
 
 struct ValueOps {
@@ -235,8 +235,7 @@ void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
     }
     InterfacePtr<IInterface> object;
     switch (in.ConsumeIntegralInRange(0, 3)) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             if (depth < kMaxNesting) {
                 auto nested = Create<IVariant>();
@@ -250,9 +249,7 @@ void FillValue(IVariant* variant, FuzzedDataProvider& in, int depth) {
             object = InterfacePtr<IInterface>(image.Get());
             break;
         }
-        default:
-            object.Attach(new Foreign);
-            break;
+        default: object.Attach(new Foreign); break;
     }
     ZU_FUZZ_CHECK(variant->SetInterface(object.Get()) == STATUS_OK);
 }
@@ -372,7 +369,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ZU_FUZZ_CHECK(output->BeginArrayScope("elements", 8) == STATUS_OK);
-    for (const auto& value : elements) ZU_FUZZ_CHECK(output->AppendVariant(value.Get()) == STATUS_OK);
+    for (const auto& value : elements)
+        ZU_FUZZ_CHECK(output->AppendVariant(value.Get()) == STATUS_OK);
     ZU_FUZZ_CHECK(output->Close() == STATUS_OK);
 
     Needs needs;

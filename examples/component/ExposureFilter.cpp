@@ -17,11 +17,11 @@ using namespace zu::common::abi;
 using namespace zu::common::abi::impl_1_5d;
 
 class ExposureFilter final
-    : public ImplementWithMixins<ExposureFilter,
-                                 zu::common::detail::InterfaceList<
-                                     IExposureFilter, ISerializable, IValueSourceConnection,
-                                     IParameterChangeHandler>,
-                                 ValueSourceImpl> {
+    : public ImplementWithMixins<
+          ExposureFilter,
+          zu::common::detail::InterfaceList<IExposureFilter, ISerializable, IValueSourceConnection,
+                                            IParameterChangeHandler>,
+          ValueSourceImpl> {
 public:
     static constexpr std::string_view ClassName = kExposureFilterClassName;
     static constexpr std::string_view SourceName = "ExposureFilter";

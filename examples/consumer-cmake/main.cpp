@@ -37,16 +37,16 @@ int main(int argc, char** argv) {
 
         // Save it under a key of a new document.
         InterfacePtr<abi::IOutputArchive> output;
-        CHECK_STATUS(Make<abi::IOutputArchiveFactory>()->CreateArchive(
-            1, "1.0", 3, "host settings", 13, output.Put()));
+        CHECK_STATUS(Make<abi::IOutputArchiveFactory>()->CreateArchive(1, "1.0", 3, "host settings",
+                                                                       13, output.Put()));
         output.AddVariant("Background", background.Get());
         CHECK_STATUS(output->Close());
         CHECK_STATUS(output->SaveToFile(path.data(), path.size()));
 
         // Read the document back into a new variant.
         InterfacePtr<abi::IInputArchive> input;
-        CHECK_STATUS(Make<abi::IInputArchiveFactory>()->CreateFromFile(
-            path.data(), path.size(), 0, input.Put()));
+        CHECK_STATUS(Make<abi::IInputArchiveFactory>()->CreateFromFile(path.data(), path.size(), 0,
+                                                                       input.Put()));
         bool valid = false;
         CHECK_STATUS(input->IsValid(&valid));
         if (!valid) throw std::runtime_error("the saved document does not load");

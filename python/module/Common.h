@@ -118,7 +118,8 @@ private:
 
 class Variant : public Facet<abi::IVariant> {
 public:
-    explicit Variant(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "a Variant") {}
+    explicit Variant(InterfacePtr<abi::IInterface> object)
+        : Facet(std::move(object), "a Variant") {}
 };
 std::shared_ptr<Variant> NewVariant();  // an empty Variant of the library
 

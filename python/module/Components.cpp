@@ -13,7 +13,8 @@ namespace {
 
 class ObjectFactory : public Facet<abi::IObjectFactory> {
 public:
-    explicit ObjectFactory(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an object factory") {}
+    explicit ObjectFactory(InterfacePtr<abi::IInterface> object)
+        : Facet(std::move(object), "an object factory") {}
 };
 
 // A component stays loaded for the rest of the process: its objects' code
@@ -38,21 +39,25 @@ std::shared_ptr<ObjectFactory> LoadComponent(py::handle pathArgument) {
 }  // namespace
 
 abi::IObjectFactory* FactoryArgument(py::handle factory) {
-    if (!py::isinstance<ObjectFactory>(factory)) throw py::type_error("an object factory is an ObjectFactory");
+    if (!py::isinstance<ObjectFactory>(factory))
+        throw py::type_error("an object factory is an ObjectFactory");
     return factory.cast<ObjectFactory&>().Get();
 }
 
 void DefineComponents(py::module_& module) {
-    py::class_<ObjectFactory, Object, std::shared_ptr<ObjectFactory>>(module, "ObjectFactory",
-        "Makes objects by class name and class id: a component's factory.")
-        .def("create", [](const ObjectFactory& self, py::handle className, py::handle classUuid) {
-            const std::string_view name = Utf8(className, "a class name");
-            const zu::common::UUID id = UuidArgument(classUuid);
-            InterfacePtr<abi::IInterface> object;
-            Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
-                  "IObjectFactory::CreateObject");
-            return Wrap(std::move(object));
-        }, py::arg("class_name"), py::arg("class_uuid"));
+    py::class_<ObjectFactory, Object, std::shared_ptr<ObjectFactory>>(
+        module, "ObjectFactory", "Makes objects by class name and class id: a component's factory.")
+        .def(
+            "create",
+            [](const ObjectFactory& self, py::handle className, py::handle classUuid) {
+                const std::string_view name = Utf8(className, "a class name");
+                const zu::common::UUID id = UuidArgument(classUuid);
+                InterfacePtr<abi::IInterface> object;
+                Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
+                      "IObjectFactory::CreateObject");
+                return Wrap(std::move(object));
+            },
+            py::arg("class_name"), py::arg("class_uuid"));
     module.def("load_component", &LoadComponent, py::arg("path"),
                "The object factory of the component library at path (OSError when it cannot be "
                "loaded or has no factory). The library stays loaded.");

@@ -53,7 +53,8 @@ public:
 
 class InputArchive : public Facet<abi::IInputArchive> {
 public:
-    explicit InputArchive(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an input archive") {}
+    explicit InputArchive(InterfacePtr<abi::IInterface> object)
+        : Facet(std::move(object), "an input archive") {}
 };
 
 bool IsHeaderMember(std::string_view key) {
@@ -106,9 +107,7 @@ private:
         RecursionGuard guard(" while reading a document");
         const ShapeNode& node = m_nodes[i++];
         switch (node.kind) {
-            case ShapeNode::Kind::Value:
-                i = node.end;
-                return Value(key, index, isElement);
+            case ShapeNode::Kind::Value: i = node.end; return Value(key, index, isElement);
             case ShapeNode::Kind::Object:
             case ShapeNode::Kind::Array: {
                 Enter(key, index, isElement);
@@ -130,15 +129,19 @@ private:
     }
 
     void Enter(std::string_view key, std::uint64_t index, bool isElement) {
-        const Status status = isElement ? m_archive->BeginAt(index) : m_archive->Begin(key.data(), key.size());
-        if (status != zu::common::STATUS_OK) RaiseError(status, "IInputArchive::Begin at " + Path());
+        const Status status =
+            isElement ? m_archive->BeginAt(index) : m_archive->Begin(key.data(), key.size());
+        if (status != zu::common::STATUS_OK)
+            RaiseError(status, "IInputArchive::Begin at " + Path());
     }
 
     py::object Value(std::string_view key, std::uint64_t index, bool isElement) {
         std::shared_ptr<Variant> variant = m_typed ? NewVariant() : m_scratch;
-        const Status status = isElement ? m_archive->GetVariantAt(index, variant->Get())
-                                        : m_archive->GetVariant(key.data(), key.size(), variant->Get());
-        if (status != zu::common::STATUS_OK) RaiseError(status, "IInputArchive::GetVariant at " + Path());
+        const Status status = isElement
+                                  ? m_archive->GetVariantAt(index, variant->Get())
+                                  : m_archive->GetVariant(key.data(), key.size(), variant->Get());
+        if (status != zu::common::STATUS_OK)
+            RaiseError(status, "IInputArchive::GetVariant at " + Path());
         if (m_typed) return py::cast(variant);
         return ReadVariant(variant->Get());
     }
@@ -166,7 +169,8 @@ private:
 
 // Why the archive refused its document, as its diagnostics say.
 std::string Refusal(abi::IInputArchive* archive) {
-    InterfacePtr<abi::IInputArchiveDiagnostics> diagnostics = Query<abi::IInputArchiveDiagnostics>(archive);
+    InterfacePtr<abi::IInputArchiveDiagnostics> diagnostics =
+        Query<abi::IInputArchiveDiagnostics>(archive);
     const char* text = nullptr;
     std::uint64_t length = 0;
     if (!diagnostics || diagnostics->GetProblemMessage(&text, &length) != zu::common::STATUS_OK ||
@@ -200,7 +204,8 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
     } else {
         text = Utf8(source, "a document");
     }
-    if (text.empty()) RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "IInputArchiveFactory::CreateFromText");
+    if (text.empty())
+        RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "IInputArchiveFactory::CreateFromText");
 
     InterfacePtr<abi::IInputArchiveFactory> factory = Create<abi::IInputArchiveFactory>();
     InterfacePtr<abi::IInputArchive> archive;
@@ -230,12 +235,16 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
         shaped = ReadShape(text, shape);
     }
     join();
-    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile" : "IInputArchiveFactory::CreateFromText");
+    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile"
+                           : "IInputArchiveFactory::CreateFromText");
     bool valid = false;
     Check(archive->IsValid(&valid), "IInputArchive::IsValid");
-    if (!valid) RaiseError(zu::common::STATUS_ERROR, "IInputArchive::IsValid (" + Refusal(archive.Get()) + ")");
+    if (!valid)
+        RaiseError(zu::common::STATUS_ERROR,
+                   "IInputArchive::IsValid (" + Refusal(archive.Get()) + ")");
     for (py::handle factory : factories)
-        Check(archive->AddObjectFactory(FactoryArgument(factory)), "IInputArchive::AddObjectFactory");
+        Check(archive->AddObjectFactory(FactoryArgument(factory)),
+              "IInputArchive::AddObjectFactory");
     if (!shaped || shape.empty() || shape.front().kind != ShapeNode::Kind::Object)
         RaiseError(zu::common::STATUS_ERROR, "reading the document's members");
 
@@ -248,7 +257,8 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
 
 class OutputArchive : public Facet<abi::IOutputArchive> {
 public:
-    explicit OutputArchive(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an output archive") {}
+    explicit OutputArchive(InterfacePtr<abi::IInterface> object)
+        : Facet(std::move(object), "an output archive") {}
 };
 
 std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t version,
@@ -256,9 +266,9 @@ std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t
     const std::string_view formatText = Utf8(format, "a format name");
     const std::string_view versionText = Utf8(versionString, "a version string");
     InterfacePtr<abi::IOutputArchive> archive;
-    Check(Create<abi::IOutputArchiveFactory>()->CreateArchive(version, versionText.data(), versionText.size(),
-                                                              formatText.data(), formatText.size(),
-                                                              archive.Put()),
+    Check(Create<abi::IOutputArchiveFactory>()->CreateArchive(version, versionText.data(),
+                                                              versionText.size(), formatText.data(),
+                                                              formatText.size(), archive.Put()),
           "IOutputArchiveFactory::CreateArchive");
     return std::make_shared<OutputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
 }
@@ -275,7 +285,8 @@ public:
         for (py::handle item : items) {
             py::handle key = item[py::int_(0)];
             if (!PyUnicode_Check(key.ptr()))
-                throw py::type_error("document keys are str, not " + std::string(Py_TYPE(key.ptr())->tp_name));
+                throw py::type_error("document keys are str, not " +
+                                     std::string(Py_TYPE(key.ptr())->tp_name));
             Member(KeyArgument(key), item[py::int_(1)]);
         }
     }
@@ -286,16 +297,19 @@ public:
             Check(m_archive->AddVariant(key.data, key.length, value.cast<Variant&>().Get()),
                   "IOutputArchive::AddVariant");
         } else if (PyDict_Check(value.ptr()) || IsMapping(value)) {
-            Check(m_archive->BeginObjectScope(key.data, key.length), "IOutputArchive::BeginObjectScope");
+            Check(m_archive->BeginObjectScope(key.data, key.length),
+                  "IOutputArchive::BeginObjectScope");
             Members(value);
             Check(m_archive->EndScope(), "IOutputArchive::EndScope");
         } else if (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) {
-            Check(m_archive->BeginArrayScope(key.data, key.length), "IOutputArchive::BeginArrayScope");
+            Check(m_archive->BeginArrayScope(key.data, key.length),
+                  "IOutputArchive::BeginArrayScope");
             for (py::handle element : value) Member(Key{}, element);
             Check(m_archive->EndScope(), "IOutputArchive::EndScope");
         } else {
             SetVariant(m_scratch->Get(), value, std::nullopt);
-            Check(m_archive->AddVariant(key.data, key.length, m_scratch->Get()), "IOutputArchive::AddVariant");
+            Check(m_archive->AddVariant(key.data, key.length, m_scratch->Get()),
+                  "IOutputArchive::AddVariant");
         }
     }
 
@@ -381,8 +395,12 @@ public:
     void Enter() {
         const Key key = KeyArgument(m_key);
         abi::IOutputArchive* archive = m_archive->Get();
-        if (m_array) Check(archive->BeginArrayScope(key.data, key.length), "IOutputArchive::BeginArrayScope");
-        else Check(archive->BeginObjectScope(key.data, key.length), "IOutputArchive::BeginObjectScope");
+        if (m_array)
+            Check(archive->BeginArrayScope(key.data, key.length),
+                  "IOutputArchive::BeginArrayScope");
+        else
+            Check(archive->BeginObjectScope(key.data, key.length),
+                  "IOutputArchive::BeginObjectScope");
     }
     void Exit() { Check(m_archive->Get()->EndScope(), "IOutputArchive::EndScope"); }
 
@@ -402,22 +420,27 @@ Status AtPosition(py::handle position, Keyed keyed, Indexed indexed) {
     return keyed(key.data, key.length);
 }
 
-std::shared_ptr<InputArchive> OpenInput(py::handle source, bool fromFile, std::int32_t creationValue) {
+std::shared_ptr<InputArchive> OpenInput(py::handle source, bool fromFile,
+                                        std::int32_t creationValue) {
     const std::string_view text = Utf8(source, fromFile ? "a path" : "a document");
     InterfacePtr<abi::IInputArchiveFactory> factory = Create<abi::IInputArchiveFactory>();
     InterfacePtr<abi::IInputArchive> archive;
     Status status;
     {
         py::gil_scoped_release unlocked;
-        status = fromFile ? factory->CreateFromFile(text.data(), text.size(), creationValue, archive.Put())
-                          : factory->CreateFromText(text.data(), text.size(), creationValue, archive.Put());
+        status =
+            fromFile
+                ? factory->CreateFromFile(text.data(), text.size(), creationValue, archive.Put())
+                : factory->CreateFromText(text.data(), text.size(), creationValue, archive.Put());
     }
-    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile" : "IInputArchiveFactory::CreateFromText");
+    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile"
+                           : "IInputArchiveFactory::CreateFromText");
     return std::make_shared<InputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
 }
 
 template <class T>
-T InputOut(const InputArchive& self, Status (abi::IInputArchive::*get)(T*) noexcept, const char* call) {
+T InputOut(const InputArchive& self, Status (abi::IInputArchive::*get)(T*) noexcept,
+           const char* call) {
     T value{};
     Check((self.Get()->*get)(&value), call);
     return value;
@@ -428,143 +451,234 @@ void DefineInputArchive(py::module_& module) {
         .def("__enter__", [](InputScope& self) { self.Enter(); })
         .def("__exit__", [](InputScope& self, py::args) { self.Exit(); });
 
-    py::class_<InputArchive, Object, std::shared_ptr<InputArchive>>(module, "InputArchive",
+    py::class_<InputArchive, Object, std::shared_ptr<InputArchive>>(
+        module, "InputArchive",
         "A document as the library reads it; keys name members of the current object, ints "
         "elements of the current array.")
-        .def_static("from_text", [](py::handle text, std::int32_t creationValue) {
-            return OpenInput(text, false, creationValue);
-        }, py::arg("text"), py::arg("creation_value") = 0)
-        .def_static("from_file", [](py::handle path, std::int32_t creationValue) {
-            return OpenInput(path, true, creationValue);
-        }, py::arg("path"), py::arg("creation_value") = 0)
-        .def_property_readonly("valid", [](const InputArchive& self) {
-            return InputOut<bool>(self, &abi::IInputArchive::IsValid, "IInputArchive::IsValid");
-        })
-        .def_property_readonly("version", [](const InputArchive& self) {
-            return InputOut<std::int32_t>(self, &abi::IInputArchive::GetVersion, "IInputArchive::GetVersion");
-        })
-        .def_property_readonly("creation_value", [](const InputArchive& self) {
-            return InputOut<std::int32_t>(self, &abi::IInputArchive::GetCreationValue,
-                                          "IInputArchive::GetCreationValue");
-        })
-        .def_property_readonly("size", [](const InputArchive& self) {
-            return InputOut<std::uint64_t>(self, &abi::IInputArchive::GetSize, "IInputArchive::GetSize");
-        })
-        .def_property_readonly("is_current_object", [](const InputArchive& self) {
-            return InputOut<bool>(self, &abi::IInputArchive::IsCurrentObject, "IInputArchive::IsCurrentObject");
-        })
-        .def_property_readonly("is_current_array", [](const InputArchive& self) {
-            return InputOut<bool>(self, &abi::IInputArchive::IsCurrentArray, "IInputArchive::IsCurrentArray");
-        })
-        .def("scope", [](std::shared_ptr<InputArchive> self, py::object position) {
-            self->Get();
-            return InputScope(std::move(self), std::move(position));
-        }, py::arg("position"), "with archive.scope(key or index): enters a member and leaves it.")
-        .def("has_key", [](const InputArchive& self, py::handle key) {
-            bool found = false;
-            const Key k = KeyArgument(key);
-            Check(self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
-            return found;
-        }, py::arg("key"))
-        .def("has_value", [](const InputArchive& self, py::handle position) {
-            bool found = false;
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->HasValue(k, n, &found); },
-                             [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
-                  "IInputArchive::HasValue");
-            return found;
-        }, py::arg("position"))
-        .def("get_null", [](const InputArchive& self, py::handle position) {
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position, [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
-                             [&](std::uint64_t i) { return archive->GetNullAt(i); }),
-                  "IInputArchive::GetNull");
-        }, py::arg("position"))
-        .def("get_scalar", [](const InputArchive& self, py::handle position, py::handle type) {
-            const DataType code = DataTypeArgument(type);
-            alignas(8) unsigned char buffer[8] = {};
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->GetScalar(k, n, code, buffer); },
-                             [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
-                  "IInputArchive::GetScalar");
-            return Binding(code).fromElements(buffer, 1);
-        }, py::arg("position"), py::arg("type"))
-        .def("get_pointer", [](const InputArchive& self, py::handle position) {
-            std::uint64_t address = 0;
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->GetPointerValue(k, n, &address); },
-                             [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
-                  "IInputArchive::GetPointerValue");
-            return address;
-        }, py::arg("position"))
-        .def("get_string", [](const InputArchive& self, py::handle position) {
-            const char* data = nullptr;
-            std::uint64_t length = 0;
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->GetStringView(k, n, &data, &length); },
-                             [&](std::uint64_t i) { return archive->GetStringViewAt(i, &data, &length); }),
-                  "IInputArchive::GetStringView");
-            return Text(data, length);
-        }, py::arg("position"))
-        .def("get_aggregate", [](const InputArchive& self, py::handle position, py::handle type) {
-            const DataType code = DataTypeArgument(type);
-            alignas(8) unsigned char buffer[128] = {};
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->GetAggregate(k, n, code, buffer); },
-                             [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); }),
-                  "IInputArchive::GetAggregate");
-            return Binding(code).fromElements(buffer, Binding(code).elementCount);
-        }, py::arg("position"), py::arg("type"))
-        .def("get_array", [](const InputArchive& self, py::handle position, py::handle type) {
-            const DataType code = DataTypeArgument(type);
-            abi::IInputArchive* archive = self.Get();
-            std::uint64_t count = 0;
-            const auto read = [&](void* buffer) {
-                return AtPosition(position,
-                                  [&](const char* k, std::uint64_t n) { return archive->GetArray(k, n, code, buffer, &count); },
-                                  [&](std::uint64_t i) { return archive->GetArrayAt(i, code, buffer, &count); });
-            };
-            Check(read(nullptr), "IInputArchive::GetArray");
-            const TypeBinding& binding = Binding(code);
-            std::vector<unsigned char> elements(static_cast<std::size_t>(count) * binding.elementSize + 1);
-            Check(read(elements.data()), "IInputArchive::GetArray");
-            return binding.fromElements(elements.data(), count);
-        }, py::arg("position"), py::arg("type"))
-        .def("get_variant", [](const InputArchive& self, py::handle position) {
-            std::shared_ptr<Variant> variant = NewVariant();
-            abi::IInputArchive* archive = self.Get();
-            Check(AtPosition(position,
-                             [&](const char* k, std::uint64_t n) { return archive->GetVariant(k, n, variant->Get()); },
-                             [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); }),
-                  "IInputArchive::GetVariant");
-            return variant;
-        }, py::arg("position"))
-        .def("add_object_factory", [](const InputArchive& self, py::handle factory) {
-            Check(self.Get()->AddObjectFactory(FactoryArgument(factory)), "IInputArchive::AddObjectFactory");
-        }, py::arg("factory"), "Lets the archive make objects with factory too (tried before the library).")
-        .def("create_object", [](const InputArchive& self, py::handle className, py::handle classUuid) {
-            const std::string_view name = Utf8(className, "a class name");
-            const zu::common::UUID id = UuidArgument(classUuid);
-            InterfacePtr<abi::IInterface> object;
-            Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
-                  "IObjectFactory::CreateObject");
-            return Wrap(std::move(object));
-        }, py::arg("class_name"), py::arg("class_uuid"));
+        .def_static(
+            "from_text",
+            [](py::handle text, std::int32_t creationValue) {
+                return OpenInput(text, false, creationValue);
+            },
+            py::arg("text"), py::arg("creation_value") = 0)
+        .def_static(
+            "from_file",
+            [](py::handle path, std::int32_t creationValue) {
+                return OpenInput(path, true, creationValue);
+            },
+            py::arg("path"), py::arg("creation_value") = 0)
+        .def_property_readonly("valid",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsValid,
+                                                         "IInputArchive::IsValid");
+                               })
+        .def_property_readonly("version",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::int32_t>(self,
+                                                                 &abi::IInputArchive::GetVersion,
+                                                                 "IInputArchive::GetVersion");
+                               })
+        .def_property_readonly("creation_value",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::int32_t>(
+                                       self, &abi::IInputArchive::GetCreationValue,
+                                       "IInputArchive::GetCreationValue");
+                               })
+        .def_property_readonly("size",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::uint64_t>(self,
+                                                                  &abi::IInputArchive::GetSize,
+                                                                  "IInputArchive::GetSize");
+                               })
+        .def_property_readonly("is_current_object",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsCurrentObject,
+                                                         "IInputArchive::IsCurrentObject");
+                               })
+        .def_property_readonly("is_current_array",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsCurrentArray,
+                                                         "IInputArchive::IsCurrentArray");
+                               })
+        .def(
+            "scope",
+            [](std::shared_ptr<InputArchive> self, py::object position) {
+                self->Get();
+                return InputScope(std::move(self), std::move(position));
+            },
+            py::arg("position"), "with archive.scope(key or index): enters a member and leaves it.")
+        .def(
+            "has_key",
+            [](const InputArchive& self, py::handle key) {
+                bool found = false;
+                const Key k = KeyArgument(key);
+                Check(self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
+                return found;
+            },
+            py::arg("key"))
+        .def(
+            "has_value",
+            [](const InputArchive& self, py::handle position) {
+                bool found = false;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->HasValue(k, n, &found);
+                          },
+                          [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
+                      "IInputArchive::HasValue");
+                return found;
+            },
+            py::arg("position"))
+        .def(
+            "get_null",
+            [](const InputArchive& self, py::handle position) {
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
+                          [&](std::uint64_t i) { return archive->GetNullAt(i); }),
+                      "IInputArchive::GetNull");
+            },
+            py::arg("position"))
+        .def(
+            "get_scalar",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                alignas(8) unsigned char buffer[8] = {};
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetScalar(k, n, code, buffer);
+                          },
+                          [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
+                      "IInputArchive::GetScalar");
+                return Binding(code).fromElements(buffer, 1);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_pointer",
+            [](const InputArchive& self, py::handle position) {
+                std::uint64_t address = 0;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetPointerValue(k, n, &address);
+                          },
+                          [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
+                      "IInputArchive::GetPointerValue");
+                return address;
+            },
+            py::arg("position"))
+        .def(
+            "get_string",
+            [](const InputArchive& self, py::handle position) {
+                const char* data = nullptr;
+                std::uint64_t length = 0;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetStringView(k, n, &data, &length);
+                          },
+                          [&](std::uint64_t i) {
+                              return archive->GetStringViewAt(i, &data, &length);
+                          }),
+                      "IInputArchive::GetStringView");
+                return Text(data, length);
+            },
+            py::arg("position"))
+        .def(
+            "get_aggregate",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                alignas(8) unsigned char buffer[128] = {};
+                abi::IInputArchive* archive = self.Get();
+                Check(
+                    AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetAggregate(k, n, code, buffer);
+                        },
+                        [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); }),
+                    "IInputArchive::GetAggregate");
+                return Binding(code).fromElements(buffer, Binding(code).elementCount);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_array",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                abi::IInputArchive* archive = self.Get();
+                std::uint64_t count = 0;
+                const auto read = [&](void* buffer) {
+                    return AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetArray(k, n, code, buffer, &count);
+                        },
+                        [&](std::uint64_t i) {
+                            return archive->GetArrayAt(i, code, buffer, &count);
+                        });
+                };
+                Check(read(nullptr), "IInputArchive::GetArray");
+                const TypeBinding& binding = Binding(code);
+                std::vector<unsigned char> elements(
+                    static_cast<std::size_t>(count) * binding.elementSize + 1);
+                Check(read(elements.data()), "IInputArchive::GetArray");
+                return binding.fromElements(elements.data(), count);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_variant",
+            [](const InputArchive& self, py::handle position) {
+                std::shared_ptr<Variant> variant = NewVariant();
+                abi::IInputArchive* archive = self.Get();
+                Check(
+                    AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetVariant(k, n, variant->Get());
+                        },
+                        [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); }),
+                    "IInputArchive::GetVariant");
+                return variant;
+            },
+            py::arg("position"))
+        .def(
+            "add_object_factory",
+            [](const InputArchive& self, py::handle factory) {
+                Check(self.Get()->AddObjectFactory(FactoryArgument(factory)),
+                      "IInputArchive::AddObjectFactory");
+            },
+            py::arg("factory"),
+            "Lets the archive make objects with factory too (tried before the library).")
+        .def(
+            "create_object",
+            [](const InputArchive& self, py::handle className, py::handle classUuid) {
+                const std::string_view name = Utf8(className, "a class name");
+                const zu::common::UUID id = UuidArgument(classUuid);
+                InterfacePtr<abi::IInterface> object;
+                Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
+                      "IObjectFactory::CreateObject");
+                return Wrap(std::move(object));
+            },
+            py::arg("class_name"), py::arg("class_uuid"));
 }
 
 // The keyed operation of the archive with a Python value converted for the type.
-void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataType type, bool integral) {
+void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataType type,
+              bool integral) {
     const Key k = KeyArgument(key);
     abi::IOutputArchive* archive = self.Get();
-    const bool accepted = integral ? (type == zu::common::TYPE_CHAR || type == zu::common::TYPE_INT32 ||
-                                      type == zu::common::TYPE_INT64 || type == zu::common::TYPE_BYTE ||
-                                      type == zu::common::TYPE_UINT32 || type == zu::common::TYPE_UINT64)
-                                   : (type == zu::common::TYPE_FLOAT || type == zu::common::TYPE_DOUBLE);
+    const bool accepted = integral
+                              ? (type == zu::common::TYPE_CHAR || type == zu::common::TYPE_INT32 ||
+                                 type == zu::common::TYPE_INT64 || type == zu::common::TYPE_BYTE ||
+                                 type == zu::common::TYPE_UINT32 || type == zu::common::TYPE_UINT64)
+                              : (type == zu::common::TYPE_FLOAT || type == zu::common::TYPE_DOUBLE);
     if (!accepted) {
         // The archive's own verdict on the type.
         Check(integral ? archive->AddIntegral(k.data, k.length, type, 0)
@@ -593,90 +707,138 @@ void DefineOutputArchive(py::module_& module) {
         .def("__enter__", [](OutputScope& self) { self.Enter(); })
         .def("__exit__", [](OutputScope& self, py::args) { self.Exit(); });
 
-    py::class_<OutputArchive, Object, std::shared_ptr<OutputArchive>>(module, "OutputArchive",
+    py::class_<OutputArchive, Object, std::shared_ptr<OutputArchive>>(
+        module, "OutputArchive",
         "A document being written; a key of None appends inside an array scope.")
         .def(py::init(&NewOutputArchive), py::arg("format") = "zucommon", py::arg("version") = 1,
              py::arg("version_string") = "1.0")
-        .def("object_scope", [](std::shared_ptr<OutputArchive> self, py::object key) {
-            self->Get();
-            return OutputScope(std::move(self), std::move(key), false);
-        }, py::arg("key") = py::none())
-        .def("array_scope", [](std::shared_ptr<OutputArchive> self, py::object key) {
-            self->Get();
-            return OutputScope(std::move(self), std::move(key), true);
-        }, py::arg("key") = py::none())
-        .def_property_readonly("is_current_object", [](const OutputArchive& self) {
-            bool flag = false;
-            Check(self.Get()->IsCurrentObject(&flag), "IOutputArchive::IsCurrentObject");
-            return flag;
-        })
-        .def_property_readonly("is_current_array", [](const OutputArchive& self) {
-            bool flag = false;
-            Check(self.Get()->IsCurrentArray(&flag), "IOutputArchive::IsCurrentArray");
-            return flag;
-        })
-        .def("add_null", [](const OutputArchive& self, py::handle key) {
-            const Key k = KeyArgument(key);
-            Check(self.Get()->AddNull(k.data, k.length), "IOutputArchive::AddNull");
-        }, py::arg("key"))
-        .def("add_bool", [](const OutputArchive& self, py::handle key, py::handle value) {
-            const Key k = KeyArgument(key);
-            alignas(8) unsigned char flag[8] = {};
-            Binding(zu::common::TYPE_BOOL).toElements(value, flag);
-            Check(self.Get()->AddBool(k.data, k.length, flag[0] != 0), "IOutputArchive::AddBool");
-        }, py::arg("key"), py::arg("value"))
-        .def("add_integral", [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
-            AddTyped(self, key, value, DataTypeArgument(type), true);
-        }, py::arg("key"), py::arg("value"), py::arg("type") = static_cast<int>(zu::common::TYPE_INT64))
-        .def("add_floating_point_number", [](const OutputArchive& self, py::handle key, py::handle value,
-                                             py::handle type) {
-            AddTyped(self, key, value, DataTypeArgument(type), false);
-        }, py::arg("key"), py::arg("value"), py::arg("type") = static_cast<int>(zu::common::TYPE_DOUBLE))
-        .def("add_pointer", [](const OutputArchive& self, py::handle key, std::uint64_t address) {
-            const Key k = KeyArgument(key);
-            Check(self.Get()->AddPointer(k.data, k.length, reinterpret_cast<const void*>(address)),
-                  "IOutputArchive::AddPointer");
-        }, py::arg("key"), py::arg("address"))
-        .def("add_string", [](const OutputArchive& self, py::handle key, py::handle value) {
-            const Key k = KeyArgument(key);
-            const std::string_view text = Utf8(value, "add_string");
-            Check(self.Get()->AddString(k.data, k.length, text.data(), text.size()), "IOutputArchive::AddString");
-        }, py::arg("key"), py::arg("value"))
-        .def("add_array", [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
-            const Key k = KeyArgument(key);
-            const DataType code = DataTypeArgument(type);
-            abi::IOutputArchive* archive = self.Get();
-            if (code >= zu::common::TYPE_VEC2_FLOAT && code <= zu::common::TYPE_MATRIX4_DOUBLE) {
-                const TypeBinding& binding = Binding(code);
-                alignas(8) unsigned char buffer[128] = {};
-                binding.toElements(value, buffer);
-                Check(archive->AddArray(k.data, k.length, code, buffer, binding.elementCount),
-                      "IOutputArchive::AddArray");
-            } else if (code >= zu::common::TYPE_STRING && code <= zu::common::TYPE_ARRAY_DOUBLE) {
-                const Elements elements = ArrayElements(code, value);
-                Check(archive->AddArray(k.data, k.length, code, elements.data, elements.count),
-                      "IOutputArchive::AddArray");
-            } else {
-                Check(archive->AddArray(k.data, k.length, code, nullptr, 0), "IOutputArchive::AddArray");
-            }
-        }, py::arg("key"), py::arg("value"), py::arg("type"))
-        .def("add_variant", [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
-            const Key k = KeyArgument(key);
-            std::shared_ptr<Variant> variant;
-            if (py::isinstance<Variant>(value) && type.is_none()) {
-                variant = value.cast<std::shared_ptr<Variant>>();
-            } else {
-                variant = NewVariant();
-                SetVariant(variant->Get(), value,
-                           type.is_none() ? std::nullopt : std::optional<DataType>(DataTypeArgument(type)));
-            }
-            Check(self.Get()->AddVariant(k.data, k.length, variant->Get()), "IOutputArchive::AddVariant");
-        }, py::arg("key"), py::arg("value"), py::arg("type") = py::none())
-        .def("close", [](const OutputArchive& self) { Check(self.Get()->Close(), "IOutputArchive::Close"); })
-        .def("save", [](const OutputArchive& self, py::handle path) { SaveArchive(self.Get(), path); },
-             py::arg("path"))
-        .def("text", [](const OutputArchive& self) { return DocumentText(self.Get()); },
-             "The document's text (SaveToVariant); the archive must be closed.");
+        .def(
+            "object_scope",
+            [](std::shared_ptr<OutputArchive> self, py::object key) {
+                self->Get();
+                return OutputScope(std::move(self), std::move(key), false);
+            },
+            py::arg("key") = py::none())
+        .def(
+            "array_scope",
+            [](std::shared_ptr<OutputArchive> self, py::object key) {
+                self->Get();
+                return OutputScope(std::move(self), std::move(key), true);
+            },
+            py::arg("key") = py::none())
+        .def_property_readonly("is_current_object",
+                               [](const OutputArchive& self) {
+                                   bool flag = false;
+                                   Check(self.Get()->IsCurrentObject(&flag),
+                                         "IOutputArchive::IsCurrentObject");
+                                   return flag;
+                               })
+        .def_property_readonly("is_current_array",
+                               [](const OutputArchive& self) {
+                                   bool flag = false;
+                                   Check(self.Get()->IsCurrentArray(&flag),
+                                         "IOutputArchive::IsCurrentArray");
+                                   return flag;
+                               })
+        .def(
+            "add_null",
+            [](const OutputArchive& self, py::handle key) {
+                const Key k = KeyArgument(key);
+                Check(self.Get()->AddNull(k.data, k.length), "IOutputArchive::AddNull");
+            },
+            py::arg("key"))
+        .def(
+            "add_bool",
+            [](const OutputArchive& self, py::handle key, py::handle value) {
+                const Key k = KeyArgument(key);
+                alignas(8) unsigned char flag[8] = {};
+                Binding(zu::common::TYPE_BOOL).toElements(value, flag);
+                Check(self.Get()->AddBool(k.data, k.length, flag[0] != 0),
+                      "IOutputArchive::AddBool");
+            },
+            py::arg("key"), py::arg("value"))
+        .def(
+            "add_integral",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                AddTyped(self, key, value, DataTypeArgument(type), true);
+            },
+            py::arg("key"), py::arg("value"),
+            py::arg("type") = static_cast<int>(zu::common::TYPE_INT64))
+        .def(
+            "add_floating_point_number",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                AddTyped(self, key, value, DataTypeArgument(type), false);
+            },
+            py::arg("key"), py::arg("value"),
+            py::arg("type") = static_cast<int>(zu::common::TYPE_DOUBLE))
+        .def(
+            "add_pointer",
+            [](const OutputArchive& self, py::handle key, std::uint64_t address) {
+                const Key k = KeyArgument(key);
+                Check(self.Get()->AddPointer(k.data, k.length,
+                                             reinterpret_cast<const void*>(address)),
+                      "IOutputArchive::AddPointer");
+            },
+            py::arg("key"), py::arg("address"))
+        .def(
+            "add_string",
+            [](const OutputArchive& self, py::handle key, py::handle value) {
+                const Key k = KeyArgument(key);
+                const std::string_view text = Utf8(value, "add_string");
+                Check(self.Get()->AddString(k.data, k.length, text.data(), text.size()),
+                      "IOutputArchive::AddString");
+            },
+            py::arg("key"), py::arg("value"))
+        .def(
+            "add_array",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                const Key k = KeyArgument(key);
+                const DataType code = DataTypeArgument(type);
+                abi::IOutputArchive* archive = self.Get();
+                if (code >= zu::common::TYPE_VEC2_FLOAT &&
+                    code <= zu::common::TYPE_MATRIX4_DOUBLE) {
+                    const TypeBinding& binding = Binding(code);
+                    alignas(8) unsigned char buffer[128] = {};
+                    binding.toElements(value, buffer);
+                    Check(archive->AddArray(k.data, k.length, code, buffer, binding.elementCount),
+                          "IOutputArchive::AddArray");
+                } else if (code >= zu::common::TYPE_STRING &&
+                           code <= zu::common::TYPE_ARRAY_DOUBLE) {
+                    const Elements elements = ArrayElements(code, value);
+                    Check(archive->AddArray(k.data, k.length, code, elements.data, elements.count),
+                          "IOutputArchive::AddArray");
+                } else {
+                    Check(archive->AddArray(k.data, k.length, code, nullptr, 0),
+                          "IOutputArchive::AddArray");
+                }
+            },
+            py::arg("key"), py::arg("value"), py::arg("type"))
+        .def(
+            "add_variant",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                const Key k = KeyArgument(key);
+                std::shared_ptr<Variant> variant;
+                if (py::isinstance<Variant>(value) && type.is_none()) {
+                    variant = value.cast<std::shared_ptr<Variant>>();
+                } else {
+                    variant = NewVariant();
+                    SetVariant(variant->Get(), value,
+                               type.is_none() ? std::nullopt
+                                              : std::optional<DataType>(DataTypeArgument(type)));
+                }
+                Check(self.Get()->AddVariant(k.data, k.length, variant->Get()),
+                      "IOutputArchive::AddVariant");
+            },
+            py::arg("key"), py::arg("value"), py::arg("type") = py::none())
+        .def("close",
+             [](const OutputArchive& self) { Check(self.Get()->Close(), "IOutputArchive::Close"); })
+        .def(
+            "save",
+            [](const OutputArchive& self, py::handle path) { SaveArchive(self.Get(), path); },
+            py::arg("path"))
+        .def(
+            "text", [](const OutputArchive& self) { return DocumentText(self.Get()); },
+            "The document's text (SaveToVariant); the archive must be closed.");
 }
 
 }  // namespace
@@ -684,10 +846,10 @@ void DefineOutputArchive(py::module_& module) {
 void DefineDocuments(py::module_& module) {
     DefineInputArchive(module);
     DefineOutputArchive(module);
-    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("from_file"), py::arg("typed"),
-               py::arg("factories"));
-    module.def("_write_document", &WriteDocument, py::arg("members"), py::arg("format"), py::arg("version"),
-               py::arg("version_string"), py::arg("path"));
+    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("from_file"),
+               py::arg("typed"), py::arg("factories"));
+    module.def("_write_document", &WriteDocument, py::arg("members"), py::arg("format"),
+               py::arg("version"), py::arg("version_string"), py::arg("path"));
 }
 
 }  // namespace zucommon::python

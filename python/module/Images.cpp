@@ -12,7 +12,8 @@ namespace {
 
 class Image : public Facet<abi::IImageBuffer> {
 public:
-    explicit Image(InterfacePtr<abi::IInterface> object) : Facet(std::move(object), "an ImageBuffer") {}
+    explicit Image(InterfacePtr<abi::IInterface> object)
+        : Facet(std::move(object), "an ImageBuffer") {}
 };
 
 // Everything that describes the pixels of a buffer that has them.
@@ -52,7 +53,8 @@ void Allocate(abi::IImageBuffer* image, std::int64_t width, std::int64_t height,
 template <class T>
 T Dimension(py::handle value, const char* what) {
     if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
-        throw py::type_error(std::string(what) + " is an int, not " + Py_TYPE(value.ptr())->tp_name);
+        throw py::type_error(std::string(what) + " is an int, not " +
+                             Py_TYPE(value.ptr())->tp_name);
     return value.cast<T>();
 }
 
@@ -66,7 +68,8 @@ std::shared_ptr<Image> NewImage(py::handle width, py::handle height, py::handle 
                  Dimension<std::int64_t>(height, "the height"),
                  Dimension<std::int32_t>(channels, "the channel count"), type);
     else if (given != 0)
-        throw py::type_error("ImageBuffer takes width, height, channels and type together, or none");
+        throw py::type_error(
+            "ImageBuffer takes width, height, channels and type together, or none");
     return image;
 }
 
@@ -82,26 +85,31 @@ py::array PixelView(const Image& self) {
     py::capsule owner(new InterfacePtr<abi::IImageBuffer>(std::move(share)), [](void* holder) {
         delete static_cast<InterfacePtr<abi::IImageBuffer>*>(holder);
     });
-    return py::array(layout.Dtype(),
-                     {static_cast<py::ssize_t>(layout.height), static_cast<py::ssize_t>(layout.width),
-                      static_cast<py::ssize_t>(layout.channels)},
-                     {static_cast<py::ssize_t>(layout.rowStride), component * layout.channels, component},
-                     layout.data, owner);
+    return py::array(
+        layout.Dtype(),
+        {static_cast<py::ssize_t>(layout.height), static_cast<py::ssize_t>(layout.width),
+         static_cast<py::ssize_t>(layout.channels)},
+        {static_cast<py::ssize_t>(layout.rowStride), component * layout.channels, component},
+        layout.data, owner);
 }
 
 std::shared_ptr<Image> FromArray(py::handle value) {
     py::array array = NumPy().attr("ascontiguousarray")(value);
     if (array.ndim() != 2 && array.ndim() != 3)
-        throw py::value_error("an image array has shape (height, width) or (height, width, channels)");
+        throw py::value_error(
+            "an image array has shape (height, width) or (height, width, channels)");
     DataType type;
-    if (array.dtype().is(py::dtype::of<float>())) type = zu::common::TYPE_FLOAT;
-    else if (array.dtype().is(py::dtype::of<std::uint8_t>())) type = zu::common::TYPE_BYTE;
+    if (array.dtype().is(py::dtype::of<float>()))
+        type = zu::common::TYPE_FLOAT;
+    else if (array.dtype().is(py::dtype::of<std::uint8_t>()))
+        type = zu::common::TYPE_BYTE;
     else
         throw py::type_error("an image holds float32 or uint8 components, not " +
                              py::str(array.dtype()).cast<std::string>());
     auto image = NewImage(py::none(), py::none(), py::none(), py::none());
     const auto channels = static_cast<std::int32_t>(array.ndim() == 3 ? array.shape(2) : 1);
-    Check(image->Get()->Allocate(array.shape(1), array.shape(0), channels, type), "IImage::Allocate");
+    Check(image->Get()->Allocate(array.shape(1), array.shape(0), channels, type),
+          "IImage::Allocate");
     const Layout layout = LayoutOf(image->Get());
     const auto bytes = static_cast<std::size_t>(layout.dataSize);
     if (bytes != static_cast<std::size_t>(array.nbytes()))
@@ -127,7 +135,8 @@ py::object WrapImage(InterfacePtr<abi::IInterface> object) {
 }
 
 void DefineImages(py::module_& module) {
-    py::class_<Image, Object, std::shared_ptr<Image>>(module, "ImageBuffer",
+    py::class_<Image, Object, std::shared_ptr<Image>>(
+        module, "ImageBuffer",
         "Pixels of width x height x channels components of FLOAT or BYTE; numpy.asarray(image) "
         "is a writable view of them, shape (height, width, channels).")
         .def(py::init(&NewImage), py::arg("width") = py::none(), py::arg("height") = py::none(),
@@ -135,52 +144,81 @@ void DefineImages(py::module_& module) {
         .def_static("from_array", &FromArray, py::arg("array"),
                     "A new buffer holding a copy of a (height, width[, channels]) float32 or "
                     "uint8 array.")
-        .def("allocate", [](const Image& self, std::int64_t width, std::int64_t height,
-                            std::int32_t channels, py::handle type) {
-            Allocate(self.Get(), width, height, channels, type);
-        }, py::arg("width"), py::arg("height"), py::arg("channels"), py::arg("type"))
-        .def("deallocate", [](const Image& self) { Check(self.Get()->Deallocate(), "IImage::Deallocate"); })
-        .def("share_data", [](const Image& self, const Image& target) {
-            Check(self.Get()->ShareData(target.Get()), "IImageBuffer::ShareData");
-        }, py::arg("target"), "Makes target use this buffer's pixels.")
-        .def_property_readonly("is_allocated", [](const Image& self) {
-            return Property<bool>(self, &abi::IImage::IsAllocated, "IImage::IsAllocated");
-        })
-        .def_property_readonly("width", [](const Image& self) {
-            return Property<std::int64_t>(self, &abi::IImage::GetWidth, "IImage::GetWidth");
-        })
-        .def_property_readonly("height", [](const Image& self) {
-            return Property<std::int64_t>(self, &abi::IImage::GetHeight, "IImage::GetHeight");
-        })
-        .def_property_readonly("channels", [](const Image& self) {
-            return Property<std::int32_t>(self, &abi::IImage::GetChannelCount, "IImage::GetChannelCount");
-        })
-        .def_property_readonly("component_type", [](const Image& self) {
-            return DataTypeObject(
-                Property<DataType>(self, &abi::IImage::GetComponentType, "IImage::GetComponentType"));
-        })
-        .def_property_readonly("row_stride", [](const Image& self) {
-            return Property<std::int64_t>(self, &abi::IImage::GetRowStride, "IImage::GetRowStride");
-        })
-        .def_property_readonly("pixel_stride", [](const Image& self) {
-            return Property<std::int32_t>(self, &abi::IImage::GetPixelStride, "IImage::GetPixelStride");
-        })
-        .def_property_readonly("data_size", [](const Image& self) {
-            return Property<std::int64_t>(self, &abi::IImage::GetDataSize, "IImage::GetDataSize");
-        })
-        .def_property_readonly("share_count", [](const Image& self) {
-            return Property<std::int32_t>(self, &abi::IImage::GetShareCount, "IImage::GetShareCount");
-        })
-        .def_property_readonly("shape", [](const Image& self) {
-            const Layout layout = LayoutOf(self.Get());
-            return py::make_tuple(layout.height, layout.width, layout.channels);
-        })
-        .def("__array__", [](const Image& self, py::handle dtype, py::handle copy) -> py::object {
-            py::array view = PixelView(self);
-            if (!dtype.is_none()) return view.attr("astype")(dtype);
-            if (!copy.is_none() && PyObject_IsTrue(copy.ptr()) == 1) return view.attr("copy")();
-            return view;
-        }, py::arg("dtype") = py::none(), py::arg("copy") = py::none())
+        .def(
+            "allocate",
+            [](const Image& self, std::int64_t width, std::int64_t height, std::int32_t channels,
+               py::handle type) { Allocate(self.Get(), width, height, channels, type); },
+            py::arg("width"), py::arg("height"), py::arg("channels"), py::arg("type"))
+        .def("deallocate",
+             [](const Image& self) { Check(self.Get()->Deallocate(), "IImage::Deallocate"); })
+        .def(
+            "share_data",
+            [](const Image& self, const Image& target) {
+                Check(self.Get()->ShareData(target.Get()), "IImageBuffer::ShareData");
+            },
+            py::arg("target"), "Makes target use this buffer's pixels.")
+        .def_property_readonly("is_allocated",
+                               [](const Image& self) {
+                                   return Property<bool>(self, &abi::IImage::IsAllocated,
+                                                         "IImage::IsAllocated");
+                               })
+        .def_property_readonly("width",
+                               [](const Image& self) {
+                                   return Property<std::int64_t>(self, &abi::IImage::GetWidth,
+                                                                 "IImage::GetWidth");
+                               })
+        .def_property_readonly("height",
+                               [](const Image& self) {
+                                   return Property<std::int64_t>(self, &abi::IImage::GetHeight,
+                                                                 "IImage::GetHeight");
+                               })
+        .def_property_readonly("channels",
+                               [](const Image& self) {
+                                   return Property<std::int32_t>(self,
+                                                                 &abi::IImage::GetChannelCount,
+                                                                 "IImage::GetChannelCount");
+                               })
+        .def_property_readonly(
+            "component_type",
+            [](const Image& self) {
+                return DataTypeObject(Property<DataType>(self, &abi::IImage::GetComponentType,
+                                                         "IImage::GetComponentType"));
+            })
+        .def_property_readonly("row_stride",
+                               [](const Image& self) {
+                                   return Property<std::int64_t>(self, &abi::IImage::GetRowStride,
+                                                                 "IImage::GetRowStride");
+                               })
+        .def_property_readonly("pixel_stride",
+                               [](const Image& self) {
+                                   return Property<std::int32_t>(self, &abi::IImage::GetPixelStride,
+                                                                 "IImage::GetPixelStride");
+                               })
+        .def_property_readonly("data_size",
+                               [](const Image& self) {
+                                   return Property<std::int64_t>(self, &abi::IImage::GetDataSize,
+                                                                 "IImage::GetDataSize");
+                               })
+        .def_property_readonly("share_count",
+                               [](const Image& self) {
+                                   return Property<std::int32_t>(self, &abi::IImage::GetShareCount,
+                                                                 "IImage::GetShareCount");
+                               })
+        .def_property_readonly("shape",
+                               [](const Image& self) {
+                                   const Layout layout = LayoutOf(self.Get());
+                                   return py::make_tuple(layout.height, layout.width,
+                                                         layout.channels);
+                               })
+        .def(
+            "__array__",
+            [](const Image& self, py::handle dtype, py::handle copy) -> py::object {
+                py::array view = PixelView(self);
+                if (!dtype.is_none()) return view.attr("astype")(dtype);
+                if (!copy.is_none() && PyObject_IsTrue(copy.ptr()) == 1) return view.attr("copy")();
+                return view;
+            },
+            py::arg("dtype") = py::none(), py::arg("copy") = py::none())
         .def("__repr__", [](const Image& self) -> std::string {
             if (self.Released()) return "<zucommon.ImageBuffer (released)>";
             bool allocated = false;

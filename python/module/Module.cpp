@@ -12,7 +12,7 @@ namespace zucommon::python {
 namespace {
 
 constexpr std::array<const char*, 7> kStatusNames = {
-    "OK", "ERROR", "NO_INTERFACE", "INVALID_ARGUMENT", "INVALID_OPERATION", "NOT_IMPLEMENTED",
+    "OK",       "ERROR", "NO_INTERFACE", "INVALID_ARGUMENT", "INVALID_OPERATION", "NOT_IMPLEMENTED",
     "NOT_FOUND"};
 
 py::object MakeEnum(const char* name, py::list members) {
@@ -28,7 +28,8 @@ std::shared_ptr<Variant> MakeVariant(py::handle value, py::handle type) {
     return variant;
 }
 
-std::uint64_t Counted(abi::IVariant* variant, Status (abi::IVariant::*operation)(std::uint64_t*) noexcept,
+std::uint64_t Counted(abi::IVariant* variant,
+                      Status (abi::IVariant::*operation)(std::uint64_t*) noexcept,
                       const char* call) {
     std::uint64_t value = 0;
     Check((variant->*operation)(&value), call);
@@ -48,59 +49,83 @@ std::shared_ptr<Variant> Duplicate(const Variant& self, bool deep) {
 }
 
 void DefineVariant(py::module_& module) {
-    py::class_<Variant, Object, std::shared_ptr<Variant>>(module, "Variant",
+    py::class_<Variant, Object, std::shared_ptr<Variant>>(
+        module, "Variant",
         "A typed value of the library: one value of a DataType, never converted.")
         .def(py::init(&MakeVariant), py::arg("value") = py::none(), py::arg("type") = py::none(),
              "A Variant holding value, under type when given, else under the type the value "
              "implies (None VOID, bool BOOL, int INT64, float DOUBLE, str STRING, numpy scalars "
              "and 1-D numeric arrays their own type, library objects INTERFACE).")
-        .def_property_readonly("type", [](const Variant& self) {
-            return DataTypeObject(VariantType(self.Get()));
-        }, "The DataType of the held value.")
-        .def_property("value",
-            [](const Variant& self) { return ReadVariant(self.Get()); },
+        .def_property_readonly(
+            "type", [](const Variant& self) { return DataTypeObject(VariantType(self.Get())); },
+            "The DataType of the held value.")
+        .def_property(
+            "value", [](const Variant& self) { return ReadVariant(self.Get()); },
             [](const Variant& self, py::handle value) {
                 abi::IVariant* variant = self.Get();
                 const DataType held = VariantType(variant);
-                SetVariant(variant, value,
-                           held == zu::common::TYPE_VOID ? std::nullopt : std::optional<DataType>(held));
+                SetVariant(
+                    variant, value,
+                    held == zu::common::TYPE_VOID ? std::nullopt : std::optional<DataType>(held));
             },
             "The held value; setting it keeps the held type (an empty Variant takes the type "
             "the value implies).")
         .def("get", [](const Variant& self) { return ReadVariant(self.Get()); })
-        .def("set", [](const Variant& self, py::handle value, py::handle type) {
-            SetVariant(self.Get(), value,
-                       type.is_none() ? std::nullopt : std::optional<DataType>(DataTypeArgument(type)));
-        }, py::arg("value"), py::arg("type") = py::none(),
-           "Sets value and type together; the type the value implies when none is given.")
+        .def(
+            "set",
+            [](const Variant& self, py::handle value, py::handle type) {
+                SetVariant(self.Get(), value,
+                           type.is_none() ? std::nullopt
+                                          : std::optional<DataType>(DataTypeArgument(type)));
+            },
+            py::arg("value"), py::arg("type") = py::none(),
+            "Sets value and type together; the type the value implies when none is given.")
         .def("clear", [](const Variant& self) { Check(self.Get()->Clear(), "IVariant::Clear"); })
-        .def_property_readonly("holds_value", [](const Variant& self) {
-            bool holds = false;
-            Check(self.Get()->HoldsValue(&holds), "IVariant::HoldsValue");
-            return holds;
-        })
-        .def_property_readonly("element_count", [](const Variant& self) {
-            return Counted(self.Get(), &abi::IVariant::GetElementCount, "IVariant::GetElementCount");
-        })
-        .def_property_readonly("element_size", [](const Variant& self) {
-            return Counted(self.Get(), &abi::IVariant::GetElementSize, "IVariant::GetElementSize");
-        })
-        .def_property_readonly("byte_size", [](const Variant& self) {
-            return Counted(self.Get(), &abi::IVariant::GetByteSize, "IVariant::GetByteSize");
-        })
-        .def("copy", [](const Variant& self) { return Duplicate(self, false); },
-             "A new Variant with the same value; a held object is shared.")
-        .def("clone", [](const Variant& self) { return Duplicate(self, true); },
-             "A new Variant with the same value; a held object is cloned where it can be.")
-        .def("copy_from", [](const Variant& self, const Variant& source) {
-            Check(self.Get()->CopyFrom(source.Get()), "IVariant::CopyFrom");
-        }, py::arg("source"))
-        .def("clone_from", [](const Variant& self, const Variant& source) {
-            Check(self.Get()->CloneFrom(source.Get()), "IVariant::CloneFrom");
-        }, py::arg("source"))
-        .def("move_from", [](const Variant& self, const Variant& source) {
-            Check(self.Get()->MoveFrom(source.Get()), "IVariant::MoveFrom");
-        }, py::arg("source"))
+        .def_property_readonly("holds_value",
+                               [](const Variant& self) {
+                                   bool holds = false;
+                                   Check(self.Get()->HoldsValue(&holds), "IVariant::HoldsValue");
+                                   return holds;
+                               })
+        .def_property_readonly("element_count",
+                               [](const Variant& self) {
+                                   return Counted(self.Get(), &abi::IVariant::GetElementCount,
+                                                  "IVariant::GetElementCount");
+                               })
+        .def_property_readonly("element_size",
+                               [](const Variant& self) {
+                                   return Counted(self.Get(), &abi::IVariant::GetElementSize,
+                                                  "IVariant::GetElementSize");
+                               })
+        .def_property_readonly("byte_size",
+                               [](const Variant& self) {
+                                   return Counted(self.Get(), &abi::IVariant::GetByteSize,
+                                                  "IVariant::GetByteSize");
+                               })
+        .def(
+            "copy", [](const Variant& self) { return Duplicate(self, false); },
+            "A new Variant with the same value; a held object is shared.")
+        .def(
+            "clone", [](const Variant& self) { return Duplicate(self, true); },
+            "A new Variant with the same value; a held object is cloned where it can be.")
+        .def(
+            "copy_from",
+            [](const Variant& self, const Variant& source) {
+                Check(self.Get()->CopyFrom(source.Get()), "IVariant::CopyFrom");
+            },
+            py::arg("source"))
+        .def(
+            "clone_from",
+            [](const Variant& self, const Variant& source) {
+                Check(self.Get()->CloneFrom(source.Get()), "IVariant::CloneFrom");
+            },
+            py::arg("source"))
+        .def(
+            "move_from",
+            [](const Variant& self, const Variant& source) {
+                Check(self.Get()->MoveFrom(source.Get()), "IVariant::MoveFrom");
+            },
+            py::arg("source"))
         .def("__repr__", [](const Variant& self) -> std::string {
             if (self.Released()) return "<zucommon.Variant (released)>";
             const DataType type = VariantType(self.Get());
@@ -110,30 +135,39 @@ void DefineVariant(py::module_& module) {
 }
 
 void DefineObject(py::module_& module) {
-    py::class_<Object, std::shared_ptr<Object>>(module, "Object",
+    py::class_<Object, std::shared_ptr<Object>>(
+        module, "Object",
         "An object of the library, held by one reference that release() gives up.")
         .def_property_readonly("class_name", &Object::ClassName)
         .def_property_readonly("class_uuid", &Object::ClassUuid)
         .def_property_readonly("released", &Object::Released)
         .def("release", &Object::Release,
              "Gives up the reference now; any later use raises ValueError.")
-        .def_property_readonly("parameters", &ParametersOf,
-             "The object's parameters (TypeError for an object without a parameter collection).")
-        .def("supports", [](const Object& self, py::handle interfaceId) {
-            const zu::common::UUID id = UuidArgument(interfaceId);
-            bool supported = false;
-            Check(self.Get()->SupportsInterface(&id, &supported), "IInterface::SupportsInterface");
-            return supported;
-        }, py::arg("interface_id"), "Whether the object answers the interface id.")
+        .def_property_readonly(
+            "parameters", &ParametersOf,
+            "The object's parameters (TypeError for an object without a parameter collection).")
+        .def(
+            "supports",
+            [](const Object& self, py::handle interfaceId) {
+                const zu::common::UUID id = UuidArgument(interfaceId);
+                bool supported = false;
+                Check(self.Get()->SupportsInterface(&id, &supported),
+                      "IInterface::SupportsInterface");
+                return supported;
+            },
+            py::arg("interface_id"), "Whether the object answers the interface id.")
         .def("__enter__", [](py::object self) { return self; })
         .def("__exit__", [](Object& self, py::args) { self.Release(); })
-        .def("__eq__", [](const Object& self, py::handle other) {
-            return py::isinstance<Object>(other) && !self.Released() &&
-                   !other.cast<Object&>().Released() && self.Get() == other.cast<Object&>().Get();
-        })
-        .def("__hash__", [](const Object& self) {
-            return static_cast<py::ssize_t>(reinterpret_cast<std::uintptr_t>(self.Get()) >> 4);
-        })
+        .def("__eq__",
+             [](const Object& self, py::handle other) {
+                 return py::isinstance<Object>(other) && !self.Released() &&
+                        !other.cast<Object&>().Released() &&
+                        self.Get() == other.cast<Object&>().Get();
+             })
+        .def("__hash__",
+             [](const Object& self) {
+                 return static_cast<py::ssize_t>(reinterpret_cast<std::uintptr_t>(self.Get()) >> 4);
+             })
         .def("__repr__", [](const Object& self) -> std::string {
             if (self.Released()) return "<zucommon.Object (released)>";
             return "<zucommon.Object " + self.ClassName() + ">";
@@ -167,11 +201,14 @@ void DefineInterfaceIds(py::module_& module) {
 }
 
 void DefineUtilities(py::module_& module) {
-    module.def("uuid6", [] {
-        zu::common::Uuid id;
-        zu::common::GenerateUuidV6(id);
-        return UuidObject(id.data());
-    }, "A new time-ordered identifier (uuid.UUID of version 6).");
+    module.def(
+        "uuid6",
+        [] {
+            zu::common::Uuid id;
+            zu::common::GenerateUuidV6(id);
+            return UuidObject(id.data());
+        },
+        "A new time-ordered identifier (uuid.UUID of version 6).");
     std::int32_t major = 0, minor = 0, patch = 0, build = 0;
     ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
     module.attr("version_info") = py::make_tuple(major, minor, patch, build);
@@ -217,7 +254,8 @@ DataType DataTypeArgument(py::handle type) {
     if (PyBool_Check(type.ptr()) || !PyIndex_Check(type.ptr()))
         throw py::type_error("a data type is a DataType, not " +
                              std::string(Py_TYPE(type.ptr())->tp_name));
-    const long long code = PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(type.ptr())).ptr());
+    const long long code =
+        PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(type.ptr())).ptr());
     if (code == -1 && PyErr_Occurred()) throw py::error_already_set();
     if (code < 0 || code >= zu::common::kDataTypeCount)
         throw py::value_error("no data type has the code " + std::to_string(code));
@@ -245,9 +283,12 @@ py::object Object::ClassUuid() const {
 zu::common::UUID UuidArgument(py::handle value) {
     zu::common::UUID id{};
     py::bytes bytes;
-    if (py::isinstance(value, Types().uuidClass)) bytes = value.attr("bytes");
-    else if (PyBytes_Check(value.ptr())) bytes = py::reinterpret_borrow<py::bytes>(value);
-    else throw py::type_error("an identifier is a uuid.UUID or 16 bytes");
+    if (py::isinstance(value, Types().uuidClass))
+        bytes = value.attr("bytes");
+    else if (PyBytes_Check(value.ptr()))
+        bytes = py::reinterpret_borrow<py::bytes>(value);
+    else
+        throw py::type_error("an identifier is a uuid.UUID or 16 bytes");
     const std::string raw = bytes;
     if (raw.size() != sizeof id) throw py::value_error("an identifier has 16 bytes");
     std::memcpy(&id, raw.data(), sizeof id);
@@ -261,13 +302,15 @@ std::shared_ptr<Variant> NewVariant() {
 
 py::object Wrap(InterfacePtr<abi::IInterface> object) {
     if (!object) return py::none();
-    if (Query<abi::IVariant>(object.Get())) return py::cast(std::make_shared<Variant>(std::move(object)));
+    if (Query<abi::IVariant>(object.Get()))
+        return py::cast(std::make_shared<Variant>(std::move(object)));
     if (Query<abi::IImageBuffer>(object.Get())) return WrapImage(std::move(object));
     return py::cast(std::make_shared<Object>(std::move(object)));
 }
 
 py::object UuidObject(const std::uint8_t* bytes) {
-    return Types().uuidClass(py::arg("bytes") = py::bytes(reinterpret_cast<const char*>(bytes), 16));
+    return Types().uuidClass(py::arg("bytes") =
+                                 py::bytes(reinterpret_cast<const char*>(bytes), 16));
 }
 
 std::string_view Utf8(py::handle text, const char* what) {
@@ -282,7 +325,8 @@ std::string_view Utf8(py::handle text, const char* what) {
         Py_ssize_t size = 0;
         PyBytes_AsStringAndSize(text.ptr(), &data, &size);
         // Validated by decoding: the decoder refuses what is not UTF-8.
-        py::object decoded = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(data, size, "strict"));
+        py::object decoded =
+            py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(data, size, "strict"));
         if (!decoded) throw py::error_already_set();
         return {data, static_cast<std::size_t>(size)};
     }

@@ -171,8 +171,10 @@ std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, py::ha
     SetVariant(initial->Get(), defaultValue, initialType);
     InterfacePtr<CallableChangeHandler> changeHandler;
     if (!handler.is_none()) {
-        if (!PyCallable_Check(handler.ptr())) throw py::type_error("a change handler is a callable");
-        changeHandler.Attach(new CallableChangeHandler(py::reinterpret_borrow<py::object>(handler)));
+        if (!PyCallable_Check(handler.ptr()))
+            throw py::type_error("a change handler is a callable");
+        changeHandler.Attach(
+            new CallableChangeHandler(py::reinterpret_borrow<py::object>(handler)));
     }
     abi::IParameter* parameter = zu::common::MakeParameter(
         name, dataType, sourceInterface, nullptr, userData, initial->Get(), changeHandler.Get(),
@@ -201,7 +203,8 @@ public:
         const Status status =
             index < 0 ? zu::common::STATUS_NOT_FOUND
                       : m_collection->GetParameter(static_cast<std::uint64_t>(index), &parameter);
-        if (status == zu::common::STATUS_NOT_FOUND) throw py::index_error("no parameter at that index");
+        if (status == zu::common::STATUS_NOT_FOUND)
+            throw py::index_error("no parameter at that index");
         Check(status, "IParameterCollection::GetParameter");
         return std::make_shared<Parameter>(parameter, m_owner);
     }
@@ -239,63 +242,90 @@ std::string NameOf(const Parameter& self) {
 py::object ParametersOf(const Object& object) { return py::cast(Parameters(object)); }
 
 void DefineParameters(py::module_& module) {
-    py::class_<Parameter, std::shared_ptr<Parameter>>(module, "Parameter",
+    py::class_<Parameter, std::shared_ptr<Parameter>>(
+        module, "Parameter",
         "A named, typed setting with a default, a current and a committed value.")
-        .def(py::init(&MakeParameterFromPython), py::arg("name"), py::arg("type"), py::arg("default"),
-             py::kw_only(), py::arg("handler") = py::none(), py::arg("accepts") = py::none(),
-             py::arg("user_data") = 0, py::arg("transient") = false,
+        .def(py::init(&MakeParameterFromPython), py::arg("name"), py::arg("type"),
+             py::arg("default"), py::kw_only(), py::arg("handler") = py::none(),
+             py::arg("accepts") = py::none(), py::arg("user_data") = 0,
+             py::arg("transient") = false,
              "A parameter of its own (MakeParameter). handler(parameter) is called after each "
              "change and returns False to leave it uncommitted; accepts is the interface id of "
              "the value sources it takes (INTERFACE_IDS['IImageBuffer']).")
         .def_property_readonly("name", &NameOf)
-        .def_property_readonly("type", [](const Parameter& self) { return DataTypeObject(ParameterType(self)); })
-        .def_property_readonly("source_type", [](const Parameter& self) {
-            DataType source = zu::common::TYPE_VOID;
-            Check(self.Get()->GetSourceType(&source), "IParameter::GetSourceType");
-            return DataTypeObject(source);
-        })
-        .def_property_readonly("user_data", [](const Parameter& self) {
-            std::uint64_t data = 0;
-            Check(self.Get()->GetUserData(&data), "IParameter::GetUserData");
-            return data;
-        })
-        .def_property_readonly("transient", [](const Parameter& self) {
-            bool transient = false;
-            Check(self.As<abi::ISerializable>("IParameter::QueryInterface")->IsTransient(&transient),
-                  "ISerializable::IsTransient");
-            return transient;
-        })
-        .def_property_readonly("value", [](const Parameter& self) {
-            return ReadValue(self, &abi::IParameter::GetValue, "IParameter::GetValue");
-        }, "The current value.")
-        .def_property_readonly("committed_value", [](const Parameter& self) {
-            return ReadValue(self, &abi::IParameter::GetCommittedValue, "IParameter::GetCommittedValue");
-        })
-        .def_property_readonly("default_value", [](const Parameter& self) {
-            return ReadValue(self, &abi::IParameter::GetDefaultValue, "IParameter::GetDefaultValue");
-        })
-        .def_property_readonly("is_modified", [](const Parameter& self) {
-            return Flag(self, &abi::IParameter::IsModified, "IParameter::IsModified");
-        })
-        .def_property_readonly("is_modified_deep", [](const Parameter& self) {
-            return Flag(self, &abi::IParameter::IsModifiedDeep, "IParameter::IsModifiedDeep");
-        })
-        .def("set", [](const Parameter& self, py::handle value) {
-            std::shared_ptr<Variant> source = ValueFor(self, value);
-            const Status status = self.Get()->SetValue(source->Get());
-            if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
-            Check(status, "IParameter::SetValue");
-        }, py::arg("value"),
-           "Sets the current value (of the parameter's type, an object of the library, or a "
-           "Variant); the change handler decides whether it is committed now.")
-        .def("commit", [](const Parameter& self) {
-            Check(self.As<abi::IParameterExt>("IParameter::QueryInterface")->Commit(), "IParameterExt::Commit");
-        })
-        .def("reset", [](const Parameter& self) {
-            const Status status = self.Get()->ResetToDefault();
-            if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
-            Check(status, "IParameter::ResetToDefault");
-        }, "Sets the current value to the default.")
+        .def_property_readonly(
+            "type", [](const Parameter& self) { return DataTypeObject(ParameterType(self)); })
+        .def_property_readonly("source_type",
+                               [](const Parameter& self) {
+                                   DataType source = zu::common::TYPE_VOID;
+                                   Check(self.Get()->GetSourceType(&source),
+                                         "IParameter::GetSourceType");
+                                   return DataTypeObject(source);
+                               })
+        .def_property_readonly("user_data",
+                               [](const Parameter& self) {
+                                   std::uint64_t data = 0;
+                                   Check(self.Get()->GetUserData(&data), "IParameter::GetUserData");
+                                   return data;
+                               })
+        .def_property_readonly("transient",
+                               [](const Parameter& self) {
+                                   bool transient = false;
+                                   Check(self.As<abi::ISerializable>("IParameter::QueryInterface")
+                                             ->IsTransient(&transient),
+                                         "ISerializable::IsTransient");
+                                   return transient;
+                               })
+        .def_property_readonly(
+            "value",
+            [](const Parameter& self) {
+                return ReadValue(self, &abi::IParameter::GetValue, "IParameter::GetValue");
+            },
+            "The current value.")
+        .def_property_readonly("committed_value",
+                               [](const Parameter& self) {
+                                   return ReadValue(self, &abi::IParameter::GetCommittedValue,
+                                                    "IParameter::GetCommittedValue");
+                               })
+        .def_property_readonly("default_value",
+                               [](const Parameter& self) {
+                                   return ReadValue(self, &abi::IParameter::GetDefaultValue,
+                                                    "IParameter::GetDefaultValue");
+                               })
+        .def_property_readonly("is_modified",
+                               [](const Parameter& self) {
+                                   return Flag(self, &abi::IParameter::IsModified,
+                                               "IParameter::IsModified");
+                               })
+        .def_property_readonly("is_modified_deep",
+                               [](const Parameter& self) {
+                                   return Flag(self, &abi::IParameter::IsModifiedDeep,
+                                               "IParameter::IsModifiedDeep");
+                               })
+        .def(
+            "set",
+            [](const Parameter& self, py::handle value) {
+                std::shared_ptr<Variant> source = ValueFor(self, value);
+                const Status status = self.Get()->SetValue(source->Get());
+                if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
+                Check(status, "IParameter::SetValue");
+            },
+            py::arg("value"),
+            "Sets the current value (of the parameter's type, an object of the library, or a "
+            "Variant); the change handler decides whether it is committed now.")
+        .def("commit",
+             [](const Parameter& self) {
+                 Check(self.As<abi::IParameterExt>("IParameter::QueryInterface")->Commit(),
+                       "IParameterExt::Commit");
+             })
+        .def(
+            "reset",
+            [](const Parameter& self) {
+                const Status status = self.Get()->ResetToDefault();
+                if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
+                Check(status, "IParameter::ResetToDefault");
+            },
+            "Sets the current value to the default.")
         .def_property_readonly("released", &Parameter::Released)
         .def("release", &Parameter::Release,
              "Deletes a parameter made from Python now (or lets go of a collection's); any "
@@ -306,34 +336,44 @@ void DefineParameters(py::module_& module) {
                    (DataTypeToString(ParameterType(self)) + 5) + ">";
         });
 
-    py::class_<Parameters>(module, "Parameters", "The parameters of an object, by index and by name.")
+    py::class_<Parameters>(module, "Parameters",
+                           "The parameters of an object, by index and by name.")
         .def("__len__", &Parameters::Count)
-        .def("__getitem__", [](const Parameters& self, py::handle key) {
-            if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr())) return self.At(key.cast<std::int64_t>());
-            return self.Find(key);
-        })
-        .def("__contains__", [](const Parameters& self, py::handle name) {
-            try {
-                self.Find(name);
-                return true;
-            } catch (py::key_error&) {
-                return false;
-            }
-        })
-        .def("__iter__", [](const Parameters& self) {
-            py::list all;
-            const std::uint64_t count = self.Count();
-            for (std::uint64_t i = 0; i < count; ++i) all.append(self.At(static_cast<std::int64_t>(i)));
-            return py::iter(all);
-        })
-        .def("names", [](const Parameters& self) {
-            py::list names;
-            const std::uint64_t count = self.Count();
-            for (std::uint64_t i = 0; i < count; ++i) names.append(NameOf(*self.At(static_cast<std::int64_t>(i))));
-            return names;
-        })
-        .def_property_readonly("modified", [](const Parameters& self) { return self.Modified(false); })
-        .def_property_readonly("modified_deep", [](const Parameters& self) { return self.Modified(true); });
+        .def("__getitem__",
+             [](const Parameters& self, py::handle key) {
+                 if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr()))
+                     return self.At(key.cast<std::int64_t>());
+                 return self.Find(key);
+             })
+        .def("__contains__",
+             [](const Parameters& self, py::handle name) {
+                 try {
+                     self.Find(name);
+                     return true;
+                 } catch (py::key_error&) {
+                     return false;
+                 }
+             })
+        .def("__iter__",
+             [](const Parameters& self) {
+                 py::list all;
+                 const std::uint64_t count = self.Count();
+                 for (std::uint64_t i = 0; i < count; ++i)
+                     all.append(self.At(static_cast<std::int64_t>(i)));
+                 return py::iter(all);
+             })
+        .def("names",
+             [](const Parameters& self) {
+                 py::list names;
+                 const std::uint64_t count = self.Count();
+                 for (std::uint64_t i = 0; i < count; ++i)
+                     names.append(NameOf(*self.At(static_cast<std::int64_t>(i))));
+                 return names;
+             })
+        .def_property_readonly("modified",
+                               [](const Parameters& self) { return self.Modified(false); })
+        .def_property_readonly("modified_deep",
+                               [](const Parameters& self) { return self.Modified(true); });
 }
 
 }  // namespace zucommon::python

@@ -16,7 +16,9 @@ public:
 
     bool null() { return Add(Kind::Null), true; }
     bool boolean(bool value) { return Add(Kind::Bool).flag = value, true; }
-    bool number_integer(Json::number_integer_t value) { return Add(Kind::Integer).integer = value, true; }
+    bool number_integer(Json::number_integer_t value) {
+        return Add(Kind::Integer).integer = value, true;
+    }
     bool number_unsigned(Json::number_unsigned_t value) {
         return Add(Kind::Unsigned).unsignedInteger = value, true;
     }
@@ -50,7 +52,9 @@ public:
         m_open.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
 
 private:
     struct Scope {
@@ -83,7 +87,8 @@ bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes) noexcept {
         ShapeReader reader(nodes);
         // Not strict: like the library reading a file, what follows the
         // first value is not read.
-        return Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json, false);
+        return Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json,
+                               false);
     } catch (...) {
         return false;
     }

@@ -14,7 +14,17 @@
 namespace zucommon::python {
 
 struct ShapeNode {
-    enum class Kind : std::uint8_t { Null, Bool, Integer, Unsigned, Float, String, Object, Array, Value };
+    enum class Kind : std::uint8_t {
+        Null,
+        Bool,
+        Integer,
+        Unsigned,
+        Float,
+        String,
+        Object,
+        Array,
+        Value
+    };
     Kind kind = Kind::Null;
     std::string key;      // the member's name, for a member of an object
     std::string text;     // a string's bytes

@@ -98,8 +98,8 @@ E ElementFromPython(py::handle value, const char* typeName) {
                     number > static_cast<long long>(Limits::max()))
                     doesNotFit();
             } else {
-                if (number < 0 ||
-                    static_cast<unsigned long long>(number) > static_cast<unsigned long long>(Limits::max()))
+                if (number < 0 || static_cast<unsigned long long>(number) >
+                                      static_cast<unsigned long long>(Limits::max()))
                     doesNotFit();
             }
             return static_cast<E>(number);
@@ -109,10 +109,14 @@ E ElementFromPython(py::handle value, const char* typeName) {
 
 template <class E>
 py::object ElementToPython(E value) {
-    if constexpr (std::is_same_v<E, bool>) return py::bool_(value);
-    else if constexpr (std::is_floating_point_v<E>) return py::float_(static_cast<double>(value));
-    else if constexpr (std::is_same_v<E, char>) return py::int_(static_cast<int>(static_cast<signed char>(value)));
-    else return py::int_(value);
+    if constexpr (std::is_same_v<E, bool>)
+        return py::bool_(value);
+    else if constexpr (std::is_floating_point_v<E>)
+        return py::float_(static_cast<double>(value));
+    else if constexpr (std::is_same_v<E, char>)
+        return py::int_(static_cast<int>(static_cast<signed char>(value)));
+    else
+        return py::int_(value);
 }
 
 template <class E>
@@ -160,10 +164,9 @@ struct PointerAccess {
         return py::int_(reinterpret_cast<std::uintptr_t>(address));
     }
     static void Write(abi::IVariant* variant, py::handle value) {
-        void* address = value.is_none()
-                            ? nullptr
-                            : reinterpret_cast<void*>(static_cast<std::uintptr_t>(
-                                  ElementFromPython<std::uint64_t>(value, "POINTER")));
+        void* address = value.is_none() ? nullptr
+                                        : reinterpret_cast<void*>(static_cast<std::uintptr_t>(
+                                              ElementFromPython<std::uint64_t>(value, "POINTER")));
         Check((variant->*Set)(address), "IVariant::SetPointer");
     }
 };
@@ -179,8 +182,8 @@ struct InterfaceAccess {
         abi::IInterface* object = nullptr;
         if (!value.is_none()) {
             if (!py::isinstance<Object>(value))
-                Raise(PyExc_TypeError, "INTERFACE takes an object of the library or None, not " +
-                                           TypeNameOf(value));
+                Raise(PyExc_TypeError,
+                      "INTERFACE takes an object of the library or None, not " + TypeNameOf(value));
             object = value.cast<Object&>().Get();
         }
         Check((variant->*Set)(object), "IVariant::SetInterface");
@@ -210,9 +213,9 @@ struct RecordElements {
         if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
             Raise(PyExc_TypeError, std::string(kName) + " takes numbers, not " + TypeNameOf(value));
         const auto shape = RecordShape(kName, N);
-        const bool shaped = array.ndim() == 1 ||
-                            (array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
-                             std::equal(shape.begin(), shape.end(), array.shape()));
+        const bool shaped =
+            array.ndim() == 1 || (array.ndim() == static_cast<py::ssize_t>(shape.size()) &&
+                                  std::equal(shape.begin(), shape.end(), array.shape()));
         if (array.size() != N || !shaped)
             Raise(PyExc_ValueError, std::string(kName) + " takes " + std::to_string(N) +
                                         " elements, not an array of shape " +
@@ -253,7 +256,8 @@ template <class E>
 Elements NumericArrayElements(const char* name, py::handle value) {
     if (PyUnicode_Check(value.ptr()) || PyBytes_Check(value.ptr()) || value.is_none() ||
         PyBool_Check(value.ptr()) || PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr()))
-        Raise(PyExc_TypeError, std::string(name) + " takes a sequence of numbers, not " + TypeNameOf(value));
+        Raise(PyExc_TypeError,
+              std::string(name) + " takes a sequence of numbers, not " + TypeNameOf(value));
     py::module_& numpy = NumPy();
     const py::dtype target = py::dtype::of<E>();
     // Sequences element by element, so that numpy picks no wider type for them.
@@ -272,7 +276,8 @@ Elements NumericArrayElements(const char* name, py::handle value) {
         py::list items = array.attr("tolist")();
         py::array_t<E> converted(static_cast<py::ssize_t>(items.size()));
         E* out = converted.mutable_data();
-        for (std::size_t i = 0; i < items.size(); ++i) out[i] = ElementFromPython<E>(items[i], name);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            out[i] = ElementFromPython<E>(items[i], name);
         array = std::move(converted);
     } else if (!array.dtype().is(target)) {
         const bool integral = std::is_integral_v<E>;
@@ -324,7 +329,8 @@ struct ArrayAccess {
     }
     static void Write(abi::IVariant* variant, py::handle value) {
         const Elements elements = Get(value);
-        Check((variant->*Set)(static_cast<const E*>(elements.data), elements.count), "IVariant::Set");
+        Check((variant->*Set)(static_cast<const E*>(elements.data), elements.count),
+              "IVariant::Set");
     }
 };
 
@@ -383,11 +389,13 @@ std::vector<TypeBinding> MakeBindings() {
 #define ZU_RESERVED_TYPE(Code, Enumerator, ...) NoValue(#Enumerator),
 #define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     Scalar<Element, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name>(#Enumerator),
-#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...) \
-    Accessors<PointerAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, 8, 1),
-#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...) \
-    Accessors<InterfaceAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, 8, 1),
-#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                         \
+#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...)                                               \
+    Accessors<PointerAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, 8, \
+                                                                                   1),
+#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...)                                            \
+    Accessors<InterfaceAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, \
+                                                                                     8, 1),
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                            \
     Aggregate<Element, Count, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name, __VA_ARGS__>( \
         #Enumerator),
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
@@ -467,16 +475,18 @@ DataType InferType(py::handle value) {
                 return *type;
         }
     }
-    Raise(PyExc_TypeError, "a value of type " + TypeNameOf(value) +
-                               " fits no single data type; give the type (DataType.VEC3_FLOAT, ...)");
+    Raise(PyExc_TypeError,
+          "a value of type " + TypeNameOf(value) +
+              " fits no single data type; give the type (DataType.VEC3_FLOAT, ...)");
 }
 
 Elements ArrayElements(DataType type, py::handle value) {
     using namespace zu::common;
     switch (type) {
-#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
-    case Enumerator:                                               \
-        return ArrayAccess<Element, &abi::IVariant::Get##Name##Data, &abi::IVariant::Set##Name>::Get(value);
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)   \
+    case Enumerator:                                                 \
+        return ArrayAccess<Element, &abi::IVariant::Get##Name##Data, \
+                           &abi::IVariant::Set##Name>::Get(value);
 #include "zu/common/api/DataTypes.def"
         default: break;
     }
@@ -493,6 +503,8 @@ void SetVariant(abi::IVariant* variant, py::handle value, std::optional<DataType
     Binding(type ? *type : InferType(value)).write(variant, value);
 }
 
-py::object ReadVariant(abi::IVariant* variant) { return Binding(VariantType(variant)).read(variant); }
+py::object ReadVariant(abi::IVariant* variant) {
+    return Binding(VariantType(variant)).read(variant);
+}
 
 }  // namespace zucommon::python

@@ -56,8 +56,8 @@ DocumentDiagnosis DocumentDiagnosis::OfHeader(const Json& document) {
     DocumentDiagnosis diagnosis;
     if (!document.is_object()) {
         diagnosis.problem = DOCUMENT_NOT_OBJECT;
-        diagnosis.message = std::string("the document is a JSON ") + document.type_name() +
-                            ", not an object";
+        diagnosis.message =
+            std::string("the document is a JSON ") + document.type_name() + ", not an object";
         diagnosis.found = Abbreviated(document);
         return diagnosis;
     }

@@ -72,8 +72,7 @@ void DocumentArena::Swap(DocumentArena& other) noexcept {
 
 DocumentArena* CurrentDocumentArena() noexcept { return t_currentArena; }
 
-DocumentArenaScope::DocumentArenaScope(DocumentArena& arena) noexcept
-    : m_previous(t_currentArena) {
+DocumentArenaScope::DocumentArenaScope(DocumentArena& arena) noexcept : m_previous(t_currentArena) {
     t_currentArena = &arena;
 }
 

@@ -106,8 +106,7 @@ public:
 
     const_iterator find(std::string_view key) const {
         const auto position = std::lower_bound(
-            this->begin(), this->end(), key,
-            [](const auto& member, std::string_view wanted) {
+            this->begin(), this->end(), key, [](const auto& member, std::string_view wanted) {
                 return std::string_view(member.first.data(), member.first.size()) < wanted;
             });
         if (position != this->end() &&

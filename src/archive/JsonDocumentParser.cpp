@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <utility>
-#include <deque>
 #include <vector>
 
 #include "archive/DocumentLimits.h"
@@ -38,7 +38,7 @@ public:
             // the standard string type.
             auto adapter = nlohmann::detail::input_adapter(text);
             nlohmann::detail::parser<Json, decltype(adapter)> parser(std::move(adapter), nullptr,
-                                                                    true, false);
+                                                                     true, false);
             if (!parser.sax_parse(&builder, wholeInput)) return false;
         }
         out.Swap(document);
@@ -99,8 +99,7 @@ private:
             m_tooDeep = true;
             return false;
         }
-        m_open.push_back(
-            OpenContainer{isArray, isArray ? m_elements.size() : m_members.size()});
+        m_open.push_back(OpenContainer{isArray, isArray ? m_elements.size() : m_members.size()});
         return true;
     }
 
@@ -217,8 +216,8 @@ bool Parse(std::string_view text, bool wholeInput, JsonDocument& out, ParseFailu
     if (builder.TooDeep()) {
         failure.tooDeep = true;
         failure.offset = OffsetOfDepth(text, kMaxDocumentDepth + 1);
-        failure.message = "objects and arrays nest deeper than " +
-                          std::to_string(kMaxDocumentDepth) + " levels";
+        failure.message =
+            "objects and arrays nest deeper than " + std::to_string(kMaxDocumentDepth) + " levels";
     } else {
         // The parser counts the bytes it read, the end of the input included:
         // the last of them is where it stopped.

@@ -54,9 +54,7 @@ void AppendElements(Json& array, const void* elements, std::uint64_t count) {
 // 64-bit integer.
 bool ToInt64(const ReadJson& value, std::int64_t& out) {
     switch (value.type()) {
-        case ReadJson::value_t::number_integer:
-            out = value.get<std::int64_t>();
-            return true;
+        case ReadJson::value_t::number_integer: out = value.get<std::int64_t>(); return true;
         case ReadJson::value_t::number_unsigned:
             out = static_cast<std::int64_t>(value.get<std::uint64_t>());
             return true;
@@ -73,8 +71,7 @@ bool ToInt64(const ReadJson& value, std::int64_t& out) {
             }
             return false;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

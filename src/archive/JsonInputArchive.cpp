@@ -54,8 +54,8 @@ Status ReadStringView(const Json& value, const char** data, std::uint64_t* lengt
 }
 
 // Converts count elements of an array into consecutive elements at out.
-bool ReadElements(const Json::array_t& elements, const JsonElementCodec& codec,
-                  std::uint64_t count, bool boolFromNumber, unsigned char* out) {
+bool ReadElements(const Json::array_t& elements, const JsonElementCodec& codec, std::uint64_t count,
+                  bool boolFromNumber, unsigned char* out) {
     for (std::uint64_t index = 0; index < count; ++index)
         if (!codec.read(elements[static_cast<std::size_t>(index)], boolFromNumber,
                         out + index * codec.elementSize))
@@ -131,9 +131,9 @@ void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
         // document goes wrong.
         std::ifstream stream(path);
         if (!stream.is_open()) {
-            m_diagnosis = DocumentDiagnosis::Unreadable(
-                std::filesystem::exists(path, error) ? "the file cannot be opened"
-                                                     : "the file does not exist");
+            m_diagnosis = DocumentDiagnosis::Unreadable(std::filesystem::exists(path, error)
+                                                            ? "the file cannot be opened"
+                                                            : "the file does not exist");
             return;
         }
         const std::string text{std::istreambuf_iterator<char>(stream),
@@ -230,9 +230,7 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
     });
 }
 
-Status JsonInputArchive::IsValid(bool* out) noexcept {
-    return WriteOut(out, m_valid);
-}
+Status JsonInputArchive::IsValid(bool* out) noexcept { return WriteOut(out, m_valid); }
 
 Status JsonInputArchive::GetSize(std::uint64_t* out) noexcept {
     if (out == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -270,9 +268,7 @@ Status JsonInputArchive::End(bool* isRoot) noexcept {
     return STATUS_OK;
 }
 
-Status JsonInputArchive::GetVersion(std::int32_t* out) noexcept {
-    return WriteOut(out, m_version);
-}
+Status JsonInputArchive::GetVersion(std::int32_t* out) noexcept { return WriteOut(out, m_version); }
 
 Status JsonInputArchive::GetCreationValue(std::int32_t* out) noexcept {
     return WriteOut(out, m_creationValue);
@@ -348,8 +344,8 @@ Status JsonInputArchive::GetPointerValueAt(std::uint64_t index, std::uint64_t* v
     return AtElement(index, [&](const Json& element) { return ReadPointer(element, value); });
 }
 
-Status JsonInputArchive::GetStringView(const char* key, std::uint64_t keyLength,
-                                       const char** data, std::uint64_t* length) noexcept {
+Status JsonInputArchive::GetStringView(const char* key, std::uint64_t keyLength, const char** data,
+                                       std::uint64_t* length) noexcept {
     if (data == nullptr) return STATUS_INVALID_ARGUMENT;
     *data = nullptr;
     if (length == nullptr) return STATUS_INVALID_ARGUMENT;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/ObjectCreator.h"
 #include "archive/DocumentDiagnosis.h"
 #include "archive/JsonDocument.h"
+#include "foundation/ObjectCreator.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/ImplementInterface.h"
@@ -20,7 +20,8 @@ namespace zu::common::abi::impl_1_5d {
 // reads as an empty tree. Objects that the document names are created by the
 // registered factories, newest first, and then by createObject from their
 // class id.
-class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive, IInputArchiveDiagnostics> {
+class JsonInputArchive
+    : public ImplementInterface<JsonInputArchive, IInputArchive, IInputArchiveDiagnostics> {
 public:
     static constexpr std::string_view ClassName = "zu::common::impl::JsonInputArchive";
 
@@ -65,7 +66,8 @@ public:
                     std::uint64_t* size) noexcept override;
     Status GetArrayAt(std::uint64_t index, DataType type, void* buffer,
                       std::uint64_t* size) noexcept override;
-    Status GetVariant(const char* key, std::uint64_t keyLength, IVariant* variant) noexcept override;
+    Status GetVariant(const char* key, std::uint64_t keyLength,
+                      IVariant* variant) noexcept override;
     Status GetVariantAt(std::uint64_t index, IVariant* variant) noexcept override;
 
     Status GetProblem(DocumentProblem* out) noexcept override;

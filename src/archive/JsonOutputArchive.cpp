@@ -50,16 +50,16 @@ void AppendIndent(std::string& out, std::size_t indent) {
 void AppendScalar(std::string& out, const Json& value) {
     char buffer[64];
     switch (value.type()) {
-        case Json::value_t::boolean:
-            out.append(value.get<bool>() ? "true" : "false");
-            return;
+        case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
         case Json::value_t::number_integer: {
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, value.get<std::int64_t>()).ptr;
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, value.get<std::int64_t>()).ptr;
             out.append(buffer, end);
             return;
         }
         case Json::value_t::number_unsigned: {
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, value.get<std::uint64_t>()).ptr;
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, value.get<std::uint64_t>()).ptr;
             out.append(buffer, end);
             return;
         }
@@ -73,9 +73,7 @@ void AppendScalar(std::string& out, const Json& value) {
             out.append(buffer, static_cast<std::size_t>(end - buffer));
             return;
         }
-        default:
-            out.append("null");
-            return;
+        default: out.append("null"); return;
     }
 }
 
@@ -85,14 +83,11 @@ std::optional<Json> IntegralToJson(DataType type, std::int64_t value) {
     switch (type) {
         case TYPE_CHAR:
         case TYPE_INT32:
-        case TYPE_INT64:
-            return Json(value);
+        case TYPE_INT64: return Json(value);
         case TYPE_BYTE:
         case TYPE_UINT32:
-        case TYPE_UINT64:
-            return Json(static_cast<std::uint64_t>(value));
-        default:
-            return std::nullopt;
+        case TYPE_UINT64: return Json(static_cast<std::uint64_t>(value));
+        default: return std::nullopt;
     }
 }
 
@@ -128,7 +123,10 @@ std::string_view Slice(const std::string& text, std::size_t offset, std::size_t 
 class TextRollback {
 public:
     TextRollback(std::string& first, std::string& second) noexcept
-        : m_first(first), m_second(second), m_firstSize(first.size()), m_secondSize(second.size()) {}
+        : m_first(first),
+          m_second(second),
+          m_firstSize(first.size()),
+          m_secondSize(second.size()) {}
     ~TextRollback() {
         if (m_armed) {
             m_first.resize(m_firstSize);
@@ -201,8 +199,8 @@ void JsonOutputArchive::AddEntry(Scope& scope, std::size_t keyOffset, std::size_
     const Entry entry{keyOffset, keyLength, textOffset, m_text.size() - textOffset, unwritable};
     if (!scope.isArray && m_entries.size() > scope.firstEntry) {
         Entry& last = m_entries.back();
-        const int order =
-            Slice(m_keys, keyOffset, keyLength).compare(Slice(m_keys, last.keyOffset, last.keyLength));
+        const int order = Slice(m_keys, keyOffset, keyLength)
+                              .compare(Slice(m_keys, last.keyOffset, last.keyLength));
         if (order == 0) {
             last = entry;  // the later value of a key wins
             return;
@@ -413,13 +411,15 @@ Status JsonOutputArchive::AppendIntegral(DataType type, std::int64_t value) noex
 
 Status JsonOutputArchive::AddPointer(const char* key, std::uint64_t keyLength,
                                      const void* value) noexcept {
-    return Write(Placement::Keyed, key, keyLength,
-                 ScalarText(Json(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)))));
+    return Write(
+        Placement::Keyed, key, keyLength,
+        ScalarText(Json(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)))));
 }
 
 Status JsonOutputArchive::AppendPointer(const void* value) noexcept {
-    return Write(Placement::Element, nullptr, 0,
-                 ScalarText(Json(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)))));
+    return Write(
+        Placement::Element, nullptr, 0,
+        ScalarText(Json(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value)))));
 }
 
 Status JsonOutputArchive::AddFloatingPointNumber(const char* key, std::uint64_t keyLength,

@@ -15,8 +15,8 @@
 namespace zu::common::abi::impl_1_5d {
 
 // Writes a JSON document scope by scope, as text from the first member on,
-// byte for byte what the JSON library writes for the same values. The root carries the header members "Format", "Version" and
-// "Version String"; members are kept sorted by key.
+// byte for byte what the JSON library writes for the same values. The root carries the header
+// members "Format", "Version" and "Version String"; members are kept sorted by key.
 class JsonOutputArchive : public ImplementInterface<JsonOutputArchive, IOutputArchive> {
 public:
     static constexpr std::string_view ClassName = "zu::common::impl::JsonOutputArchive";
@@ -37,7 +37,8 @@ public:
     Status AddIntegral(const char* key, std::uint64_t keyLength, DataType type,
                        std::int64_t value) noexcept override;
     Status AppendIntegral(DataType type, std::int64_t value) noexcept override;
-    Status AddPointer(const char* key, std::uint64_t keyLength, const void* value) noexcept override;
+    Status AddPointer(const char* key, std::uint64_t keyLength,
+                      const void* value) noexcept override;
     Status AppendPointer(const void* value) noexcept override;
     Status AddFloatingPointNumber(const char* key, std::uint64_t keyLength, DataType type,
                                   double value) noexcept override;
@@ -48,7 +49,8 @@ public:
     Status AddArray(const char* key, std::uint64_t keyLength, DataType type, const void* elements,
                     std::uint64_t count) noexcept override;
     Status AppendArray(DataType type, const void* elements, std::uint64_t count) noexcept override;
-    Status AddVariant(const char* key, std::uint64_t keyLength, IVariant* variant) noexcept override;
+    Status AddVariant(const char* key, std::uint64_t keyLength,
+                      IVariant* variant) noexcept override;
     Status AppendVariant(IVariant* variant) noexcept override;
     Status SaveToFile(const char* path, std::uint64_t pathLength) noexcept override;
     Status SaveToVariant(std::uint64_t reserved1, std::uint64_t reserved2,

@@ -8,7 +8,8 @@
 namespace zu::common::abi::impl_1_5d {
 
 // Makes JSON output archives; holds no state.
-class OutputArchiveFactory : public ImplementInterface<OutputArchiveFactory, IOutputArchiveFactory> {
+class OutputArchiveFactory
+    : public ImplementInterface<OutputArchiveFactory, IOutputArchiveFactory> {
 public:
     static constexpr std::string_view ClassName = "zu::common::OutputArchiveFactory";
 

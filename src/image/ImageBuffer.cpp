@@ -35,7 +35,8 @@ struct PixelLayout {
 };
 
 std::optional<PixelLayout> LayoutOf(std::int64_t width, std::int64_t height,
-                                    std::int32_t channelCount, std::int64_t componentSize) noexcept {
+                                    std::int32_t channelCount,
+                                    std::int64_t componentSize) noexcept {
     PixelLayout layout{};
     if (__builtin_mul_overflow(channelCount * componentSize, width, &layout.rowStride) ||
         __builtin_mul_overflow(layout.rowStride, height, &layout.byteSize) ||
@@ -101,9 +102,7 @@ Status ImageBuffer::Deallocate() noexcept {
     return STATUS_OK;
 }
 
-Status ImageBuffer::IsAllocated(bool* out) noexcept {
-    return WriteOut(out, HasPixels());
-}
+Status ImageBuffer::IsAllocated(bool* out) noexcept { return WriteOut(out, HasPixels()); }
 
 Status ImageBuffer::GetWidth(std::int64_t* out) noexcept {
     return Report(out, [](const detail::ImageData& data) { return data.width; });
@@ -144,7 +143,8 @@ Status ImageBuffer::GetDataSize(std::int64_t* out) noexcept {
 }
 
 Status ImageBuffer::GetConstData(const void** out) noexcept {
-    return Report(out, [](const detail::ImageData& data) -> const void* { return data.pixels.get(); });
+    return Report(out,
+                  [](const detail::ImageData& data) -> const void* { return data.pixels.get(); });
 }
 
 Status ImageBuffer::GetData(void** out) noexcept {

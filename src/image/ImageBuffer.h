@@ -4,12 +4,12 @@
 #include <memory>
 #include <string_view>
 
-#include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/IImageBuffer.h"
-#include "zu/common/api/ISerializable.h"
 #include "zu/common/api/IParameterChangeHandler.h"
+#include "zu/common/api/ISerializable.h"
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/ImplementWithMixins.h"
+#include "zu/common/api/ValueSourceImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -35,11 +35,11 @@ struct ImageData {
 // The library's image: pixel memory that several buffers can share without
 // copying, and a value source that a parameter can hold as its value.
 class ImageBuffer final
-    : public ImplementWithMixins<ImageBuffer,
-                                 zu::common::detail::InterfaceList<IImageBuffer, ISerializable,
-                                                                   IValueSourceConnection,
-                                                                   IParameterChangeHandler>,
-                                 ValueSourceImpl> {
+    : public ImplementWithMixins<
+          ImageBuffer,
+          zu::common::detail::InterfaceList<IImageBuffer, ISerializable, IValueSourceConnection,
+                                            IParameterChangeHandler>,
+          ValueSourceImpl> {
 public:
     static constexpr std::string_view ClassName = "zu::common::ImageBuffer";
     static constexpr std::string_view SourceName = "ImageBuffer";

@@ -70,8 +70,8 @@ Parameter::~Parameter() {
 }
 
 void Parameter::DisconnectAllValueSources() noexcept {
-    for (std::int32_t kind : {IParameter::CURRENT_VALUE, IParameter::COMMITTED_VALUE,
-                              IParameter::DEFAULT_VALUE}) {
+    for (std::int32_t kind :
+         {IParameter::CURRENT_VALUE, IParameter::COMMITTED_VALUE, IParameter::DEFAULT_VALUE}) {
         // A kind that was never connected answers with an error; nothing to undo.
         (void)Guarded([&] { return DisconnectValueSource(kind); });
     }
@@ -89,12 +89,11 @@ const InterfacePtr<IVariant>& Parameter::ValueOf(std::int32_t kind) const {
 bool Parameter::ImplementsSourceInterface(IInterface* object) noexcept {
     bool implements = false;
     return m_sourceInterfaceId.has_value() &&
-           object->SupportsInterface(&*m_sourceInterfaceId, &implements) == STATUS_OK &&
-           implements;
+           object->SupportsInterface(&*m_sourceInterfaceId, &implements) == STATUS_OK && implements;
 }
 
-Status Parameter::GetValueSourceConnection(IVariant* value,
-                                           InterfacePtr<IValueSourceConnection>& connection) noexcept {
+Status Parameter::GetValueSourceConnection(
+    IVariant* value, InterfacePtr<IValueSourceConnection>& connection) noexcept {
     connection.Reset();
     if (value == nullptr) return STATUS_INVALID_ARGUMENT;
     std::int64_t type = TYPE_VOID;
@@ -155,7 +154,8 @@ bool Parameter::IsAcceptableValue(IVariant* value) noexcept {
 }
 
 Status Parameter::CommitCurrentValue() {
-    if (const Status status = DisconnectValueSource(IParameter::COMMITTED_VALUE); status != STATUS_OK)
+    if (const Status status = DisconnectValueSource(IParameter::COMMITTED_VALUE);
+        status != STATUS_OK)
         return status;
     if (const Status status = m_committedValue->CopyFrom(m_currentValue.Get()); status != STATUS_OK)
         return status;
@@ -273,19 +273,13 @@ Status Parameter::GetDefaultValue(IVariant* destination) noexcept {
     return destination->CopyFrom(m_defaultValue.Get());
 }
 
-Status Parameter::HasDefaultValue(bool* out) noexcept {
-    return WriteOut(out, m_hasDefault);
-}
+Status Parameter::HasDefaultValue(bool* out) noexcept { return WriteOut(out, m_hasDefault); }
 
 Status Parameter::ResetToDefault() noexcept { return SetValue(m_defaultValue.Get()); }
 
-Status Parameter::GetUserData(std::uint64_t* out) noexcept {
-    return WriteOut(out, m_userData);
-}
+Status Parameter::GetUserData(std::uint64_t* out) noexcept { return WriteOut(out, m_userData); }
 
-Status Parameter::IsModified(bool* out) noexcept {
-    return WriteOut(out, m_modified);
-}
+Status Parameter::IsModified(bool* out) noexcept { return WriteOut(out, m_modified); }
 
 Status Parameter::IsModifiedDeep(bool* out) noexcept {
     if (out == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -311,9 +305,7 @@ Status Parameter::GetExtraData(void** address, std::uint64_t* count) noexcept {
     return STATUS_OK;
 }
 
-Status Parameter::GetExtraFlag(bool* out) noexcept {
-    return WriteOut(out, false);
-}
+Status Parameter::GetExtraFlag(bool* out) noexcept { return WriteOut(out, false); }
 
 Status Parameter::ParameterReserved1() noexcept { return STATUS_NOT_IMPLEMENTED; }
 Status Parameter::ParameterReserved2() noexcept { return STATUS_NOT_IMPLEMENTED; }

@@ -23,7 +23,8 @@ class Parameter;
 
 // A parameter belongs to its owner, which destroys it; it counts no references.
 template <>
-struct zu::common::UsesReferenceCounting<zu::common::abi::impl_1_5d::Parameter> : std::false_type {};
+struct zu::common::UsesReferenceCounting<zu::common::abi::impl_1_5d::Parameter> : std::false_type {
+};
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -31,7 +32,8 @@ namespace zu::common::abi::impl_1_5d {
 // each in a container of its own. A value that holds an object implementing
 // the source interface id connects the parameter to that object, so that the
 // value source knows whom it feeds.
-class Parameter final : public ImplementInterface<Parameter, IParameter, IParameterExt, ISerializable> {
+class Parameter final
+    : public ImplementInterface<Parameter, IParameter, IParameterExt, ISerializable> {
 public:
     static constexpr std::string_view ClassName = "zu::common::Parameter";
 

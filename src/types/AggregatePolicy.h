@@ -37,21 +37,26 @@ public:
     Status CopyFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept override {
         return CopyThroughGetter<AggregatePolicy, R>(storage, source);
     }
-    Status GetElementCount(const ValueStorage&, DataType, std::uint64_t* count) const noexcept override {
+    Status GetElementCount(const ValueStorage&, DataType,
+                           std::uint64_t* count) const noexcept override {
         return WriteOut(count, kCount);
     }
-    Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
+    Status GetElementSize(const ValueStorage&, DataType,
+                          std::uint64_t* size) const noexcept override {
         return WriteOut(size, sizeof(Element));
     }
 
-    Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {
+    Status Serialize(IOutputArchive* archive, DataType,
+                     const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            InterfacePtr<IOutputArchive>(archive).AddArray(kDataKey, FromStored(std::get<Stored>(storage)));
+            InterfacePtr<IOutputArchive>(archive).AddArray(kDataKey,
+                                                           FromStored(std::get<Stored>(storage)));
             return STATUS_OK;
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType, ValueStorage& storage) const noexcept override {
+    Status Deserialize(IInputArchive* archive, DataType,
+                       ValueStorage& storage) const noexcept override {
         return Guarded([&] {
             const R value = InterfacePtr<IInputArchive>(archive).GetAggregate<R>(kDataKey);
             Store<Stored>(storage, ToStored(value));

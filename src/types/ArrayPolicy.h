@@ -35,7 +35,8 @@ public:
         return Guarded([&] {
             const E* data = nullptr;
             std::uint64_t count = 0;
-            if (const Status status = (source->*TraitsOf<C>::GetData)(&data, &count); status != STATUS_OK)
+            if (const Status status = (source->*TraitsOf<C>::GetData)(&data, &count);
+                status != STATUS_OK)
                 return status;
             if (data != nullptr && !FitsInMemory(count)) return STATUS_INVALID_ARGUMENT;
             Store<Stored>(storage, ToStored(data, count));
@@ -43,7 +44,8 @@ public:
         });
     }
 
-    Status GetElementCount(const ValueStorage& storage, DataType, std::uint64_t* count) const noexcept override {
+    Status GetElementCount(const ValueStorage& storage, DataType,
+                           std::uint64_t* count) const noexcept override {
         const C* held = std::get_if<C>(&storage);
         if (const Status status = WriteOut(count, held != nullptr ? held->size() : 0);
             status != STATUS_OK)
@@ -51,11 +53,13 @@ public:
         return held != nullptr ? STATUS_OK : STATUS_ERROR;
     }
 
-    Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
+    Status GetElementSize(const ValueStorage&, DataType,
+                          std::uint64_t* size) const noexcept override {
         return WriteOut(size, sizeof(E));
     }
 
-    Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {
+    Status Serialize(IOutputArchive* archive, DataType,
+                     const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
             const InterfacePtr<IOutputArchive> output(archive);
             const C& value = std::get<C>(storage);
@@ -67,7 +71,8 @@ public:
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType, ValueStorage& storage) const noexcept override {
+    Status Deserialize(IInputArchive* archive, DataType,
+                       ValueStorage& storage) const noexcept override {
         return Guarded([&] {
             C value = InterfacePtr<IInputArchive>(archive).GetArray<C>(kDataKey);
             Store<Stored>(storage, std::move(value));

@@ -50,7 +50,8 @@ int DigitValue(char c) noexcept {
 
 // The byte of the two digits at position, in a text already checked.
 std::uint8_t ByteAt(std::string_view text, std::size_t position) noexcept {
-    return static_cast<std::uint8_t>(DigitValue(text[position]) * 16 + DigitValue(text[position + 1]));
+    return static_cast<std::uint8_t>(DigitValue(text[position]) * 16 +
+                                     DigitValue(text[position + 1]));
 }
 
 }  // namespace
@@ -72,8 +73,8 @@ UUID ParseClassId(std::string_view text) noexcept {
     if (!text.empty() && text.back() == '}') text.remove_suffix(1);
     if (text.size() != kTextLength) return UUID{};
     for (std::size_t position = 0; position < kTextLength; ++position) {
-        const bool valid = IsDashPosition(position) ? text[position] == '-'
-                                                    : DigitValue(text[position]) >= 0;
+        const bool valid =
+            IsDashPosition(position) ? text[position] == '-' : DigitValue(text[position]) >= 0;
         if (!valid) return UUID{};
     }
     const ByteOrder& order = OrderFor(ByteAt(text, kByte8Position));

@@ -10,7 +10,7 @@ namespace zu::common::abi::impl_1_5d {
 template <DataType Code>
 struct CodeTraits;
 
-#define ZU_CODE_TRAITS_OPEN(Enumerator, Name, ...)          \
+#define ZU_CODE_TRAITS_OPEN(Enumerator, Name, ...)        \
     template <>                                           \
     struct CodeTraits<Enumerator> {                       \
         using Value = __VA_ARGS__;                        \
@@ -18,11 +18,13 @@ struct CodeTraits;
         static constexpr auto Set = &IVariant::Set##Name;
 #define ZU_VALUE_TYPE(Kind, Code, Enumerator, Name, Element, Count, ...) \
     ZU_CODE_TRAITS_OPEN(Enumerator, Name, __VA_ARGS__)                   \
-    };
+    }                                                                    \
+    ;
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     ZU_CODE_TRAITS_OPEN(Enumerator, Name, __VA_ARGS__)             \
-        static constexpr auto GetData = &IVariant::Get##Name##Data; \
-    };
+    static constexpr auto GetData = &IVariant::Get##Name##Data;    \
+    }                                                              \
+    ;
 #include "zu/common/api/DataTypes.def"
 #undef ZU_CODE_TRAITS_OPEN
 

@@ -72,7 +72,8 @@ Status InterfacePolicy::CopyFrom(ValueStorage& storage, IVariant* source, DataTy
     return STATUS_OK;
 }
 
-Status InterfacePolicy::CloneFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept {
+Status InterfacePolicy::CloneFrom(ValueStorage& storage, IVariant* source,
+                                  DataType) const noexcept {
     Reference object;
     if (const Status status = ReadSource(source, object); status != STATUS_OK) return status;
     if (object) {

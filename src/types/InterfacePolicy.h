@@ -12,7 +12,8 @@ namespace zu::common::abi::impl_1_5d {
 class InterfacePolicy final : public PolicyBase {
 public:
     Status CopyFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept override;
-    Status CloneFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept override;
+    Status CloneFrom(ValueStorage& storage, IVariant* source,
+                     DataType code) const noexcept override;
     Status MoveFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept override;
     Status GetElementCount(const ValueStorage& storage, DataType code,
                            std::uint64_t* count) const noexcept override;

@@ -2,7 +2,8 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-Status PolicyBase::CloneFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept {
+Status PolicyBase::CloneFrom(ValueStorage& storage, IVariant* source,
+                             DataType code) const noexcept {
     return CopyFrom(storage, source, code);
 }
 

@@ -20,9 +20,9 @@ namespace zu::common::abi::impl_1_5d {
 // as it was. The code argument is the code of the value the caller holds.
 class PolicyBase {
 public:
-
     // Fills the storage from the source's value of this policy's code.
-    virtual Status CopyFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept = 0;
+    virtual Status CopyFrom(ValueStorage& storage, IVariant* source,
+                            DataType code) const noexcept = 0;
     // As CopyFrom, cloning what can be cloned.
     virtual Status CloneFrom(ValueStorage& storage, IVariant* source, DataType code) const noexcept;
     // As CopyFrom, taking over what can be taken over.

@@ -20,7 +20,8 @@ constinit const Policy kPolicy{};
 constinit const std::array<const PolicyBase*, kDataTypeCount> kRegistry{
 #define ZU_VOID_TYPE(...) &kPolicy<VoidPolicy>,
 #define ZU_RESERVED_TYPE(...) nullptr,
-#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) &kPolicy<ScalarPolicy<__VA_ARGS__>>,
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...) \
+    &kPolicy<ScalarPolicy<__VA_ARGS__>>,
 #define ZU_POINTER_TYPE ZU_SCALAR_TYPE
 #define ZU_INTERFACE_TYPE(...) &kPolicy<InterfacePolicy>,
 #define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...) \

@@ -33,14 +33,17 @@ public:
     Status CopyFrom(ValueStorage& storage, IVariant* source, DataType) const noexcept override {
         return CopyThroughGetter<ScalarPolicy, T>(storage, source);
     }
-    Status GetElementCount(const ValueStorage&, DataType, std::uint64_t* count) const noexcept override {
+    Status GetElementCount(const ValueStorage&, DataType,
+                           std::uint64_t* count) const noexcept override {
         return WriteOut(count, 1);
     }
-    Status GetElementSize(const ValueStorage&, DataType, std::uint64_t* size) const noexcept override {
+    Status GetElementSize(const ValueStorage&, DataType,
+                          std::uint64_t* size) const noexcept override {
         return WriteOut(size, sizeof(T));
     }
 
-    Status Serialize(IOutputArchive* archive, DataType, const ValueStorage& storage) const noexcept override {
+    Status Serialize(IOutputArchive* archive, DataType,
+                     const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
             const InterfacePtr<IOutputArchive> output(archive);
             const T value = FromStored(std::get<Stored>(storage));
@@ -56,10 +59,12 @@ public:
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType, ValueStorage& storage) const noexcept override {
+    Status Deserialize(IInputArchive* archive, DataType,
+                       ValueStorage& storage) const noexcept override {
         return Guarded([&] {
             T value{};
-            if constexpr (!std::is_pointer_v<T>) value = InterfacePtr<IInputArchive>(archive).GetScalar<T>(kDataKey);
+            if constexpr (!std::is_pointer_v<T>)
+                value = InterfacePtr<IInputArchive>(archive).GetScalar<T>(kDataKey);
             Store<Stored>(storage, ToStored(value));
             return STATUS_OK;
         });

@@ -14,24 +14,21 @@ namespace zu::common::abi::impl_1_5d {
 
 // A value of any code in its widened form. One alternative serves several
 // codes, so the code always travels beside the storage.
-using ValueStorage = std::variant<std::monostate,                 // TYPE_VOID
-                                  std::int64_t,                   // signed scalars
-                                  std::uint64_t,                  // unsigned scalars, bool
-                                  double,                         // float, double
-                                  void*,                          // TYPE_POINTER
-                                  InterfacePtr<IInterface>,       // TYPE_INTERFACE
-                                  std::array<std::int64_t, 4>,    // small signed records
-                                  std::array<std::uint64_t, 4>,   // small unsigned records
-                                  std::array<double, 4>,          // small floating records
-                                  std::array<double, 16>,         // matrices
-                                  std::string,                    // TYPE_STRING
-                                  std::vector<std::int32_t>,      // the numeric arrays
-                                  std::vector<std::uint32_t>,
-                                  std::vector<std::int64_t>,
-                                  std::vector<std::uint64_t>,
-                                  std::vector<float>,
-                                  std::vector<double>,
-                                  std::vector<std::string>>;
+using ValueStorage =
+    std::variant<std::monostate,                // TYPE_VOID
+                 std::int64_t,                  // signed scalars
+                 std::uint64_t,                 // unsigned scalars, bool
+                 double,                        // float, double
+                 void*,                         // TYPE_POINTER
+                 InterfacePtr<IInterface>,      // TYPE_INTERFACE
+                 std::array<std::int64_t, 4>,   // small signed records
+                 std::array<std::uint64_t, 4>,  // small unsigned records
+                 std::array<double, 4>,         // small floating records
+                 std::array<double, 16>,        // matrices
+                 std::string,                   // TYPE_STRING
+                 std::vector<std::int32_t>,     // the numeric arrays
+                 std::vector<std::uint32_t>, std::vector<std::int64_t>, std::vector<std::uint64_t>,
+                 std::vector<float>, std::vector<double>, std::vector<std::string>>;
 
 static_assert(std::variant_size_v<ValueStorage> == 18);
 static_assert(sizeof(ValueStorage) == 128 + alignof(ValueStorage),

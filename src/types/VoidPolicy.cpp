@@ -16,7 +16,8 @@ Status VoidPolicy::GetElementSize(const ValueStorage&, DataType,
     return WriteOut(size, 0);
 }
 
-Status VoidPolicy::Serialize(IOutputArchive* archive, DataType, const ValueStorage&) const noexcept {
+Status VoidPolicy::Serialize(IOutputArchive* archive, DataType,
+                             const ValueStorage&) const noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return archive->AddNull(kDataKey.data(), kDataKey.length());
 }

@@ -84,9 +84,7 @@ Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
     return STATUS_OK;
 }
 
-Status Variant::HoldsValue(bool* out) noexcept {
-    return WriteOut(out, m_type != TYPE_VOID);
-}
+Status Variant::HoldsValue(bool* out) noexcept { return WriteOut(out, m_type != TYPE_VOID); }
 
 Status Variant::Clear() noexcept {
     return Guarded([&] {
@@ -96,9 +94,7 @@ Status Variant::Clear() noexcept {
     });
 }
 
-Status Variant::GetType(std::int64_t* out) noexcept {
-    return WriteOut(out, m_type);
-}
+Status Variant::GetType(std::int64_t* out) noexcept { return WriteOut(out, m_type); }
 
 Status Variant::QuerySize(std::uint64_t* out,
                           Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*)
@@ -119,13 +115,17 @@ Status Variant::GetByteSize(std::uint64_t* out) noexcept {
     return QuerySize(out, &PolicyBase::GetByteSize);
 }
 
-Status Variant::CopyFrom(IVariant* source) noexcept { return TakeFrom(source, &PolicyBase::CopyFrom); }
+Status Variant::CopyFrom(IVariant* source) noexcept {
+    return TakeFrom(source, &PolicyBase::CopyFrom);
+}
 
 Status Variant::CloneFrom(IVariant* source) noexcept {
     return TakeFrom(source, &PolicyBase::CloneFrom);
 }
 
-Status Variant::MoveFrom(IVariant* source) noexcept { return TakeFrom(source, &PolicyBase::MoveFrom); }
+Status Variant::MoveFrom(IVariant* source) noexcept {
+    return TakeFrom(source, &PolicyBase::MoveFrom);
+}
 
 Status Variant::TakeFrom(IVariant* source, PolicyFill fill) noexcept {
     if (source == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -183,7 +183,8 @@ Status Variant::SetValue(DataType code, const Value& value) noexcept {
     // in place. Values that own something (a reference, elements) still go
     // through the exchange, which releases them after the new value is in.
     if constexpr (std::is_trivially_destructible_v<Stored>) {
-        if (const std::size_t held = m_value.index(); held < kOwnsNothing.size() && kOwnsNothing[held]) {
+        if (const std::size_t held = m_value.index();
+            held < kOwnsNothing.size() && kOwnsNothing[held]) {
             Stored* target = std::get_if<Stored>(&m_value);
             if (target == nullptr) target = &m_value.template emplace<Stored>();
             // Records are written element by element straight into the
@@ -260,7 +261,8 @@ template <class Policy, class Element>
 Status Variant::SetElements(DataType code, const Element* data, std::uint64_t count) noexcept {
     if (data != nullptr && !Policy::FitsInMemory(count)) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        ValueStorage fresh(std::in_place_type<typename Policy::Stored>, Policy::ToStored(data, count));
+        ValueStorage fresh(std::in_place_type<typename Policy::Stored>,
+                           Policy::ToStored(data, count));
         return Exchange(fresh, code);
     });
 }
@@ -288,9 +290,9 @@ Status Variant::SetElements(DataType code, const Element* data, std::uint64_t co
 #define ZU_VARIANT_Set_Array(Code, Arguments, Element, ...) \
     SetElements<ArrayPolicy<__VA_ARGS__, Element>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
 #define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, Arguments, Code, Enumerator, Element, \
-                            Count, ...)                                                       \
-    Status Variant::Name Parameters noexcept {                                                \
-        return ZU_VARIANT_##Role##_##Kind(Enumerator, Arguments, Element, __VA_ARGS__);        \
+                            Count, ...)                                                         \
+    Status Variant::Name Parameters noexcept {                                                  \
+        return ZU_VARIANT_##Role##_##Kind(Enumerator, Arguments, Element, __VA_ARGS__);         \
     }
 #include "zu/common/api/VariantAccessors.def"
 #undef ZU_VARIANT_Set_Array
@@ -309,7 +311,8 @@ Status Variant::SetElements(DataType code, const Element* data, std::uint64_t co
 Status Variant::Serialize(IOutputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        InterfacePtr<IOutputArchive>(archive).AddString(kTypeKey, RemoveTypePrefix(DataTypeToString(m_type)));
+        InterfacePtr<IOutputArchive>(archive).AddString(kTypeKey,
+                                                        RemoveTypePrefix(DataTypeToString(m_type)));
         return GetPolicy(m_type)->Serialize(archive, m_type, m_value);
     });
 }
@@ -329,8 +332,6 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
     });
 }
 
-Status Variant::IsTransient(bool* out) noexcept {
-    return WriteOut(out, false);
-}
+Status Variant::IsTransient(bool* out) noexcept { return WriteOut(out, false); }
 
 }  // namespace zu::common::abi::impl_1_5d

@@ -68,7 +68,8 @@ private:
     Status Exchange(ValueStorage& fresh, DataType code);
     // Forwards a size query to the policy of the held code.
     Status QuerySize(std::uint64_t* out,
-                     Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*) const noexcept) noexcept;
+                     Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*)
+                         const noexcept) noexcept;
 
     template <class Policy, class Value>
     Status GetValue(DataType code, Value* out) noexcept;

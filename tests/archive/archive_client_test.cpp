@@ -80,11 +80,14 @@ TEST(InputArchiveClient, EachMethodRaisesItsCheckText) {
          nullptr, [](const auto& a) { a.template GetScalar<std::int32_t>("Data"); }},
         {"Interface<Self>()->GetStringView(key.data(), key.length(), &ptr, &length)", nullptr,
          [](const auto& a) { a.GetStringView("Type"); }},
-        {"Interface<Self>()->GetAggregate(key.data(), key.length(), DataTypeFromTypeV<Type>, value.data())",
+        {"Interface<Self>()->GetAggregate(key.data(), key.length(), DataTypeFromTypeV<Type>, "
+         "value.data())",
          nullptr, [](const auto& a) { a.template GetAggregate<Vector<float, 3>>("Data"); }},
-        {"Interface<Self>()->GetArray(key.data(), key.length(), DataTypeFromTypeV<Type>, nullptr, &size)",
+        {"Interface<Self>()->GetArray(key.data(), key.length(), DataTypeFromTypeV<Type>, nullptr, "
+         "&size)",
          nullptr, [](const auto& a) { a.template GetArray<std::vector<double>>("Data"); }},
-        {"Interface<Self>()->GetArray( key.data(), key.length(), DataTypeFromTypeV<Type>, container.data(), &size)",
+        {"Interface<Self>()->GetArray( key.data(), key.length(), DataTypeFromTypeV<Type>, "
+         "container.data(), &size)",
          [](MockInputArchive& m) {
              ON_CALL(m, GetArray(_, _, _, IsNull(), _))
                  .WillByDefault(DoAll(SetArgPointee<4>(2), Return(STATUS_OK)));
@@ -114,7 +117,9 @@ TEST(OutputArchiveClient, EachMethodRaisesItsCheckText) {
         {"Interface<Self>()->BeginObjectScope(key.data(), key.length())", nullptr,
          [](const auto& a) { a.BeginObjectScope("Data").Leave(); }},
         {"Interface<Self>()->EndScope()",
-         [](MockOutputArchive& m) { ON_CALL(m, BeginObjectScope).WillByDefault(Return(STATUS_OK)); },
+         [](MockOutputArchive& m) {
+             ON_CALL(m, BeginObjectScope).WillByDefault(Return(STATUS_OK));
+         },
          [](const auto& a) { a.BeginObjectScope("Data").Leave(); }},
         {"Interface<Self>()->AddNull(key.data(), key.length())", nullptr,
          [](const auto& a) { a.AddNull("Data"); }},
@@ -124,12 +129,17 @@ TEST(OutputArchiveClient, EachMethodRaisesItsCheckText) {
          [](const auto& a) { a.AddBool("Data", true); }},
         {"Interface<Self>()->AddIntegral(key.data(), key.length(), DataTypeFromTypeV<T>, value)",
          nullptr, [](const auto& a) { a.AddIntegral("Data", 5); }},
-        {"Interface<Self>()->AddFloatingPointNumber(key.data(), key.length(), DataTypeFromTypeV<T>, value)",
+        {"Interface<Self>()->AddFloatingPointNumber(key.data(), key.length(), "
+         "DataTypeFromTypeV<T>, value)",
          nullptr, [](const auto& a) { a.AddFloatingPointNumber("Data", 1.5f); }},
         {"Interface<Self>()->AddString(key.data(), key.length(), s.data(), s.length())", nullptr,
          [](const auto& a) { a.AddString("Type", "VOID"); }},
-        {"Interface<Self>()->AddArray( key.data(), key.length(), DataTypeFromTypeV<T>, value.data(), value.size())",
-         nullptr, [](const auto& a) { a.AddArray("Data", Vector<float, 2>{1.f, 2.f}); }},
+        {"Interface<Self>()->AddArray( key.data(), key.length(), DataTypeFromTypeV<T>, "
+         "value.data(), value.size())",
+         nullptr,
+         [](const auto& a) {
+             a.AddArray("Data", Vector<float, 2>{1.f, 2.f});
+         }},
         {"Interface<Self>()->AddVariant(key.data(), key.length(), variant)", nullptr,
          [](const auto& a) { a.AddVariant("Value", nullptr); }},
     };
@@ -163,7 +173,8 @@ TEST(InputArchiveClient, PassesKeysAndValueTypesAndReturnsWhatTheArchiveWrote) {
     const std::string keyText = "Datax";
     const std::string_view unterminated(keyText.data(), 4);
 
-    EXPECT_CALL(mock, IsCurrentObject(NotNull())).WillOnce(DoAll(SetArgPointee<0>(true), Return(STATUS_OK)));
+    EXPECT_CALL(mock, IsCurrentObject(NotNull()))
+        .WillOnce(DoAll(SetArgPointee<0>(true), Return(STATUS_OK)));
     EXPECT_TRUE(holder.archive.IsCurrentObject());
 
     EXPECT_CALL(mock, HasValue(keyText.data(), 4, NotNull()))
@@ -277,9 +288,12 @@ TEST(OutputArchiveClient, AddArrayAndAddStringPassElementsAndCounts) {
     const Matrix<float, 4, 4> matrix;
     const std::vector<std::uint64_t> array{1, 2, 3, 4, 5};
     const std::string text("a\0b", 3);
-    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_MATRIX4_FLOAT, matrix.data(), 16)).WillOnce(Return(STATUS_OK));
-    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_ARRAY_UINT64, array.data(), 5)).WillOnce(Return(STATUS_OK));
-    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_STRING, text.data(), 3)).WillOnce(Return(STATUS_OK));
+    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_MATRIX4_FLOAT, matrix.data(), 16))
+        .WillOnce(Return(STATUS_OK));
+    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_ARRAY_UINT64, array.data(), 5))
+        .WillOnce(Return(STATUS_OK));
+    EXPECT_CALL(*holder.mock, AddArray(_, 4, TYPE_STRING, text.data(), 3))
+        .WillOnce(Return(STATUS_OK));
     EXPECT_CALL(*holder.mock, AddString(_, 4, text.data(), 3)).WillOnce(Return(STATUS_OK));
     holder.archive.AddArray("Data", matrix);
     holder.archive.AddArray("Data", array);

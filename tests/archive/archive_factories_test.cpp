@@ -46,16 +46,24 @@ TEST(ArchiveFactories, IdentityOfFactoriesAndArchives) {
     auto output = MakeOutputArchive();
     auto input = ArchiveFromText("{\"Version\": 1}");
     const std::vector<IdentityCase> cases = {
-        {"zu::common::InputArchiveFactory", inputFactory.Get(), abi::IInputArchiveFactory::IID,
+        {"zu::common::InputArchiveFactory",
+         inputFactory.Get(),
+         abi::IInputArchiveFactory::IID,
          {abi::IInputArchiveFactory::IID, abi::IInterface::IID},
          {abi::IOutputArchiveFactory::IID, abi::IInputArchive::IID}},
-        {"zu::common::OutputArchiveFactory", outputFactory.Get(), abi::IOutputArchiveFactory::IID,
+        {"zu::common::OutputArchiveFactory",
+         outputFactory.Get(),
+         abi::IOutputArchiveFactory::IID,
          {abi::IOutputArchiveFactory::IID, abi::IInterface::IID},
          {abi::IInputArchiveFactory::IID, abi::IOutputArchive::IID}},
-        {"zu::common::impl::JsonOutputArchive", output.Get(), abi::IOutputArchive::IID,
+        {"zu::common::impl::JsonOutputArchive",
+         output.Get(),
+         abi::IOutputArchive::IID,
          {abi::IOutputArchive::IID, abi::IInterface::IID},
          {abi::IInputArchive::IID, abi::IObjectFactory::IID, abi::ISerializable::IID}},
-        {"zu::common::impl::JsonInputArchive", input.Get(), abi::IInputArchive::IID,
+        {"zu::common::impl::JsonInputArchive",
+         input.Get(),
+         abi::IInputArchive::IID,
          {abi::IInputArchive::IID, abi::IObjectFactory::IID, abi::IInputArchiveDiagnostics::IID,
           abi::IInterface::IID},
          {abi::IOutputArchive::IID, abi::IInputArchiveFactory::IID}},
@@ -117,8 +125,8 @@ TEST(ArchiveFactories, InputCreationChecksClearTheResultFirst) {
     using Create = Status (abi::IInputArchiveFactory::*)(const char*, std::uint64_t, std::int32_t,
                                                          abi::IInputArchive**);
     auto* const sentinel = reinterpret_cast<abi::IInputArchive*>(std::uintptr_t{0x10});
-    for (Create create : {&abi::IInputArchiveFactory::CreateFromText,
-                          &abi::IInputArchiveFactory::CreateFromFile}) {
+    for (Create create :
+         {&abi::IInputArchiveFactory::CreateFromText, &abi::IInputArchiveFactory::CreateFromFile}) {
         EXPECT_EQ((factory.Get()->*create)("{}", 2, 0, nullptr), STATUS_INVALID_ARGUMENT);
         for (const auto& [source, length] :
              std::vector<std::pair<const char*, std::uint64_t>>{{nullptr, 2}, {"{}", 0}}) {
@@ -129,7 +137,8 @@ TEST(ArchiveFactories, InputCreationChecksClearTheResultFirst) {
         }
     }
     // A path that has no native form cannot even be tried.
-    for (const std::string_view path : {std::string_view("a\0b", 3), std::string_view("\xff.json")}) {
+    for (const std::string_view path :
+         {std::string_view("a\0b", 3), std::string_view("\xff.json")}) {
         abi::IInputArchive* result = sentinel;
         EXPECT_EQ(factory->CreateFromFile(path.data(), path.size(), 0, &result), STATUS_ERROR);
         EXPECT_EQ(result, nullptr);

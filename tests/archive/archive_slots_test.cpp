@@ -96,16 +96,19 @@ TEST(ArchiveAbi, CallsByRawSlotReachTheImplementation) {
     input.Attach(inputMock);
     IVariant* variant = nullptr;
     bool flag = false;
-    EXPECT_CALL(*inputMock, CreateObject(_, 3, nullptr, nullptr)).WillOnce(Return(STATUS_NOT_FOUND));
+    EXPECT_CALL(*inputMock, CreateObject(_, 3, nullptr, nullptr))
+        .WillOnce(Return(STATUS_NOT_FOUND));
     EXPECT_CALL(*inputMock, End(&flag)).WillOnce(Return(STATUS_NOT_IMPLEMENTED));
-    EXPECT_CALL(*inputMock, GetArray(_, 4, TYPE_STRING, nullptr, nullptr)).WillOnce(Return(STATUS_ERROR));
+    EXPECT_CALL(*inputMock, GetArray(_, 4, TYPE_STRING, nullptr, nullptr))
+        .WillOnce(Return(STATUS_ERROR));
     EXPECT_CALL(*inputMock, GetVariantAt(7, variant)).WillOnce(Return(STATUS_INVALID_OPERATION));
     IInputArchive* in = input.Get();
-    EXPECT_EQ(CallSlot(in, 8, &IInputArchive::CreateObject, "abc", std::uint64_t{3}, nullptr, nullptr),
-              STATUS_NOT_FOUND);
+    EXPECT_EQ(
+        CallSlot(in, 8, &IInputArchive::CreateObject, "abc", std::uint64_t{3}, nullptr, nullptr),
+        STATUS_NOT_FOUND);
     EXPECT_EQ(CallSlot(in, 15, &IInputArchive::End, &flag), STATUS_NOT_IMPLEMENTED);
-    EXPECT_EQ(CallSlot(in, 32, &IInputArchive::GetArray, "Data", std::uint64_t{4}, TYPE_STRING, nullptr,
-                       nullptr),
+    EXPECT_EQ(CallSlot(in, 32, &IInputArchive::GetArray, "Data", std::uint64_t{4}, TYPE_STRING,
+                       nullptr, nullptr),
               STATUS_ERROR);
     EXPECT_EQ(CallSlot(in, 35, &IInputArchive::GetVariantAt, std::uint64_t{7}, variant),
               STATUS_INVALID_OPERATION);
@@ -114,14 +117,18 @@ TEST(ArchiveAbi, CallsByRawSlotReachTheImplementation) {
     auto* outputMock = new NiceMock<MockOutputArchive>();
     output.Attach(outputMock);
     EXPECT_CALL(*outputMock, AddBool(_, 4, true)).WillOnce(Return(STATUS_NOT_FOUND));
-    EXPECT_CALL(*outputMock, AddArray(_, 4, TYPE_VEC2_FLOAT, nullptr, 2)).WillOnce(Return(STATUS_ERROR));
-    EXPECT_CALL(*outputMock, SaveToVariant(1, 2, variant)).WillOnce(Return(STATUS_INVALID_OPERATION));
+    EXPECT_CALL(*outputMock, AddArray(_, 4, TYPE_VEC2_FLOAT, nullptr, 2))
+        .WillOnce(Return(STATUS_ERROR));
+    EXPECT_CALL(*outputMock, SaveToVariant(1, 2, variant))
+        .WillOnce(Return(STATUS_INVALID_OPERATION));
     IOutputArchive* out = output.Get();
-    EXPECT_EQ(CallSlot(out, 16, &IOutputArchive::AddBool, "Data", std::uint64_t{4}, true), STATUS_NOT_FOUND);
-    EXPECT_EQ(CallSlot(out, 26, &IOutputArchive::AddArray, "Data", std::uint64_t{4}, TYPE_VEC2_FLOAT,
-                       nullptr, std::uint64_t{2}),
+    EXPECT_EQ(CallSlot(out, 16, &IOutputArchive::AddBool, "Data", std::uint64_t{4}, true),
+              STATUS_NOT_FOUND);
+    EXPECT_EQ(CallSlot(out, 26, &IOutputArchive::AddArray, "Data", std::uint64_t{4},
+                       TYPE_VEC2_FLOAT, nullptr, std::uint64_t{2}),
               STATUS_ERROR);
-    EXPECT_EQ(CallSlot(out, 31, &IOutputArchive::SaveToVariant, std::uint64_t{1}, std::uint64_t{2}, variant),
+    EXPECT_EQ(CallSlot(out, 31, &IOutputArchive::SaveToVariant, std::uint64_t{1}, std::uint64_t{2},
+                       variant),
               STATUS_INVALID_OPERATION);
 
     InterfacePtr<ISerializable> serializable;

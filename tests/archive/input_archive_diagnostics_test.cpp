@@ -30,8 +30,9 @@ Diagnosis DiagnosisOf(abi::IInputArchive* archive) {
     EXPECT_EQ(diagnostics->GetProblem(&diagnosis.problem), STATUS_OK);
     EXPECT_EQ(diagnostics->GetProblemMessage(&text, &length), STATUS_OK);
     diagnosis.message.assign(text, length);
-    EXPECT_EQ(diagnostics->GetProblemPosition(&diagnosis.line, &diagnosis.column, &diagnosis.offset),
-              STATUS_OK);
+    EXPECT_EQ(
+        diagnostics->GetProblemPosition(&diagnosis.line, &diagnosis.column, &diagnosis.offset),
+        STATUS_OK);
     EXPECT_EQ(diagnostics->GetFoundText(&text, &length), STATUS_OK);
     diagnosis.found.assign(text, length);
     return diagnosis;
@@ -77,42 +78,62 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InputArchiveDiagnostics,
     ::testing::Values(
         TextCase{"Accepted", R"({"Version": 3})", {DOCUMENT_ACCEPTED, "", 0, 0, 0, ""}},
-        TextCase{"InvalidLiteralOnTheSecondLine", "{\"Version\": 1,\n  \"a\": tru }",
-                 {DOCUMENT_NOT_JSON, "syntax error while parsing value - invalid literal; last read: '\"a\": tru '",
-                  2, 11, 25, ""}},
-        TextCase{"ByteOrderMarkCountsInTheOffset", "\xef\xbb\xbf{\n\"Version\": 1,\n}",
+        TextCase{"InvalidLiteralOnTheSecondLine",
+                 "{\"Version\": 1,\n  \"a\": tru }",
+                 {DOCUMENT_NOT_JSON,
+                  "syntax error while parsing value - invalid literal; last read: '\"a\": tru '", 2,
+                  11, 25, ""}},
+        TextCase{"ByteOrderMarkCountsInTheOffset",
+                 "\xef\xbb\xbf{\n\"Version\": 1,\n}",
                  {DOCUMENT_NOT_JSON, "syntax error while parsing object key", 3, 1, 19, ""}},
-        TextCase{"EndsEarly", " ",
-                 {DOCUMENT_NOT_JSON, "syntax error while parsing value - unexpected end of input", 1, 2, 1, ""}},
-        TextCase{"TextAfterTheDocument", R"({"Version": 1} x)",
+        TextCase{"EndsEarly",
+                 " ",
+                 {DOCUMENT_NOT_JSON, "syntax error while parsing value - unexpected end of input",
+                  1, 2, 1, ""}},
+        TextCase{"TextAfterTheDocument",
+                 R"({"Version": 1} x)",
                  {DOCUMENT_NOT_JSON, "syntax error while parsing value", 1, 16, 15, ""}},
-        TextCase{"NumberBeyondDoubleRange", R"({"Version": 1, "x": 1.5e+9999})",
+        TextCase{"NumberBeyondDoubleRange",
+                 R"({"Version": 1, "x": 1.5e+9999})",
                  {DOCUMENT_NOT_JSON, "number overflow parsing '1.5e+9999'", 1, 29, 28, ""}},
-        TextCase{"ZeroByte", std::string("{\"Version\": 1}\0", 15),
+        TextCase{"ZeroByte",
+                 std::string("{\"Version\": 1}\0", 15),
                  {DOCUMENT_NOT_JSON, "the text holds a zero byte", 1, 15, 14, ""}},
-        TextCase{"NestedTooDeep", R"({"Version": 1, "a": )" + std::string(300, '[') + std::string(300, ']') + "}",
-                 {DOCUMENT_TOO_DEEP, "objects and arrays nest deeper than 256 levels", 1, 276, 275, ""}},
+        TextCase{
+            "NestedTooDeep",
+            R"({"Version": 1, "a": )" + std::string(300, '[') + std::string(300, ']') + "}",
+            {DOCUMENT_TOO_DEEP, "objects and arrays nest deeper than 256 levels", 1, 276, 275, ""}},
         // Brackets and escaped quotes inside strings do not count as nesting.
-        TextCase{"NestedTooDeepAfterBracketsInStrings",
-                 "{\"k\": \"\\\"[{\",\n\"a\": " + std::string(300, '['),
-                 {DOCUMENT_TOO_DEEP, "objects and arrays nest deeper than 256 levels", 2, 261, 274, ""}},
-        TextCase{"Array", R"([{"Version": 1}])",
-                 {DOCUMENT_NOT_OBJECT, "the document is a JSON array, not an object", 0, 0, 0, R"([{"Version":1}])"}},
+        TextCase{
+            "NestedTooDeepAfterBracketsInStrings",
+            "{\"k\": \"\\\"[{\",\n\"a\": " + std::string(300, '['),
+            {DOCUMENT_TOO_DEEP, "objects and arrays nest deeper than 256 levels", 2, 261, 274, ""}},
+        TextCase{"Array",
+                 R"([{"Version": 1}])",
+                 {DOCUMENT_NOT_OBJECT, "the document is a JSON array, not an object", 0, 0, 0,
+                  R"([{"Version":1}])"}},
         // Cut after 64 bytes, not inside a character.
-        TextCase{"LongString", "\"" + kUmlauts + "\"",
+        TextCase{"LongString",
+                 "\"" + kUmlauts + "\"",
                  {DOCUMENT_NOT_OBJECT, "the document is a JSON string, not an object", 0, 0, 0,
                   "\"" + kUmlauts.substr(0, 62) + "..."}},
-        TextCase{"NoVersion", R"({"Format": "f"})",
-                 {DOCUMENT_NO_VERSION, "no unsigned \"Version\": the member is missing", 0, 0, 0, ""}},
-        TextCase{"NegativeVersion", R"({"Version": -1})",
+        TextCase{
+            "NoVersion",
+            R"({"Format": "f"})",
+            {DOCUMENT_NO_VERSION, "no unsigned \"Version\": the member is missing", 0, 0, 0, ""}},
+        TextCase{"NegativeVersion",
+                 R"({"Version": -1})",
                  {DOCUMENT_NO_VERSION, "no unsigned \"Version\": it is -1", 0, 0, 0, "-1"}},
-        TextCase{"FractionalVersion", R"({"Version": 1.0})",
+        TextCase{"FractionalVersion",
+                 R"({"Version": 1.0})",
                  {DOCUMENT_NO_VERSION, "no unsigned \"Version\": it is 1.0", 0, 0, 0, "1.0"}},
-        TextCase{"TextVersion", R"({"Version": "1"})",
+        TextCase{"TextVersion",
+                 R"({"Version": "1"})",
                  {DOCUMENT_NO_VERSION, "no unsigned \"Version\": it is \"1\"", 0, 0, 0, "\"1\""}},
-        TextCase{"VersionBeyond64Bits", R"({"Version": 18446744073709551616})",
-                 {DOCUMENT_NO_VERSION, "no unsigned \"Version\": it is 1.8446744073709552e+19", 0, 0, 0,
-                  "1.8446744073709552e+19"}}),
+        TextCase{"VersionBeyond64Bits",
+                 R"({"Version": 18446744073709551616})",
+                 {DOCUMENT_NO_VERSION, "no unsigned \"Version\": it is 1.8446744073709552e+19", 0,
+                  0, 0, "1.8446744073709552e+19"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using InputArchiveFileDiagnostics = TemporaryFolder;
@@ -124,8 +145,8 @@ TEST_F(InputArchiveFileDiagnostics, TellWhyAFileIsRefused) {
 
     WriteFile(path, "{\"Version\": 4");
     ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(path).Get()),
-                    {DOCUMENT_NOT_JSON, "syntax error while parsing object - unexpected end of input",
-                     1, 14, 13, ""});
+                    {DOCUMENT_NOT_JSON,
+                     "syntax error while parsing object - unexpected end of input", 1, 14, 13, ""});
     WriteFile(path, "[]");
     ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(path).Get()),
                     {DOCUMENT_NOT_OBJECT, "the document is a JSON array", 0, 0, 0, "[]"});

@@ -183,8 +183,7 @@ TEST(JsonInputArchiveReads, ValuesConvertByTheRequestedType) {
         {"-1", Scalar(TYPE_BYTE), STATUS_OK, {255}},
         {"18446744073709551615", Scalar(TYPE_INT64), STATUS_OK, BytesOf<std::int64_t>({-1})},
         {"-1", Scalar(TYPE_UINT64), STATUS_OK, BytesOf<std::uint64_t>({kMax64})},
-        {"1.8e19", Scalar(TYPE_UINT64), STATUS_OK,
-         BytesOf<std::uint64_t>({18000000000000000000u})},
+        {"1.8e19", Scalar(TYPE_UINT64), STATUS_OK, BytesOf<std::uint64_t>({18000000000000000000u})},
         {"-9.3e18", Scalar(TYPE_INT64), STATUS_ERROR, {}},
         {"1e300", Scalar(TYPE_INT32), STATUS_ERROR, {}},
         {"0.1", Scalar(TYPE_FLOAT), STATUS_OK, BytesOf<float>({0.1f})},
@@ -214,9 +213,8 @@ TEST(JsonInputArchiveReads, ValuesConvertByTheRequestedType) {
         {"[-1, 4294967296]", Aggregate(TYPE_POINT2_UINT32), STATUS_OK,
          BytesOf<std::uint32_t>({0xffffffffu, 0})},
         {"[-1, 2.5]", Aggregate(TYPE_VEC2_UINT64), STATUS_OK, BytesOf<std::uint64_t>({kMax64, 2})},
-        {"[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]",
-         Aggregate(TYPE_MATRIX4_DOUBLE), STATUS_OK,
-         BytesOf<double>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        {"[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]", Aggregate(TYPE_MATRIX4_DOUBLE),
+         STATUS_OK, BytesOf<double>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
         {"[1, null]", Aggregate(TYPE_VEC2_DOUBLE), STATUS_ERROR, {}},
         {"[true, 1]", Aggregate(TYPE_VEC2_INT32), STATUS_ERROR, {}},
         {"\"ab\"", Aggregate(TYPE_VEC2_CHAR), STATUS_ERROR, {}},
@@ -234,7 +232,8 @@ TEST(JsonInputArchiveReads, ValuesConvertByTheRequestedType) {
         {"\"h\xc3\xa9!\"", Array(TYPE_STRING, 10), STATUS_OK, WithSize({'h', 0xc3, 0xa9, '!'}, 4)},
         {"\"abc\"", Array(TYPE_STRING, 2), STATUS_OK, WithSize({'a', 'b'}, 2)},
         {"[1, \"x\"]", Array(TYPE_ARRAY_INT32, 2), STATUS_ERROR, {}},
-        {"[1, \"x\"]", Array(TYPE_ARRAY_INT32, 1), STATUS_OK, WithSize(BytesOf<std::int32_t>({1}), 1)},
+        {"[1, \"x\"]", Array(TYPE_ARRAY_INT32, 1), STATUS_OK,
+         WithSize(BytesOf<std::int32_t>({1}), 1)},
         {"[true]", Array(TYPE_ARRAY_INT32, 1), STATUS_ERROR, {}},
         {"[1]", Array(TYPE_STRING, 1), STATUS_ERROR, {}},
         {"\"1\"", Array(TYPE_ARRAY_INT32, 1), STATUS_ERROR, {}},
@@ -391,7 +390,8 @@ TEST(JsonInputArchiveNavigation, MissingKeysAndOutputsAreArgumentErrors) {
     const std::vector<std::pair<const char*, std::function<Status(const char*, std::uint64_t)>>>
         keyed = {
             {"Begin", [&](const char* k, std::uint64_t n) { return archive->Begin(k, n); }},
-            {"HasKey", [&](const char* k, std::uint64_t n) { return archive->HasKey(k, n, &flag); }},
+            {"HasKey",
+             [&](const char* k, std::uint64_t n) { return archive->HasKey(k, n, &flag); }},
             {"HasValue",
              [&](const char* k, std::uint64_t n) { return archive->HasValue(k, n, &flag); }},
             {"GetNull", [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); }},
@@ -400,7 +400,9 @@ TEST(JsonInputArchiveNavigation, MissingKeysAndOutputsAreArgumentErrors) {
                  return archive->GetScalar(k, n, TYPE_INT32, &small);
              }},
             {"GetPointerValue",
-             [&](const char* k, std::uint64_t n) { return archive->GetPointerValue(k, n, &number); }},
+             [&](const char* k, std::uint64_t n) {
+                 return archive->GetPointerValue(k, n, &number);
+             }},
             {"GetStringView",
              [&](const char* k, std::uint64_t n) {
                  return archive->GetStringView(k, n, &data, &number);
@@ -414,7 +416,9 @@ TEST(JsonInputArchiveNavigation, MissingKeysAndOutputsAreArgumentErrors) {
                  return archive->GetArray(k, n, TYPE_ARRAY_INT32, nullptr, &number);
              }},
             {"GetVariant",
-             [&](const char* k, std::uint64_t n) { return archive->GetVariant(k, n, variant.Get()); }},
+             [&](const char* k, std::uint64_t n) {
+                 return archive->GetVariant(k, n, variant.Get());
+             }},
         };
     for (const auto& [name, call] : keyed) {
         SCOPED_TRACE(name);

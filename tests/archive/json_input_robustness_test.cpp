@@ -99,9 +99,7 @@ TEST(JsonInputRobustness, ParsingSuiteCasesLoadAsTheirKindSays) {
                 EXPECT_FALSE(valid);
                 ++refused;
                 break;
-            default:
-                ++either;
-                break;
+            default: ++either; break;
         }
         if (valid) Walk(archive.Get());
     }

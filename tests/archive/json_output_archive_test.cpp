@@ -190,16 +190,23 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
 // the library; both texts must be the same bytes.
 TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
     using Json = nlohmann::json;
-    const std::vector<std::string> keys = {"a", "b", "Version", "z", "\xc3\xa9", "k\"q\\", "\x01x",
-                                           "aa", "a b", "\xe2\x82\xac"};
-    const std::vector<std::string> texts = {"", "plain", "tab\tline\nquote\"", "\x7f\x1f",
-                                            "\xf0\x9f\x98\x80 caf\xc3\xa9", std::string(40, 'x')};
-    const std::vector<double> doubles = {0.1, -0.0, 1e300, 5e-324, 1.0 / 3, 123456789.0,
-                                         std::nan(""), -std::numeric_limits<double>::infinity()};
+    const std::vector<std::string> keys = {"a",      "b",     "Version", "z",   "\xc3\xa9",
+                                           "k\"q\\", "\x01x", "aa",      "a b", "\xe2\x82\xac"};
+    const std::vector<std::string> texts = {"",
+                                            "plain",
+                                            "tab\tline\nquote\"",
+                                            "\x7f\x1f",
+                                            "\xf0\x9f\x98\x80 caf\xc3\xa9",
+                                            std::string(40, 'x')};
+    const std::vector<double> doubles = {
+        0.1,     -0.0,        1e300,        5e-324,
+        1.0 / 3, 123456789.0, std::nan(""), -std::numeric_limits<double>::infinity()};
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+        const auto pick = [&](std::size_t count) {
+            return static_cast<std::size_t>(random() % count);
+        };
         auto archive = MakeOutputArchive();
         Json root = {{"Format", "Test Format"}, {"Version", 7}, {"Version String", "1.2.3"}};
         struct Open {
@@ -241,14 +248,16 @@ TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
                     [[fallthrough]];
                 case 3: {
                     const double value = doubles[pick(doubles.size())];
-                    ASSERT_EQ(archive->AddFloatingPointNumber(key.data(), length, TYPE_DOUBLE, value),
-                              STATUS_OK);
+                    ASSERT_EQ(
+                        archive->AddFloatingPointNumber(key.data(), length, TYPE_DOUBLE, value),
+                        STATUS_OK);
                     place(key, value);
                     break;
                 }
                 case 4: {
                     const auto value = static_cast<std::int64_t>(random()) - (1LL << 31);
-                    ASSERT_EQ(archive->AddIntegral(key.data(), length, TYPE_INT64, value), STATUS_OK);
+                    ASSERT_EQ(archive->AddIntegral(key.data(), length, TYPE_INT64, value),
+                              STATUS_OK);
                     place(key, value);
                     break;
                 }
@@ -273,8 +282,8 @@ TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
                 default: {
                     std::vector<double> values(pick(4));
                     for (double& value : values) value = doubles[pick(doubles.size())];
-                    ASSERT_EQ(archive->AddArray(key.data(), length, TYPE_ARRAY_DOUBLE, values.data(),
-                                                values.size()),
+                    ASSERT_EQ(archive->AddArray(key.data(), length, TYPE_ARRAY_DOUBLE,
+                                                values.data(), values.size()),
                               STATUS_OK);
                     place(key, values);
                     break;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ArchiveTestSupport.h"
 #include "archive/DocumentLimits.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ObjectFactoryDouble.h"
 
 namespace zu::common::test {
@@ -47,7 +47,8 @@ TEST(ObjectFactoryNesting, FactoriesCallingBackAreStoppedAtTheDocumentDepth) {
         std::vector<IInputArchive*> next(c.archives);
         std::vector<InterfacePtr<ObjectFactoryDouble>> factories;
         std::vector<Status> answers;
-        for (int i = 0; i < c.archives; ++i) archives.push_back(ArchiveFromText("{\"Version\": 1}"));
+        for (int i = 0; i < c.archives; ++i)
+            archives.push_back(ArchiveFromText("{\"Version\": 1}"));
         for (int i = 0; i < c.archives; ++i) {
             next[i] = archives[(i + 1) % c.archives].Get();
             factories.push_back(Forwarding(next[i], answers));
@@ -57,9 +58,9 @@ TEST(ObjectFactoryNesting, FactoriesCallingBackAreStoppedAtTheDocumentDepth) {
         IInterface* object = nullptr;
         // Every factory fails, so the creation function has the last word,
         // and it makes nothing of this id.
-        EXPECT_EQ(archives[0]->CreateObject(kClassName, sizeof kClassName - 1, &kUnknownClass,
-                                            &object),
-                  STATUS_NO_INTERFACE);
+        EXPECT_EQ(
+            archives[0]->CreateObject(kClassName, sizeof kClassName - 1, &kUnknownClass, &object),
+            STATUS_NO_INTERFACE);
         EXPECT_EQ(object, nullptr);
         // The outermost call and the ones below it, up to the bound; the one
         // past it was refused before asking any factory.
@@ -74,9 +75,9 @@ TEST(ObjectFactoryNesting, FactoriesCallingBackAreStoppedAtTheDocumentDepth) {
         const UUID creatable = abi::IVariant::IID;
         factories.front()->create = [](IInterface**) { return STATUS_NOT_FOUND; };
         InterfacePtr<IInterface> made;
-        EXPECT_EQ(archives[0]->CreateObject(kClassName, sizeof kClassName - 1, &creatable,
-                                            made.Put()),
-                  STATUS_OK);
+        EXPECT_EQ(
+            archives[0]->CreateObject(kClassName, sizeof kClassName - 1, &creatable, made.Put()),
+            STATUS_OK);
         EXPECT_TRUE(made);
     }
 }

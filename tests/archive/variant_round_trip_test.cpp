@@ -61,58 +61,58 @@ Container SampleContainer() {
 
 std::vector<CodeCase> EveryCode() {
     std::vector<CodeCase> cases;
-#define ZU_VOID_TYPE(Code, Enumerator, ...)                                   \
-    cases.push_back({Enumerator, [](IVariant* v) { ASSERT_EQ(v->Clear(), STATUS_OK); }, \
-                     [](IVariant*) {}});
-#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...)                       \
-    cases.push_back({Enumerator,                                                          \
+#define ZU_VOID_TYPE(Code, Enumerator, ...) \
+    cases.push_back(                        \
+        {Enumerator, [](IVariant* v) { ASSERT_EQ(v->Clear(), STATUS_OK); }, [](IVariant*) {}});
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...)                               \
+    cases.push_back({Enumerator,                                                                  \
                      [](IVariant* v) { ASSERT_EQ(v->Set##Name(Sample<Element>(0)), STATUS_OK); }, \
-                     [](IVariant* v) {                                                    \
-                         Element value{};                                                 \
-                         ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                      \
-                         EXPECT_EQ(value, Sample<Element>(0));                            \
+                     [](IVariant* v) {                                                            \
+                         Element value{};                                                         \
+                         ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                              \
+                         EXPECT_EQ(value, Sample<Element>(0));                                    \
                      }});
-#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...)                                       \
-    cases.push_back({Enumerator,                                                           \
-                     [](IVariant* v) {                                                     \
+#define ZU_POINTER_TYPE(Code, Enumerator, Name, ...)                                              \
+    cases.push_back({Enumerator,                                                                  \
+                     [](IVariant* v) {                                                            \
                          ASSERT_EQ(v->Set##Name(reinterpret_cast<void*>(std::uintptr_t{0x1234})), \
-                                   STATUS_OK);                                             \
-                     },                                                                    \
-                     [](IVariant* v) {                                                     \
-                         void* value = v;                                                  \
-                         ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                       \
-                         EXPECT_EQ(value, nullptr);                                        \
+                                   STATUS_OK);                                                    \
+                     },                                                                           \
+                     [](IVariant* v) {                                                            \
+                         void* value = v;                                                         \
+                         ASSERT_EQ(v->Get##Name(&value), STATUS_OK);                              \
+                         EXPECT_EQ(value, nullptr);                                               \
                      }});
-#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...)                               \
-    cases.push_back({Enumerator,                                                     \
-                     [](IVariant* v) {                                               \
-                         auto inner = NewVariant();                                  \
-                         ASSERT_EQ(inner->SetInt32(5), STATUS_OK);                   \
-                         ASSERT_EQ(v->Set##Name(inner.Get()), STATUS_OK);            \
-                     },                                                              \
-                     [](IVariant* v) {                                               \
-                         abi::IInterface* held = nullptr;                            \
-                         ASSERT_EQ(v->Get##Name(&held), STATUS_OK);                  \
-                         InterfacePtr<abi::IInterface> object;                       \
-                         object.Attach(held);                                        \
-                         auto* inner = object.Query<IVariant>();                     \
-                         ASSERT_NE(inner, nullptr);                                  \
-                         std::int32_t value = 0;                                     \
-                         ASSERT_EQ(inner->GetInt32(&value), STATUS_OK);              \
-                         EXPECT_EQ(value, 5);                                        \
+#define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...)                    \
+    cases.push_back({Enumerator,                                          \
+                     [](IVariant* v) {                                    \
+                         auto inner = NewVariant();                       \
+                         ASSERT_EQ(inner->SetInt32(5), STATUS_OK);        \
+                         ASSERT_EQ(v->Set##Name(inner.Get()), STATUS_OK); \
+                     },                                                   \
+                     [](IVariant* v) {                                    \
+                         abi::IInterface* held = nullptr;                 \
+                         ASSERT_EQ(v->Get##Name(&held), STATUS_OK);       \
+                         InterfacePtr<abi::IInterface> object;            \
+                         object.Attach(held);                             \
+                         auto* inner = object.Query<IVariant>();          \
+                         ASSERT_NE(inner, nullptr);                       \
+                         std::int32_t value = 0;                          \
+                         ASSERT_EQ(inner->GetInt32(&value), STATUS_OK);   \
+                         EXPECT_EQ(value, 5);                             \
                      }});
-#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                    \
-    cases.push_back({Enumerator,                                                          \
-                     [](IVariant* v) {                                                    \
-                         using Record = __VA_ARGS__;                                      \
-                         const auto record = SampleRecord<Record>();                      \
-                         ASSERT_EQ(v->Set##Name(&record), STATUS_OK);                     \
-                     },                                                                   \
-                     [](IVariant* v) {                                                    \
-                         using Record = __VA_ARGS__;                                      \
-                         Record record;                                                   \
-                         ASSERT_EQ(v->Get##Name(&record), STATUS_OK);                     \
-                         EXPECT_TRUE(record == SampleRecord<Record>());                   \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)  \
+    cases.push_back({Enumerator,                                        \
+                     [](IVariant* v) {                                  \
+                         using Record = __VA_ARGS__;                    \
+                         const auto record = SampleRecord<Record>();    \
+                         ASSERT_EQ(v->Set##Name(&record), STATUS_OK);   \
+                     },                                                 \
+                     [](IVariant* v) {                                  \
+                         using Record = __VA_ARGS__;                    \
+                         Record record;                                 \
+                         ASSERT_EQ(v->Get##Name(&record), STATUS_OK);   \
+                         EXPECT_TRUE(record == SampleRecord<Record>()); \
                      }});
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                               \
     cases.push_back({Enumerator,                                                                 \

@@ -14,18 +14,19 @@ using namespace abi;
 using namespace abi::impl_1_5d;
 
 class Probe final
-    : public ImplementWithMixins<Probe,
-                                 zu::common::detail::InterfaceList<ITestProbe, ISerializable,
-                                                                   IValueSourceConnection,
-                                                                   IParameterChangeHandler>,
-                                 ValueSourceImpl> {
+    : public ImplementWithMixins<
+          Probe,
+          zu::common::detail::InterfaceList<ITestProbe, ISerializable, IValueSourceConnection,
+                                            IParameterChangeHandler>,
+          ValueSourceImpl> {
 public:
     static constexpr std::string_view ClassName = kTestProbeClassName;
     static constexpr std::string_view SourceName = "Probe";
 
     Probe() {
         CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, std::nullopt, 0, MakeVariant(0.5f).Get()));
-        CHECK_STATUS(AddParameter("Name", TYPE_STRING, std::nullopt, 0, MakeVariant("probe").Get()));
+        CHECK_STATUS(
+            AddParameter("Name", TYPE_STRING, std::nullopt, 0, MakeVariant("probe").Get()));
     }
 };
 

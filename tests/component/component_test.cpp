@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/ArchiveTestSupport.h"
 #include "component/ITestProbe.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ParameterFixtures.h"
 #include "support/ToolProcess.h"
 #include "zu/common/api/ComponentLibrary.h"

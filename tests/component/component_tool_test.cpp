@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ArchiveTestSupport.h"
 #include "component/ITestProbe.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ParameterFixtures.h"
 #include "support/ToolProcess.h"
 #include "zu/common/api/ComponentLibrary.h"
@@ -41,13 +41,14 @@ protected:
         ComponentLibrary probeLibrary(ZU_TEST_COMPONENT_PATH);
         ComponentLibrary filterLibrary(ZU_EXAMPLE_COMPONENT_PATH);
         // Holds the UUID of the filter's interface, which only the document names.
-        const UUID filterId = UUID::FromGroups(0x1f2005ac, 0xc2af, 0x66fd, 0x95, 0x42, 0xc903,
-                                               0xd397470b);
+        const UUID filterId =
+            UUID::FromGroups(0x1f2005ac, 0xc2af, 0x66fd, 0x95, 0x42, 0xc903, 0xd397470b);
         auto output = MakeOutputArchive();
         output.AddVariant(
-            "Probe", InterfaceValue(MakeComponentObject(probeLibrary, ITestProbe::IID).Get()).Get());
-        output.AddVariant(
-            "Filter", InterfaceValue(MakeComponentObject(filterLibrary, filterId).Get()).Get());
+            "Probe",
+            InterfaceValue(MakeComponentObject(probeLibrary, ITestProbe::IID).Get()).Get());
+        output.AddVariant("Filter",
+                          InterfaceValue(MakeComponentObject(filterLibrary, filterId).Get()).Get());
         output.AddVariant("Image",
                           InterfaceValue(CreateCommonObject<abi::IImageBuffer>().Get()).Get());
         ASSERT_EQ(output->Close(), STATUS_OK);
@@ -77,10 +78,17 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
          {"value INTERFACE"},
          {"no factory"}},
         {"validate with one", {"validate", "--factory", filter, m_path}, 1, {kProbeMissing}, {}},
-        {"validate with both", {"validate", m_path, "--factory", filter, probe}, 0, {}, {"no factory"}},
+        {"validate with both",
+         {"validate", m_path, "--factory", filter, probe},
+         0,
+         {},
+         {"no factory"}},
         {"format without factories", {"format", "-o", "-", m_path}, 1, {kFilterMissing}, {}},
-        {"format with both", {"format", "-o", "-", probe, "--factory", filter, m_path}, 0,
-         {"\"$Class\": \"example::ExposureFilter\""}, {}},
+        {"format with both",
+         {"format", "-o", "-", probe, "--factory", filter, m_path},
+         0,
+         {"\"$Class\": \"example::ExposureFilter\""},
+         {}},
         {"get without factories", {"get", m_path, "Probe"}, 1, {kProbeMissing}, {}},
         {"get with one", {"get", probe, m_path, "Probe"}, 0, {"zu::common::test::Probe\n"}, {}},
         {"diff without factories", {"diff", m_path, m_path}, 0, {}, {"no factory"}},
@@ -103,7 +111,8 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
     // A value set beside the components' objects leaves them readable.
     const std::string copy = (m_dir.Path() / "copy.json").string();
     WriteFile(copy, ReadFile(m_path));
-    EXPECT_EQ(RunTool({"set", probe, "--factory", filter, copy, "Gain", "FLOAT", "0.5"}).exitCode, 0);
+    EXPECT_EQ(RunTool({"set", probe, "--factory", filter, copy, "Gain", "FLOAT", "0.5"}).exitCode,
+              0);
     EXPECT_EQ(RunTool({"validate", "--strict", probe, "--factory", filter, copy}).exitCode, 0);
     EXPECT_EQ(RunTool({"diff", probe, "--factory", filter, m_path, copy}).out,
               "--- " + m_path + "\n+++ " + copy + "\n+ Gain: FLOAT 0.5\n");
@@ -125,7 +134,8 @@ TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
         for (const char* command : {"inspect", "validate", "format", "get", "diff"}) {
             const ToolResult result = RunTool({command, "--factory", c.library, path});
             EXPECT_EQ(result.exitCode, 2) << command;
-            EXPECT_NE(result.err.find(c.reason), std::string::npos) << command << ": " << result.err;
+            EXPECT_NE(result.err.find(c.reason), std::string::npos)
+                << command << ": " << result.err;
         }
     }
 }

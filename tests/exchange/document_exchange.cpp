@@ -81,8 +81,7 @@ template <class T>
 Member Array(std::string_view key, DataType type, std::vector<T> elements) {
     return {key,
             [=](IOutputArchive& archive, std::string_view k) {
-                return archive.AddArray(k.data(), k.size(), type, elements.data(),
-                                        elements.size());
+                return archive.AddArray(k.data(), k.size(), type, elements.data(), elements.size());
             },
             [=](IInputArchive& archive, std::string_view k) {
                 std::vector<T> read(elements.size() + 1);
@@ -198,7 +197,9 @@ bool HoldsArray(Status (abi::IVariant::*get)(const T**, std::uint64_t*), abi::IV
 
 const Vector<float, 3> kVec3{1.5f, -2.0f, 1e-3f};
 const Matrix<double, 4, 4> kMatrix4{1, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 2.0 / 3.0, 0, 10, -20, 1e-7, 1};
-const std::string kVariantText = "\xC3\xBC" "ber\r\nzwei Zeilen";
+const std::string kVariantText =
+    "\xC3\xBC"
+    "ber\r\nzwei Zeilen";
 const std::vector<double> kVariantDoubles{0.1, 1e-310, -1.5};
 
 // An image buffer held by a Variant: written as its class and parameters,
@@ -302,9 +303,13 @@ const std::vector<Member>& ReferenceDocument() {
         Pointer("Pointer", 0x0123456789ABCDEFULL),
         // Line breaks inside strings are escaped, so the file's line ends
         // never reach them.
-        Text("Text", "Gr\xC3\xBC\xC3\x9F" "e, \xE4\xB8\x96\xE7\x95\x8C \xF0\x9F\x98\x80 tab\t "
-                     "quote\" backslash\\ lf\n crlf\r\n end"),
-        Text("Schl\xC3\xBC" "ssel", "keys sort by their bytes"),
+        Text("Text",
+             "Gr\xC3\xBC\xC3\x9F"
+             "e, \xE4\xB8\x96\xE7\x95\x8C \xF0\x9F\x98\x80 tab\t "
+             "quote\" backslash\\ lf\n crlf\r\n end"),
+        Text("Schl\xC3\xBC"
+             "ssel",
+             "keys sort by their bytes"),
         Array("Doubles", TYPE_ARRAY_DOUBLE, std::vector<double>{0.1, -2.5e-300, 1e21, 0.0}),
         Array("UInt64s", TYPE_ARRAY_UINT64,
               std::vector<std::uint64_t>{0, std::numeric_limits<std::uint64_t>::max()}),
@@ -365,9 +370,9 @@ const std::vector<Member>& ReferenceDocument() {
 int Write(std::string_view path) {
     auto factory = CreateCommonObject<abi::IOutputArchiveFactory>();
     InterfacePtr<IOutputArchive> archive;
-    if (!factory || factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
-                                           kFormat.data(), kFormat.size(),
-                                           archive.Put()) != STATUS_OK) {
+    if (!factory ||
+        factory->CreateArchive(kVersion, kVersionString.data(), kVersionString.size(),
+                               kFormat.data(), kFormat.size(), archive.Put()) != STATUS_OK) {
         std::fprintf(stderr, "no output archive\n");
         return 1;
     }
@@ -378,7 +383,8 @@ int Write(std::string_view path) {
             return 1;
         }
     }
-    if (archive->Close() != STATUS_OK || archive->SaveToFile(path.data(), path.size()) != STATUS_OK) {
+    if (archive->Close() != STATUS_OK ||
+        archive->SaveToFile(path.data(), path.size()) != STATUS_OK) {
         std::fprintf(stderr, "cannot save %.*s\n", static_cast<int>(path.size()), path.data());
         return 1;
     }
@@ -389,7 +395,8 @@ int Read(std::string_view path) {
     auto factory = CreateCommonObject<abi::IInputArchiveFactory>();
     InterfacePtr<IInputArchive> archive;
     bool valid = false;
-    if (!factory || factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()) != STATUS_OK ||
+    if (!factory ||
+        factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()) != STATUS_OK ||
         archive->IsValid(&valid) != STATUS_OK || !valid) {
         std::fprintf(stderr, "%.*s is not a valid document\n", static_cast<int>(path.size()),
                      path.data());
@@ -401,7 +408,8 @@ int Read(std::string_view path) {
         result = 1;
     };
     std::int32_t version = 0;
-    if (archive->GetVersion(&version) != STATUS_OK || version != static_cast<std::int32_t>(kVersion))
+    if (archive->GetVersion(&version) != STATUS_OK ||
+        version != static_cast<std::int32_t>(kVersion))
         differs("Version");
     if (!Text("Format", kFormat).matches(*archive.Get(), "Format")) differs("Format");
     if (!Text("Version String", kVersionString).matches(*archive.Get(), "Version String"))

@@ -203,7 +203,8 @@ TEST(ArchiveAllocationFaults, AFailedBeginLeavesTheScopeWhereItWas) {
 class NullFactory : public ImplementInterface<NullFactory, abi::IObjectFactory> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::NullFactory";
-    Status CreateObject(const char*, std::uint64_t, const UUID*, abi::IInterface** result) noexcept override {
+    Status CreateObject(const char*, std::uint64_t, const UUID*,
+                        abi::IInterface** result) noexcept override {
         if (result != nullptr) *result = nullptr;
         return STATUS_NO_INTERFACE;
     }
@@ -215,7 +216,8 @@ TEST(ArchiveAllocationFaults, AFailedFactoryRegistrationKeepsNoReference) {
         InterfacePtr<NullFactory> factory;
         factory.Attach(new NullFactory);
         Status status = STATUS_OK;
-        const bool reached = RunWithFault(n, [&] { status = archive->AddObjectFactory(factory.Get()); });
+        const bool reached =
+            RunWithFault(n, [&] { status = archive->AddObjectFactory(factory.Get()); });
         EXPECT_EQ(status, reached ? STATUS_ERROR : STATUS_OK);
         EXPECT_EQ(factory->GetRefCount(), reached ? 1u : 2u);
         return reached;
@@ -231,7 +233,8 @@ std::string LargeDocumentText() {
     std::string text = R"({"Version": 1, "numbers": [)";
     for (int i = 0; i < 20000; ++i) text += (i == 0 ? "" : ",") + std::to_string(i * 7);
     text += R"(], "deep": )";
-    for (std::size_t level = 0; level < 100; ++level) text += R"({"a": [1, "some text beyond a short string", )";
+    for (std::size_t level = 0; level < 100; ++level)
+        text += R"({"a": [1, "some text beyond a short string", )";
     text += "{}";
     for (std::size_t level = 0; level < 100; ++level) text += "]}";
     // A duplicate key: the first value is dropped while the document is built.

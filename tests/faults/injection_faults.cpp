@@ -19,8 +19,8 @@ struct alignas(64) Overaligned {
 
 struct FormCase {
     const char* name;
-    bool throws;                      // throwing form; else it returns null
-    std::function<bool()> allocate;   // true when memory came back (and was freed)
+    bool throws;                     // throwing form; else it returns null
+    std::function<bool()> allocate;  // true when memory came back (and was freed)
 };
 
 bool Throws(const std::function<void()>& allocate) {
@@ -34,10 +34,26 @@ bool Throws(const std::function<void()>& allocate) {
 
 TEST(AllocationFaultInjection, FailsExactlyTheArmedAllocationOfEachForm) {
     const FormCase cases[] = {
-        {"new", true, [] { delete new int(1); return true; }},
-        {"new[]", true, [] { delete[] new int[4]; return true; }},
-        {"aligned new", true, [] { delete new Overaligned; return true; }},
-        {"aligned new[]", true, [] { delete[] new Overaligned[2]; return true; }},
+        {"new", true,
+         [] {
+             delete new int(1);
+             return true;
+         }},
+        {"new[]", true,
+         [] {
+             delete[] new int[4];
+             return true;
+         }},
+        {"aligned new", true,
+         [] {
+             delete new Overaligned;
+             return true;
+         }},
+        {"aligned new[]", true,
+         [] {
+             delete[] new Overaligned[2];
+             return true;
+         }},
         {"nothrow new", false,
          [] {
              int* p = new (std::nothrow) int(1);
@@ -63,7 +79,8 @@ TEST(AllocationFaultInjection, FailsExactlyTheArmedAllocationOfEachForm) {
         bool succeeded = false;
         if (c.throws) {
             bool threw = false;
-            EXPECT_TRUE(RunWithFault(1, [&] { threw = Throws([&] { succeeded = c.allocate(); }); }));
+            EXPECT_TRUE(
+                RunWithFault(1, [&] { threw = Throws([&] { succeeded = c.allocate(); }); }));
             EXPECT_TRUE(threw);
         } else {
             EXPECT_TRUE(RunWithFault(1, [&] { succeeded = c.allocate(); }));

@@ -108,7 +108,8 @@ TEST(ParameterAllocationFaults, AFailedOperationLeavesAConsistentParameter) {
              StringParameter p;
              auto value = HoldingText(kLongText);
              Status status = STATUS_OK;
-             const bool reached = RunWithFault(n, [&] { status = p.parameter->SetValue(value.Get()); });
+             const bool reached =
+                 RunWithFault(n, [&] { status = p.parameter->SetValue(value.Get()); });
              EXPECT_EQ(status, reached ? STATUS_ERROR : STATUS_OK);
              const std::string current = p.Current(), committed = p.Committed();
              if (current == "old") {

@@ -57,9 +57,8 @@ TEST(VariantAllocationFaults, AFailedOperationLeavesEveryValueAsItWas) {
          [](std::uint64_t n) {
              auto variant = HoldingText("old");
              Status status = STATUS_OK;
-             const bool reached = RunWithFault(n, [&] {
-                 status = variant->SetArrayDouble(kNumbers.data(), kNumbers.size());
-             });
+             const bool reached = RunWithFault(
+                 n, [&] { status = variant->SetArrayDouble(kNumbers.data(), kNumbers.size()); });
              EXPECT_EQ(status, reached ? STATUS_ERROR : STATUS_OK);
              if (reached) {
                  EXPECT_EQ(TextOf(variant.Get()), "old");
@@ -157,8 +156,8 @@ TEST(VariantAllocationFaults, AFailedWriteOrSaveKeepsTheArchiveAndTheTargetUsabl
              auto archive = MakeOutputArchive();
              auto value = HoldingNestedText();
              Status status = STATUS_OK;
-             const bool reached = RunWithFault(
-                 n, [&] { status = archive->AddVariant("member", 6, value.Get()); });
+             const bool reached =
+                 RunWithFault(n, [&] { status = archive->AddVariant("member", 6, value.Get()); });
              EXPECT_EQ(status, reached ? STATUS_ERROR : STATUS_OK);
              // Whatever it had written stays: the archive goes on and saves.
              EXPECT_EQ(archive->AddBool("later", 5, true), STATUS_OK);

@@ -78,8 +78,8 @@ TEST_F(InterfacePtrTest, TheHolderIsEmptyWhileTheOldObjectIsDestroyed) {
     const Case cases[] = {
         {"reset", [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>&) { holder.Reset(); }},
         {"copy", [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>& other) { holder = other; }},
-        {"move",
-         [](InterfacePtr<IBeta>& holder, InterfacePtr<IBeta>& other) { holder = std::move(other); }},
+        {"move", [](InterfacePtr<IBeta>& holder,
+                    InterfacePtr<IBeta>& other) { holder = std::move(other); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +88,9 @@ TEST_F(InterfacePtrTest, TheHolderIsEmptyWhileTheOldObjectIsDestroyed) {
         holder.Attach(new MultiInterfaceObject(&destructions));  // adopts the creation reference
         InterfacePtr<IBeta> other(Beta());
         bool sawEmpty = false;
-        static_cast<MultiInterfaceObject*>(holder.Get())->m_onDestroy =
-            [&](MultiInterfaceObject&) { sawEmpty = !holder; };
+        static_cast<MultiInterfaceObject*>(holder.Get())->m_onDestroy = [&](MultiInterfaceObject&) {
+            sawEmpty = !holder;
+        };
         c.replace(holder, other);
         EXPECT_EQ(destructions, 1);
         EXPECT_TRUE(sawEmpty);
@@ -240,8 +241,8 @@ TEST(InterfacePtrOwningQuery, FailedQueriesLeaveNoReferenceBehind) {
         {STATUS_OK, false, STATUS_NO_INTERFACE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << StatusToString(c.status) << " pointer "
-                                        << c.handsBackPointer);
+        SCOPED_TRACE(testing::Message()
+                     << StatusToString(c.status) << " pointer " << c.handsBackPointer);
         InterfacePtr<IAlpha> holder;
         holder.Attach(new ScriptedQuery(c.status, c.handsBackPointer));
         EXPECT_FALSE(holder.TryAs<IBeta>());

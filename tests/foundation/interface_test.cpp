@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/TestInterfaces.h"
-#include "zu/common/api/ImplementWithMixins.h"
 #include "zu/common/api/IInterface.h"
+#include "zu/common/api/ImplementWithMixins.h"
 
 namespace zu::common::test {
 namespace {
@@ -17,7 +17,8 @@ using abi::IInterface;
 
 TEST(Uuid, CanonicalByteOrderFromTextGroups) {
     // 05f5a638-4245-5b61-b479-9efdef412eb4
-    constexpr UUID id = UUID::FromGroups(0x05F5A638, 0x4245, 0x5B61, 0xB4, 0x79, 0x9EFD, 0xEF412EB4);
+    constexpr UUID id =
+        UUID::FromGroups(0x05F5A638, 0x4245, 0x5B61, 0xB4, 0x79, 0x9EFD, 0xEF412EB4);
     const std::uint8_t expected[16] = {0x05, 0xf5, 0xa6, 0x38, 0x42, 0x45, 0x5b, 0x61,
                                        0xb4, 0x79, 0x9e, 0xfd, 0xef, 0x41, 0x2e, 0xb4};
     EXPECT_EQ(std::memcmp(id.bytes, expected, 16), 0);
@@ -91,14 +92,14 @@ TEST_P(InterfaceIdentity, QuerySelectsThePointerOfTheFirstMatchingChain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllIds, InterfaceIdentity,
-    ::testing::Values(QueryCase{"IInterface", &IInterface::IID, 0},
-                      QueryCase{"IAlpha", &IAlpha::IID, 0},
-                      QueryCase{"IAlphaPlus", &IAlphaPlus::IID, 0},
-                      QueryCase{"IBeta", &IBeta::IID, 1}, QueryCase{"IGamma", &IGamma::IID, 2},
-                      QueryCase{"IUnrelated", &IUnrelated::IID, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllIds, InterfaceIdentity,
+                         ::testing::Values(QueryCase{"IInterface", &IInterface::IID, 0},
+                                           QueryCase{"IAlpha", &IAlpha::IID, 0},
+                                           QueryCase{"IAlphaPlus", &IAlphaPlus::IID, 0},
+                                           QueryCase{"IBeta", &IBeta::IID, 1},
+                                           QueryCase{"IGamma", &IGamma::IID, 2},
+                                           QueryCase{"IUnrelated", &IUnrelated::IID, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InterfaceContract, OneCountAndOneIdentityThroughEveryPointer) {
     int destructions = 0;

@@ -45,9 +45,9 @@ TEST(ImageBufferLayout, ReadingHooksFollowTheDestructor) {
     // The hooks of the value-source mixin come after the destructor, which
     // follows the last image operation in slot 33.
     const std::vector<std::ptrdiff_t> readers = {
-        VirtualSlot(&ImageBuffer::UseAlternateReader), VirtualSlot(&ImageBuffer::UseParameterReader),
-        VirtualSlot(&ImageBuffer::ReadAlternate), VirtualSlot(&ImageBuffer::ReadParameters),
-        VirtualSlot(&ImageBuffer::ReadFallback)};
+        VirtualSlot(&ImageBuffer::UseAlternateReader),
+        VirtualSlot(&ImageBuffer::UseParameterReader), VirtualSlot(&ImageBuffer::ReadAlternate),
+        VirtualSlot(&ImageBuffer::ReadParameters), VirtualSlot(&ImageBuffer::ReadFallback)};
     for (std::size_t i = 0; i < readers.size(); ++i)
         EXPECT_EQ(readers[i], 34 + kDestructorEntries + std::ptrdiff_t(i)) << i;
 }
@@ -84,7 +84,8 @@ TEST(ImageBufferIdentity, ClassNameIdAndQueries) {
     };
     for (const QueryCase& c : cases) {
         void* out = nullptr;
-        EXPECT_EQ(buffer->QueryInterface(c.iid, &out), c.expected ? STATUS_OK : STATUS_NO_INTERFACE);
+        EXPECT_EQ(buffer->QueryInterface(c.iid, &out),
+                  c.expected ? STATUS_OK : STATUS_NO_INTERFACE);
         EXPECT_EQ(out, c.expected);
         if (out != nullptr) static_cast<IInterface*>(out)->Release();
         bool supported = !c.expected;

@@ -33,9 +33,9 @@ TEST(EntryPoints, VersionStringIsReadAtEachCall) {
 }
 
 TEST(EntryPoints, IdsOutsideTheCreatableClassesMakeNothing) {
-    for (const UUID* iid : {&abi::IParameter::IID, &abi::IParameterExt::IID,
-                            &abi::IObjectFactory::IID, &abi::IInputArchive::IID,
-                            &abi::IOutputArchive::IID}) {
+    for (const UUID* iid :
+         {&abi::IParameter::IID, &abi::IParameterExt::IID, &abi::IObjectFactory::IID,
+          &abi::IInputArchive::IID, &abi::IOutputArchive::IID}) {
         EXPECT_EQ(ZuCreateCommonObject1_5d(iid), nullptr);
     }
     const UUID unknown = UUID::FromGroups(1, 2, 3, 4, 5, 6, 7);

@@ -40,9 +40,10 @@ std::string Written(const std::function<void(IOutputArchive*)>& write) {
 }
 
 OwnedParameter MakeNamed(std::string_view name, DataType type, IVariant* defaultValue,
-                std::optional<UUID> sourceInterfaceId = std::nullopt,
-                abi::IParameterChangeHandler* handler = nullptr) {
-    return OwnedParameter(MakeParameter(name, type, sourceInterfaceId, nullptr, 0, defaultValue, handler));
+                         std::optional<UUID> sourceInterfaceId = std::nullopt,
+                         abi::IParameterChangeHandler* handler = nullptr) {
+    return OwnedParameter(
+        MakeParameter(name, type, sourceInterfaceId, nullptr, 0, defaultValue, handler));
 }
 
 // --- One parameter ------------------------------------------------------------
@@ -64,7 +65,8 @@ TEST(ParameterSerialization, ReadingChangesOnlyTheCurrentValue) {
     InterfacePtr<IVariant> zero = Int32Value(0);
     InterfacePtr<RecordingHandler> handler;
     handler.Attach(new RecordingHandler());
-    OwnedParameter parameter = MakeNamed("count", TYPE_INT32, zero.Get(), std::nullopt, handler.Get());
+    OwnedParameter parameter =
+        MakeNamed("count", TYPE_INT32, zero.Get(), std::nullopt, handler.Get());
     InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
     ASSERT_EQ(parameter.Serializable()->Deserialize(archive.Get()), STATUS_OK);
     EXPECT_EQ(Int32Of(ValueOf(parameter.Get(), IParameter::CURRENT_VALUE).Get()), 7);
@@ -164,9 +166,8 @@ TEST(ValueSourceSerialization, WritesTheNonTransientParameters) {
     const json document = json::parse(Written([&](IOutputArchive* archive) {
         ASSERT_EQ(SerializableOf(source->GetIInterface())->Serialize(archive), STATUS_OK);
     }));
-    EXPECT_EQ(document["Parameters"],
-              json({{"gain", {{"Type", "FLOAT"}, {"Data", 1.5}}},
-                    {"label", {{"Type", "STRING"}, {"Data", "lamp"}}}}));
+    EXPECT_EQ(document["Parameters"], json({{"gain", {{"Type", "FLOAT"}, {"Data", 1.5}}},
+                                            {"label", {{"Type", "STRING"}, {"Data", "lamp"}}}}));
 
     ISerializable* serializable = SerializableOf(source->GetIInterface());
     bool transient = true;
@@ -182,8 +183,7 @@ TEST(ValueSourceSerialization, AParameterThatCannotBeWrittenFailsTheWriteButNotT
     const Vector<float, 3> elements{1.f, 2.f, 3.f};
     ASSERT_EQ(position->SetVec3Float(&elements), STATUS_OK);
     InterfacePtr<TestValueSource> source = NewTestValueSource(
-        {{"gain", TYPE_FLOAT, FloatValue(2.5f)},
-         {"position", TYPE_VEC3_FLOAT, position}});
+        {{"gain", TYPE_FLOAT, FloatValue(2.5f)}, {"position", TYPE_VEC3_FLOAT, position}});
 
     // Nested just deep enough that a scalar parameter still fits and a
     // record's element array does not.
@@ -235,7 +235,8 @@ TEST(ValueSourceSerialization, ReadsTheParametersInIndexOrderUntilOneFails) {
         EXPECT_EQ(SerializableOf(source->GetIInterface())->Deserialize(archive.Get()), c.status);
         EXPECT_EQ(FloatOf(ValueOf(source->Parameter("gain"), IParameter::CURRENT_VALUE).Get()),
                   c.gain);
-        InterfacePtr<IVariant> label = ValueOf(source->Parameter("label"), IParameter::CURRENT_VALUE);
+        InterfacePtr<IVariant> label =
+            ValueOf(source->Parameter("label"), IParameter::CURRENT_VALUE);
         const char* data = nullptr;
         std::uint64_t length = 0;
         ASSERT_EQ(label->GetStringData(&data, &length), STATUS_OK);
@@ -295,12 +296,11 @@ TEST(ImageBufferSerialization, RoundTripGivesANewBufferWithoutPixels) {
     const std::string text = Written([&](IOutputArchive* archive) {
         ASSERT_EQ(archive->AddVariant("image", 5, written.Get()), STATUS_OK);
     });
-    EXPECT_EQ(json::parse(text)["image"],
-              json({{"Type", "INTERFACE"},
-                    {"Data",
-                     {{"$Class", "zu::common::ImageBuffer"},
-                      {"$UUID", "040eb7c7-6b88-5256-b06c-f5ab3003bf8b"},
-                      {"Parameters", json::object()}}}}));
+    EXPECT_EQ(json::parse(text)["image"], json({{"Type", "INTERFACE"},
+                                                {"Data",
+                                                 {{"$Class", "zu::common::ImageBuffer"},
+                                                  {"$UUID", "040eb7c7-6b88-5256-b06c-f5ab3003bf8b"},
+                                                  {"Parameters", json::object()}}}}));
 
     InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
     InterfacePtr<IVariant> read = NewVariant();
@@ -372,7 +372,8 @@ TEST(ImageBufferSerialization, AParameterHoldingABufferWritesAndReadsItBack) {
     handler.Attach(new RecordingHandler());
     handler->m_commit = false;
     OwnedParameter writer = MakeNamed("image", TYPE_VOID, noImage.Get(), IImageBuffer::IID);
-    OwnedParameter reader = MakeNamed("image", TYPE_VOID, noImage.Get(), IImageBuffer::IID, handler.Get());
+    OwnedParameter reader =
+        MakeNamed("image", TYPE_VOID, noImage.Get(), IImageBuffer::IID, handler.Get());
 
     InterfacePtr<IImageBuffer> written = NewImageBuffer();
     ASSERT_EQ(written->Allocate(2, 2, 1, TYPE_FLOAT), STATUS_OK);
@@ -390,7 +391,8 @@ TEST(ImageBufferSerialization, AParameterHoldingABufferWritesAndReadsItBack) {
 
     InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
     ASSERT_EQ(reader.Serializable()->Deserialize(archive.Get()), STATUS_OK);
-    InterfacePtr<IInterface> object = ObjectOf(ValueOf(reader.Get(), IParameter::CURRENT_VALUE).Get());
+    InterfacePtr<IInterface> object =
+        ObjectOf(ValueOf(reader.Get(), IParameter::CURRENT_VALUE).Get());
     auto* read = object.Query<IImageBuffer>();
     ASSERT_NE(read, nullptr);
     EXPECT_NE(read, written.Get());

@@ -20,9 +20,8 @@ using abi::ISerializable;
 using abi::IVariant;
 using abi::impl_1_5d::Parameter;
 
-constexpr IParameter::ValueKind kAllKinds[] = {IParameter::CURRENT_VALUE,
-                                               IParameter::COMMITTED_VALUE,
-                                               IParameter::DEFAULT_VALUE};
+constexpr IParameter::ValueKind kAllKinds[] = {
+    IParameter::CURRENT_VALUE, IParameter::COMMITTED_VALUE, IParameter::DEFAULT_VALUE};
 
 OwnedParameter Make(DataType type, IVariant* defaultValue,
                     abi::IParameterChangeHandler* handler = nullptr,
@@ -109,8 +108,8 @@ TEST(ParameterCreation, FailingChecksRaiseTheirCallTextAndStatus) {
             EXPECT_EQ(e.GetStatus(), c.status);
             EXPECT_TRUE(std::string_view(e.GetFile()).ends_with("Parameter.cpp")) << e.GetFile();
         }
-        EXPECT_EQ(MakeParameter("gain", TYPE_FLOAT, c.sourceInterfaceId, nullptr, 0,
-                                c.defaultValue, nullptr),
+        EXPECT_EQ(MakeParameter("gain", TYPE_FLOAT, c.sourceInterfaceId, nullptr, 0, c.defaultValue,
+                                nullptr),
                   nullptr);
         if (c.defaultValue != failing.Get()) c.defaultValue->Release();
     }
@@ -174,7 +173,8 @@ TEST(ParameterIdentity, ClassQueriesAndUncountedReferences) {
     };
     for (const QueryCase& c : cases) {
         void* out = nullptr;
-        EXPECT_EQ(parameter->QueryInterface(c.iid, &out), c.expected ? STATUS_OK : STATUS_NO_INTERFACE);
+        EXPECT_EQ(parameter->QueryInterface(c.iid, &out),
+                  c.expected ? STATUS_OK : STATUS_NO_INTERFACE);
         EXPECT_EQ(out, c.expected);
         bool supported = c.expected == nullptr;
         EXPECT_EQ(parameter->SupportsInterface(c.iid, &supported), STATUS_OK);
@@ -191,8 +191,8 @@ TEST(ParameterIdentity, DestroyDeletesTheParameter) {
     InterfacePtr<IVariant> value = InterfaceValue(nullptr);
     InterfacePtr<TestValueSource> source = NewTestValueSource();
     ASSERT_EQ(value->SetInterface(source->GetIInterface()), STATUS_OK);
-    IParameter* parameter = MakeParameter("image", TYPE_VOID, ITestValueSource::IID, nullptr, 0,
-                                          value.Get(), nullptr);
+    IParameter* parameter =
+        MakeParameter("image", TYPE_VOID, ITestValueSource::IID, nullptr, 0, value.Get(), nullptr);
     ASSERT_NE(parameter, nullptr);
     value.Reset();
     EXPECT_EQ(source->GetRefCount(), 4u);  // three values and the test
@@ -261,9 +261,9 @@ TEST(ParameterAccessors, ReportWhatCreationGave) {
 
 TEST(ParameterAccessors, TransientFlagIsExactlyOne) {
     InterfacePtr<IVariant> value = FloatValue(1.5f);
-    for (auto [transient, expected] : {std::pair{abi::NOT_TRANSIENT, false},
-                                       std::pair{abi::TRANSIENT, true},
-                                       std::pair{static_cast<abi::Transient>(2), false}}) {
+    for (auto [transient, expected] :
+         {std::pair{abi::NOT_TRANSIENT, false}, std::pair{abi::TRANSIENT, true},
+          std::pair{static_cast<abi::Transient>(2), false}}) {
         OwnedParameter parameter(MakeParameter("gain", TYPE_FLOAT, std::nullopt, nullptr, 0,
                                                value.Get(), nullptr, transient));
         bool answer = !expected;

@@ -53,10 +53,10 @@ TEST(ParameterCollection, WithoutParameters) {
     for (Status status : {source->CollectionReserved1(), source->CollectionReserved2(),
                           source->CollectionReserved3()})
         EXPECT_EQ(status, STATUS_NOT_IMPLEMENTED);
-    for (Status status : {source->GetParameterCount(nullptr), source->GetParameter(0, nullptr),
-                          source->FindParameter("gain", 4, nullptr),
-                          source->HasModifiedParameters(nullptr),
-                          source->HasModifiedParametersDeep(nullptr)})
+    for (Status status :
+         {source->GetParameterCount(nullptr), source->GetParameter(0, nullptr),
+          source->FindParameter("gain", 4, nullptr), source->HasModifiedParameters(nullptr),
+          source->HasModifiedParametersDeep(nullptr)})
         EXPECT_EQ(status, STATUS_INVALID_ARGUMENT);
 }
 
@@ -69,7 +69,8 @@ TEST(ParameterCollection, ParametersByIndexAndByExactName) {
     EXPECT_EQ(count, 2u);
 
     IParameter* byIndex[2] = {};
-    for (std::uint64_t i = 0; i < 2; ++i) EXPECT_EQ(source->GetParameter(i, &byIndex[i]), STATUS_OK);
+    for (std::uint64_t i = 0; i < 2; ++i)
+        EXPECT_EQ(source->GetParameter(i, &byIndex[i]), STATUS_OK);
     const char* name = nullptr;
     std::uint64_t length = 0;
     ASSERT_EQ(byIndex[1]->GetName(&name, &length), STATUS_OK);
@@ -106,7 +107,8 @@ TEST(ParameterCollection, ParametersByIndexAndByExactName) {
 
 TEST(ParameterCollection, AParameterThatCannotBeAddedIsNotKept) {
     InterfacePtr<TestValueSource> source = NewTestValueSource();
-    const ParameterSpec definition{"a name too long to be stored inline", TYPE_FLOAT, FloatValue(1.f)};
+    const ParameterSpec definition{"a name too long to be stored inline", TYPE_FLOAT,
+                                   FloatValue(1.f)};
     for (std::uint64_t allowed = 0;; ++allowed) {
         ASSERT_LT(allowed, 100u);
         Status status = STATUS_ERROR;
@@ -183,7 +185,8 @@ TEST(ValueSourceConnection, OneParameterAtATimeUnderSeveralKinds) {
 }
 
 TEST(ValueSourceConnection, OwnChangesCommitUnlessAnOuterCurrentValueDecides) {
-    InterfacePtr<TestValueSource> source = NewTestValueSource({{"gain", TYPE_FLOAT, FloatValue(1.f)}});
+    InterfacePtr<TestValueSource> source =
+        NewTestValueSource({{"gain", TYPE_FLOAT, FloatValue(1.f)}});
     InterfacePtr<IVariant> value = FloatValue(1.f);
     OwnedParameter outer = MakeOuter(value.Get(), nullptr);
     IParameter* inner = source->Parameter("gain");
@@ -401,7 +404,8 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
 // A value source of another implementation that answers queries sloppily:
 // an id it lacks fails with STATUS_ERROR instead of STATUS_NO_INTERFACE, and
 // the next m_failingQueries queries fail so whatever the id.
-class SloppySource final : public ImplementInterface<SloppySource, IBeta, abi::IValueSourceConnection> {
+class SloppySource final
+    : public ImplementInterface<SloppySource, IBeta, abi::IValueSourceConnection> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::SloppySource";
 
@@ -434,8 +438,8 @@ TEST(ValueSourceConnection, AHeldObjectWhoseQueriesFailCountsAsLackingTheInterfa
     InterfacePtr<RecordingHandler> handler;
     handler.Attach(new RecordingHandler());
     handler->m_commit = false;
-    OwnedParameter parameter(
-        MakeParameter("source", TYPE_FLOAT, IBeta::IID, nullptr, 0, floatValue.Get(), handler.Get()));
+    OwnedParameter parameter(MakeParameter("source", TYPE_FLOAT, IBeta::IID, nullptr, 0,
+                                           floatValue.Get(), handler.Get()));
     ASSERT_TRUE(parameter);
     ASSERT_EQ(parameter->SetValue(sourceValue.Get()), STATUS_OK);
     ASSERT_TRUE(IsModified(parameter.Get()));

@@ -1,5 +1,5 @@
-#include "support/ScopedEnvironmentVariable.h"
 #include "zu/common/api/Environment.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,8 @@ std::string Repeat(std::string_view piece, std::size_t count) {
 }
 
 TEST(EnvironmentVar, ReturnsTheValueInUtf8) {
-    for (const std::string& value :
-         {std::string("plain"), std::string("a=b=c"),
-          std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")}) {
+    for (const std::string& value : {std::string("plain"), std::string("a=b=c"),
+                                     std::string("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80")}) {
         const ScopedEnvironmentVariable variable(kVariable, value);
         EXPECT_EQ(GetEnvironmentVar(kVariable), value);
     }
@@ -58,8 +57,8 @@ void ExpectReturnedOnlyWhenBelowTheLimit(const std::vector<LengthCase>& cases) {
 TEST(EnvironmentVar, ReturnsValuesBelow32767Utf16Units) {
     ExpectReturnedOnlyWhenBelowTheLimit({
         {std::string(32766, 'a'), true},
-        {Repeat("\xE2\x82\xAC", 32766), true},               // 3 bytes, 1 unit each
-        {Repeat("\xF0\x9F\x98\x80", 16383), true},           // 4 bytes, 2 units each
+        {Repeat("\xE2\x82\xAC", 32766), true},      // 3 bytes, 1 unit each
+        {Repeat("\xF0\x9F\x98\x80", 16383), true},  // 4 bytes, 2 units each
     });
 }
 
@@ -69,7 +68,7 @@ TEST(EnvironmentVar, ReturnsValuesBelow32767Utf16Units) {
 TEST(EnvironmentVar, ReturnsNothingFrom32767Utf16Units_LinuxOnly) {
     ExpectReturnedOnlyWhenBelowTheLimit({
         {std::string(32767, 'a'), false},
-        {Repeat("\xF0\x9F\x98\x80", 16383) + "a", false},    // 32767 units
+        {Repeat("\xF0\x9F\x98\x80", 16383) + "a", false},  // 32767 units
         {std::string(100000, 'b'), false},
     });
 }

@@ -23,8 +23,8 @@ TEST(PlatformSiblingName, ShortensTheNameAtACharacterStartToFitTheLimit) {
         std::size_t limit;
         std::string expected;
     };
-    const std::string e = "\xC3\xA9";              // two bytes
-    const std::string face = "\xF0\x9F\x98\x80";   // four bytes
+    const std::string e = "\xC3\xA9";             // two bytes
+    const std::string face = "\xF0\x9F\x98\x80";  // four bytes
     const Case cases[] = {
         {"short name kept whole", "doc.json", 255, "doc.json" + tag},
         {"exactly fits", std::string(233, 'a'), 255, std::string(233, 'a') + tag},
@@ -69,7 +69,8 @@ TEST_F(PlatformFileReplacement, SavesUnderNamesOfEveryLegalLength) {
         {"231 bytes", std::string(231, 'n')},
         {"254 bytes", std::string(254, 'n')},
         {"255 bytes", std::string(255, 'n')},
-        {"254 bytes of two-byte characters", [&] {
+        {"254 bytes of two-byte characters",
+         [&] {
              std::string name;
              while (name.size() < 254) name += e;
              return name;

@@ -50,8 +50,8 @@ TEST(PlatformMemory, RefusesBadAlignmentAndImpossibleSizes) {
         std::size_t size;
         std::size_t alignment;
     };
-    for (const Case& c : {Case{16, 0}, Case{16, 3}, Case{16, 48}, Case{SIZE_MAX, 64},
-                          Case{SIZE_MAX / 2 + 1, 64}}) {
+    for (const Case& c :
+         {Case{16, 0}, Case{16, 3}, Case{16, 48}, Case{SIZE_MAX, 64}, Case{SIZE_MAX / 2 + 1, 64}}) {
         EXPECT_EQ(AllocateAligned(c.size, c.alignment), nullptr) << c.size << " at " << c.alignment;
     }
     ReleaseAligned(nullptr, 64);
@@ -90,8 +90,8 @@ TEST(PlatformText, MakesNativePathsOnlyFromWellFormedText) {
     std::filesystem::path path;
     ASSERT_TRUE(MakeNativePath("dir/caf\xC3\xA9.json", path));
     EXPECT_TRUE(path == std::filesystem::path(u"dir/caf\u00E9.json")) << path.string();
-    for (std::string_view bad : {std::string_view("dir/caf\xE9.json"),
-                                 std::string_view("dir\0/x.json", 11)}) {
+    for (std::string_view bad :
+         {std::string_view("dir/caf\xE9.json"), std::string_view("dir\0/x.json", 11)}) {
         EXPECT_FALSE(MakeNativePath(bad, path)) << bad;
     }
 }

@@ -279,8 +279,9 @@ TEST(TextConversion, ConvertsTextAndEdgeCases) {
 TEST(TextConversion, RefusesMalformedTextAnywhereInALongText) {
     const std::string ascii(100, 'p');
     const WideString wideAscii(100, ZU_WIDE('p'));
-    const std::string badUtf8[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                   "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xC3"};
+    const std::string badUtf8[] = {"\x80",         "\xC0\xAF",         "\xE0\x80\xAF",
+                                   "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+                                   "\xC3"};
     for (const std::string& bad : badUtf8) {
         for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, ascii.size()}) {
             const std::string text = ascii.substr(0, at) + bad + ascii.substr(at);

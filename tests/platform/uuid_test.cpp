@@ -1,5 +1,5 @@
-#include "platform/UuidGenerator.h"
 #include "zu/common/api/Uuid.h"
+#include "platform/UuidGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +260,3 @@ TEST(UuidGenerateV6, SortsByCreationTime) {
 
 }  // namespace
 }  // namespace zu::common::abi::impl_1_5d
-

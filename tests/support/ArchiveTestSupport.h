@@ -20,9 +20,9 @@
 
 namespace zu::common::test {
 
-inline InterfacePtr<abi::IOutputArchive> MakeOutputArchive(std::uint32_t version = 7,
-                                                           std::string_view versionString = "1.2.3",
-                                                           std::string_view format = "Test Format") {
+inline InterfacePtr<abi::IOutputArchive> MakeOutputArchive(
+    std::uint32_t version = 7, std::string_view versionString = "1.2.3",
+    std::string_view format = "Test Format") {
     const auto factory = CreateCommonObject<abi::IOutputArchiveFactory>();
     InterfacePtr<abi::IOutputArchive> archive;
     if (!factory) {

@@ -29,8 +29,12 @@ public:
     // Every call received, GetType included.
     int m_calls = 0;
 
-    Status Clone(abi::IInterface** out) noexcept override { return Forward<&abi::IVariant::Clone>(out); }
-    Status HoldsValue(bool* out) noexcept override { return Forward<&abi::IVariant::HoldsValue>(out); }
+    Status Clone(abi::IInterface** out) noexcept override {
+        return Forward<&abi::IVariant::Clone>(out);
+    }
+    Status HoldsValue(bool* out) noexcept override {
+        return Forward<&abi::IVariant::HoldsValue>(out);
+    }
     Status Clear() noexcept override { return Forward<&abi::IVariant::Clear>(); }
     Status GetType(std::int64_t* out) noexcept override {
         ++m_calls;
@@ -50,7 +54,9 @@ public:
     Status GetByteSize(std::uint64_t* out) noexcept override {
         return Forward<&abi::IVariant::GetByteSize>(out);
     }
-    Status MakeCopy(abi::IVariant** out) noexcept override { return Forward<&abi::IVariant::MakeCopy>(out); }
+    Status MakeCopy(abi::IVariant** out) noexcept override {
+        return Forward<&abi::IVariant::MakeCopy>(out);
+    }
     Status CopyFrom(abi::IVariant* source) noexcept override {
         return Forward<&abi::IVariant::CopyFrom>(source);
     }

@@ -44,7 +44,8 @@ inline void KeepDocument(std::string_view text) {
     static unsigned kept = 0;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    WriteFile(std::filesystem::path(folder) / (name + "-" + std::to_string(++kept) + ".json"), text);
+    WriteFile(std::filesystem::path(folder) / (name + "-" + std::to_string(++kept) + ".json"),
+              text);
 }
 
 }  // namespace zu::common::test

@@ -25,12 +25,12 @@ inline InterfacePtr<abi::IImageBuffer> NewImageBuffer() noexcept {
 
 // An input archive over text, from the library's input archive factory;
 // empty when the factory or the archive cannot be made.
-inline InterfacePtr<abi::IInputArchive> NewArchiveFromText(std::string_view text,
-                                                           std::int32_t creationValue = 0) noexcept {
+inline InterfacePtr<abi::IInputArchive> NewArchiveFromText(
+    std::string_view text, std::int32_t creationValue = 0) noexcept {
     InterfacePtr<abi::IInputArchive> archive;
     const auto factory = CreateCommonObject<abi::IInputArchiveFactory>();
-    if (!factory ||
-        factory->CreateFromText(text.data(), text.size(), creationValue, archive.Put()) != STATUS_OK)
+    if (!factory || factory->CreateFromText(text.data(), text.size(), creationValue,
+                                            archive.Put()) != STATUS_OK)
         archive.Reset();
     return archive;
 }

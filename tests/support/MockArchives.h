@@ -25,7 +25,8 @@ class MockInputArchive : public ImplementInterface<MockInputArchive, IInputArchi
 public:
     static constexpr std::string_view ClassName = "zu::common::test::MockInputArchive";
 
-    MOCK_METHOD(Status, CreateObject, (const char*, std::uint64_t, const UUID*, IInterface**), (noexcept, override));
+    MOCK_METHOD(Status, CreateObject, (const char*, std::uint64_t, const UUID*, IInterface**),
+                (noexcept, override));
     MOCK_METHOD(Status, IsValid, (bool*), (noexcept, override));
     MOCK_METHOD(Status, GetSize, (std::uint64_t*), (noexcept, override));
     MOCK_METHOD(Status, IsCurrentObject, (bool*), (noexcept, override));
@@ -41,16 +42,23 @@ public:
     MOCK_METHOD(Status, HasValueAt, (std::uint64_t, bool*), (noexcept, override));
     MOCK_METHOD(Status, GetNull, (const char*, std::uint64_t), (noexcept, override));
     MOCK_METHOD(Status, GetNullAt, (std::uint64_t), (noexcept, override));
-    MOCK_METHOD(Status, GetScalar, (const char*, std::uint64_t, DataType, void*), (noexcept, override));
+    MOCK_METHOD(Status, GetScalar, (const char*, std::uint64_t, DataType, void*),
+                (noexcept, override));
     MOCK_METHOD(Status, GetScalarAt, (std::uint64_t, DataType, void*), (noexcept, override));
-    MOCK_METHOD(Status, GetPointerValue, (const char*, std::uint64_t, std::uint64_t*), (noexcept, override));
+    MOCK_METHOD(Status, GetPointerValue, (const char*, std::uint64_t, std::uint64_t*),
+                (noexcept, override));
     MOCK_METHOD(Status, GetPointerValueAt, (std::uint64_t, std::uint64_t*), (noexcept, override));
-    MOCK_METHOD(Status, GetStringView, (const char*, std::uint64_t, const char**, std::uint64_t*), (noexcept, override));
-    MOCK_METHOD(Status, GetStringViewAt, (std::uint64_t, const char**, std::uint64_t*), (noexcept, override));
-    MOCK_METHOD(Status, GetAggregate, (const char*, std::uint64_t, DataType, void*), (noexcept, override));
+    MOCK_METHOD(Status, GetStringView, (const char*, std::uint64_t, const char**, std::uint64_t*),
+                (noexcept, override));
+    MOCK_METHOD(Status, GetStringViewAt, (std::uint64_t, const char**, std::uint64_t*),
+                (noexcept, override));
+    MOCK_METHOD(Status, GetAggregate, (const char*, std::uint64_t, DataType, void*),
+                (noexcept, override));
     MOCK_METHOD(Status, GetAggregateAt, (std::uint64_t, DataType, void*), (noexcept, override));
-    MOCK_METHOD(Status, GetArray, (const char*, std::uint64_t, DataType, void*, std::uint64_t*), (noexcept, override));
-    MOCK_METHOD(Status, GetArrayAt, (std::uint64_t, DataType, void*, std::uint64_t*), (noexcept, override));
+    MOCK_METHOD(Status, GetArray, (const char*, std::uint64_t, DataType, void*, std::uint64_t*),
+                (noexcept, override));
+    MOCK_METHOD(Status, GetArrayAt, (std::uint64_t, DataType, void*, std::uint64_t*),
+                (noexcept, override));
     MOCK_METHOD(Status, GetVariant, (const char*, std::uint64_t, IVariant*), (noexcept, override));
     MOCK_METHOD(Status, GetVariantAt, (std::uint64_t, IVariant*), (noexcept, override));
 };
@@ -69,20 +77,27 @@ public:
     MOCK_METHOD(Status, AppendNull, (), (noexcept, override));
     MOCK_METHOD(Status, AddBool, (const char*, std::uint64_t, bool), (noexcept, override));
     MOCK_METHOD(Status, AppendBool, (bool), (noexcept, override));
-    MOCK_METHOD(Status, AddIntegral, (const char*, std::uint64_t, DataType, std::int64_t), (noexcept, override));
+    MOCK_METHOD(Status, AddIntegral, (const char*, std::uint64_t, DataType, std::int64_t),
+                (noexcept, override));
     MOCK_METHOD(Status, AppendIntegral, (DataType, std::int64_t), (noexcept, override));
-    MOCK_METHOD(Status, AddPointer, (const char*, std::uint64_t, const void*), (noexcept, override));
+    MOCK_METHOD(Status, AddPointer, (const char*, std::uint64_t, const void*),
+                (noexcept, override));
     MOCK_METHOD(Status, AppendPointer, (const void*), (noexcept, override));
-    MOCK_METHOD(Status, AddFloatingPointNumber, (const char*, std::uint64_t, DataType, double), (noexcept, override));
+    MOCK_METHOD(Status, AddFloatingPointNumber, (const char*, std::uint64_t, DataType, double),
+                (noexcept, override));
     MOCK_METHOD(Status, AppendFloatingPointNumber, (DataType, double), (noexcept, override));
-    MOCK_METHOD(Status, AddString, (const char*, std::uint64_t, const char*, std::uint64_t), (noexcept, override));
+    MOCK_METHOD(Status, AddString, (const char*, std::uint64_t, const char*, std::uint64_t),
+                (noexcept, override));
     MOCK_METHOD(Status, AppendString, (const char*, std::uint64_t), (noexcept, override));
-    MOCK_METHOD(Status, AddArray, (const char*, std::uint64_t, DataType, const void*, std::uint64_t), (noexcept, override));
+    MOCK_METHOD(Status, AddArray,
+                (const char*, std::uint64_t, DataType, const void*, std::uint64_t),
+                (noexcept, override));
     MOCK_METHOD(Status, AppendArray, (DataType, const void*, std::uint64_t), (noexcept, override));
     MOCK_METHOD(Status, AddVariant, (const char*, std::uint64_t, IVariant*), (noexcept, override));
     MOCK_METHOD(Status, AppendVariant, (IVariant*), (noexcept, override));
     MOCK_METHOD(Status, SaveToFile, (const char*, std::uint64_t), (noexcept, override));
-    MOCK_METHOD(Status, SaveToVariant, (std::uint64_t, std::uint64_t, IVariant*), (noexcept, override));
+    MOCK_METHOD(Status, SaveToVariant, (std::uint64_t, std::uint64_t, IVariant*),
+                (noexcept, override));
 };
 
 class MockSerializable : public ImplementInterface<MockSerializable, ISerializable> {

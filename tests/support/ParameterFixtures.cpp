@@ -115,12 +115,13 @@ Status RecordingHandler::OnValueCommitted(abi::IParameterCollection* owner,
 }
 
 TestValueSource::TestValueSource(const std::vector<ParameterSpec>& definitions) {
-    for (const ParameterSpec& definition : definitions) EXPECT_EQ(Add(definition), STATUS_OK) << definition.name;
+    for (const ParameterSpec& definition : definitions)
+        EXPECT_EQ(Add(definition), STATUS_OK) << definition.name;
 }
 
 Status TestValueSource::Add(const ParameterSpec& definition) {
-    return AddParameter(definition.name, definition.type, definition.sourceInterfaceId, 0, definition.defaultValue.Get(),
-                        definition.transient);
+    return AddParameter(definition.name, definition.type, definition.sourceInterfaceId, 0,
+                        definition.defaultValue.Get(), definition.transient);
 }
 
 IParameter* TestValueSource::Parameter(std::string_view name) {

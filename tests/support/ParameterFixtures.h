@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "zu/common/api/ValueSourceImpl.h"
 #include "support/LibraryObjects.h"
-#include "zu/common/api/ZuCommon.h"
 #include "zu/common/api/ImplementWithMixins.h"
+#include "zu/common/api/ValueSourceImpl.h"
+#include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
 
@@ -104,11 +104,11 @@ struct ParameterSpec {
 
 // Owns the parameters it is given, made with itself as owner and handler.
 class TestValueSource final
-    : public ImplementWithMixins<TestValueSource,
-                                 detail::InterfaceList<ITestValueSource, abi::ISerializable,
-                                                       abi::IValueSourceConnection,
-                                                       abi::IParameterChangeHandler>,
-                                 abi::impl_1_5d::ValueSourceImpl> {
+    : public ImplementWithMixins<
+          TestValueSource,
+          detail::InterfaceList<ITestValueSource, abi::ISerializable, abi::IValueSourceConnection,
+                                abi::IParameterChangeHandler>,
+          abi::impl_1_5d::ValueSourceImpl> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::TestValueSource";
     static constexpr std::string_view SourceName = "TestValueSource";
@@ -123,7 +123,8 @@ public:
 };
 
 // A new test value source, owned by the holder.
-InterfacePtr<TestValueSource> NewTestValueSource(const std::vector<ParameterSpec>& definitions = {});
+InterfacePtr<TestValueSource> NewTestValueSource(
+    const std::vector<ParameterSpec>& definitions = {});
 
 // Makes test value sources with the given parameters for the class name of
 // the test value source, as a document's reader asks for them.
@@ -132,7 +133,8 @@ class TestValueSourceFactory final
 public:
     static constexpr std::string_view ClassName = "zu::common::test::TestValueSourceFactory";
 
-    explicit TestValueSourceFactory(std::vector<ParameterSpec> definitions) : m_specs(std::move(definitions)) {}
+    explicit TestValueSourceFactory(std::vector<ParameterSpec> definitions)
+        : m_specs(std::move(definitions)) {}
 
     Status CreateObject(const char* className, std::uint64_t classNameLength, const UUID* classId,
                         abi::IInterface** result) noexcept override;

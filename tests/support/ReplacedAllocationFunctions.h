@@ -117,7 +117,9 @@ void operator delete[](void* memory, std::size_t) noexcept { zu_replaced::Free(m
 void operator delete(void* memory, const std::nothrow_t&) noexcept { zu_replaced::Free(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { zu_replaced::Free(memory); }
 void operator delete(void* memory, std::align_val_t) noexcept { zu_replaced::FreeAligned(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { zu_replaced::FreeAligned(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept {
+    zu_replaced::FreeAligned(memory);
+}
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
     zu_replaced::FreeAligned(memory);
 }

@@ -17,7 +17,8 @@ namespace zu::common::test {
 // life of the object, and removes it afterwards.
 class ScopedEnvironmentVariable {
 public:
-    ScopedEnvironmentVariable(std::string name, const std::string& value) : m_name(std::move(name)) {
+    ScopedEnvironmentVariable(std::string name, const std::string& value)
+        : m_name(std::move(name)) {
 #if defined(_WIN32)
         ::SetEnvironmentVariableW(Utf8ToUtf16(m_name).c_str(), Utf8ToUtf16(value).c_str());
 #else

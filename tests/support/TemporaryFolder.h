@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_folder = std::filesystem::temp_directory_path() /
-                   ("zu-test-" + std::string(info->test_suite_name()) + "-" + info->name() +
-                    "-" + std::to_string(std::random_device{}()));
+                   ("zu-test-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                    std::to_string(std::random_device{}()));
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
     }

@@ -56,7 +56,8 @@ protected:
 
 // Three interfaces, the first with a base of its own; counts destructions and
 // can run code from its destructor.
-class MultiInterfaceObject : public ImplementInterface<MultiInterfaceObject, IAlphaPlus, IBeta, IGamma> {
+class MultiInterfaceObject
+    : public ImplementInterface<MultiInterfaceObject, IAlphaPlus, IBeta, IGamma> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::MultiInterfaceObject";
 

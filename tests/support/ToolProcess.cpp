@@ -1,12 +1,12 @@
 #include "support/ToolProcess.h"
 
 #if defined(_WIN32)
-#  include "platform/windows/WindowsApi.h"
+#include "platform/windows/WindowsApi.h"
 #else
-#  include <fcntl.h>
-#  include <spawn.h>
-#  include <sys/wait.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -51,7 +51,8 @@ std::string ReadPrintedText(const std::filesystem::path& path) {
     std::string text = ReadFile(path);
     std::string lines;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lines.push_back(text[i]);
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')
+            lines.push_back(text[i]);
     }
     return lines;
 }
@@ -60,8 +61,8 @@ unsigned ProcessId() { return GetCurrentProcessId(); }
 
 }  // namespace
 
-ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& dir) {
+ToolResult RunProgram(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
     ScratchDir capture;
     const std::filesystem::path outPath = capture.Path() / "out";
     const std::filesystem::path errPath = capture.Path() / "err";
@@ -80,9 +81,9 @@ ToolResult RunProgram(const std::filesystem::path& program, const std::vector<st
         commandLine += L" " + QuotedArgument(std::filesystem::path(argument).wstring());
 
     PROCESS_INFORMATION child{};
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, dir.empty() ? nullptr : dir.c_str(), &startup,
-                                        &child);
+    const BOOL started =
+        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       dir.empty() ? nullptr : dir.c_str(), &startup, &child);
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!started) throw std::runtime_error("cannot start " + program.string());
@@ -106,8 +107,8 @@ unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
 
 }  // namespace
 
-ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& dir) {
+ToolResult RunProgram(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments, const std::filesystem::path& dir) {
     ScratchDir capture;
     const std::string outPath = (capture.Path() / "out").string();
     const std::string errPath = (capture.Path() / "err").string();
@@ -130,7 +131,8 @@ ToolResult RunProgram(const std::filesystem::path& program, const std::vector<st
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&child, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + words[0]);
 

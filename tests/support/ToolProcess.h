@@ -20,7 +20,8 @@ struct ToolResult {
 
 // Runs program with the given arguments, in dir (the current directory when
 // empty), and waits for it to end.
-ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+ToolResult RunProgram(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments,
                       const std::filesystem::path& dir = {});
 
 // Runs the tool built alongside the tests, as RunProgram does.

@@ -40,14 +40,14 @@ struct ValueCase {
 // Calls f(ValueCase<...>{}) for every code with values, in code order.
 template <class F>
 void ForEachValueCase(F&& f) {
-#define ZU_VALUE_CASE_Typed(KindTag, Code, Enumerator, Name, Element, Count, ...)               \
+#define ZU_VALUE_CASE_Typed(KindTag, Code, Enumerator, Name, Element, Count, ...)            \
     f(ValueCase<Enumerator, KindTag, __VA_ARGS__, Element, Count, &abi::IVariant::Get##Name, \
                 &abi::IVariant::Set##Name>{});
 #define ZU_SCALAR_TYPE(...) ZU_VALUE_CASE_Typed(ScalarKind, __VA_ARGS__)
 #define ZU_POINTER_TYPE(...) ZU_VALUE_CASE_Typed(PointerKind, __VA_ARGS__)
 #define ZU_INTERFACE_TYPE(...) ZU_VALUE_CASE_Typed(InterfaceKind, __VA_ARGS__)
 #define ZU_AGGREGATE_TYPE(...) ZU_VALUE_CASE_Typed(AggregateKind, __VA_ARGS__)
-#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                              \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                             \
     f(ValueCase<Enumerator, ArrayKind, __VA_ARGS__, Element, Count, &abi::IVariant::Get##Name, \
                 &abi::IVariant::Set##Name, &abi::IVariant::Get##Name##Data>{});
 #include "zu/common/api/DataTypes.def"
@@ -62,8 +62,9 @@ std::vector<E> EdgeElements() {
     if constexpr (std::is_same_v<E, bool>) {
         return {true, false};
     } else if constexpr (std::is_floating_point_v<E>) {
-        return {E(0.1), Limits::lowest(), Limits::max(), Limits::denorm_min(), Limits::min(),
-                -E(0.0), Limits::infinity(), -Limits::infinity(), E(1) / E(3)};
+        return {E(0.1),        Limits::lowest(), Limits::max(),      Limits::denorm_min(),
+                Limits::min(), -E(0.0),          Limits::infinity(), -Limits::infinity(),
+                E(1) / E(3)};
     } else {
         return {Limits::min(), Limits::max(), E(0), E(1), static_cast<E>(-1)};
     }
@@ -125,7 +126,8 @@ Status GetTyped(abi::IVariant* variant, typename Case::Value* value) {
         const typename Case::Value exposed(data, data + count);
         value->assign(count + 1, typename Case::Element{});  // one spare element stays untouched
         std::uint64_t copied = 0;
-        if (const Status status = (variant->*Case::Get)(value->data(), &copied); status != STATUS_OK)
+        if (const Status status = (variant->*Case::Get)(value->data(), &copied);
+            status != STATUS_OK)
             return status;
         EXPECT_EQ(copied, count);
         EXPECT_EQ((*value)[count], typename Case::Element{});

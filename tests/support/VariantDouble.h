@@ -98,8 +98,8 @@ public:
 #define ZU_DOUBLE_Set Take
 #define ZU_DOUBLE_ARGUMENTS(...) __VA_ARGS__
 #define ZU_VARIANT_ACCESSOR(Role, Kind, Name, Parameters, Arguments, Code, Enumerator, ...) \
-    Status Name Parameters noexcept override {                                          \
-        return ZU_DOUBLE_##Role(Enumerator, ZU_DOUBLE_ARGUMENTS Arguments);             \
+    Status Name Parameters noexcept override {                                              \
+        return ZU_DOUBLE_##Role(Enumerator, ZU_DOUBLE_ARGUMENTS Arguments);                 \
     }
 #include "zu/common/api/VariantAccessors.def"
 #undef ZU_DOUBLE_ARGUMENTS

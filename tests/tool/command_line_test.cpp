@@ -38,28 +38,64 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"NoCommand", {}, 2, "", "usage: zucommon COMMAND"},
         CommandLineCase{"ToolHelp", {"--help"}, 0, "Exit codes: 0 success", ""},
         CommandLineCase{"HelpForACommand", {"help", "version"}, 0, "usage: zucommon version", ""},
-        CommandLineCase{"HelpForAnUnknownCommand", {"help", "nope"}, 2, "", "unknown command \"nope\""},
+        CommandLineCase{
+            "HelpForAnUnknownCommand", {"help", "nope"}, 2, "", "unknown command \"nope\""},
         CommandLineCase{"UnknownCommand", {"frobnicate"}, 2, "", "unknown command \"frobnicate\""},
-        CommandLineCase{"Version", {"version"}, 0, "version string: 1.5.1.165159\nconfiguration:  Release\n", ""},
-        CommandLineCase{"VersionAsAnOption", {"--version"}, 0, "version string: 1.5.1.165159\n", ""},
-        CommandLineCase{"VersionOptionWithAnOperand", {"--version", "x"}, 2, "", "zucommon version: takes no arguments"},
+        CommandLineCase{"Version",
+                        {"version"},
+                        0,
+                        "version string: 1.5.1.165159\nconfiguration:  Release\n",
+                        ""},
+        CommandLineCase{
+            "VersionAsAnOption", {"--version"}, 0, "version string: 1.5.1.165159\n", ""},
+        CommandLineCase{"VersionOptionWithAnOperand",
+                        {"--version", "x"},
+                        2,
+                        "",
+                        "zucommon version: takes no arguments"},
         CommandLineCase{"VersionWithAnOperand", {"version", "x"}, 2, "", "takes no arguments"},
         CommandLineCase{"UnknownOption", {"version", "--fast"}, 2, "", "unknown option --fast"},
-        CommandLineCase{"UuidCountZero", {"uuid", "-n", "0"}, 2, "", "-n needs a positive whole number, not \"0\""},
+        CommandLineCase{"UuidCountZero",
+                        {"uuid", "-n", "0"},
+                        2,
+                        "",
+                        "-n needs a positive whole number, not \"0\""},
         CommandLineCase{"UuidCountNotANumber", {"uuid", "-n", "3x"}, 2, "", "not \"3x\""},
         CommandLineCase{"UuidCountMissing", {"uuid", "-n"}, 2, "", "-n needs a value"},
         CommandLineCase{"UuidCountTwice", {"uuid", "-n", "1", "-n", "2"}, 2, "", "-n given twice"},
         CommandLineCase{"UuidOperand", {"uuid", "5"}, 2, "", "takes no operands"},
-        CommandLineCase{"FactoryMissingItsLibrary", {"validate", "x.json", "--factory"}, 2, "", "--factory needs a value"},
-        CommandLineCase{"UuidDeclarationTakesNoValue", {"uuid", "--declaration=yes"}, 2, "", "--declaration takes no value"},
+        CommandLineCase{"FactoryMissingItsLibrary",
+                        {"validate", "x.json", "--factory"},
+                        2,
+                        "",
+                        "--factory needs a value"},
+        CommandLineCase{"UuidDeclarationTakesNoValue",
+                        {"uuid", "--declaration=yes"},
+                        2,
+                        "",
+                        "--declaration takes no value"},
         CommandLineCase{"UuidCountInTheLongForm", {"uuid", "--count=2"}, 0, "-", ""},
         CommandLineCase{"UuidCountLongFormEmpty", {"uuid", "--count="}, 2, "", "not \"\""},
-        CommandLineCase{"UuidCountShortAndLong", {"uuid", "-n", "1", "--count", "2"}, 2, "", "--count given twice"},
+        CommandLineCase{"UuidCountShortAndLong",
+                        {"uuid", "-n", "1", "--count", "2"},
+                        2,
+                        "",
+                        "--count given twice"},
         CommandLineCase{"NegativeNumberIsAnOperand", {"uuid", "-5"}, 2, "", "takes no operands"},
-        CommandLineCase{"OperandAfterTheEndOfOptions", {"uuid", "--", "-n"}, 2, "", "takes no operands"},
-        CommandLineCase{"HelpAfterTheEndOfOptions", {"version", "--", "--help"}, 2, "", "takes no arguments"},
-        CommandLineCase{"HelpListsTheOptions", {"format", "--help"}, 0, "  -o, --output OUT       write to OUT", ""},
-        CommandLineCase{"UsageErrorShowsTheUsage", {"format", "--bad"}, 2, "", "unknown option --bad\nusage: zucommon format"}),
+        CommandLineCase{
+            "OperandAfterTheEndOfOptions", {"uuid", "--", "-n"}, 2, "", "takes no operands"},
+        CommandLineCase{
+            "HelpAfterTheEndOfOptions", {"version", "--", "--help"}, 2, "", "takes no arguments"},
+        CommandLineCase{"HelpListsTheOptions",
+                        {"format", "--help"},
+                        0,
+                        "  -o, --output OUT       write to OUT",
+                        ""},
+        CommandLineCase{"UsageErrorShowsTheUsage",
+                        {"format", "--bad"},
+                        2,
+                        "",
+                        "unknown option --bad\nusage: zucommon format"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every command the tool lists answers --help with its own usage line.
@@ -104,8 +140,9 @@ TEST(ToolUuid, PrintsDistinctVersion6IdentifiersInTimeOrder) {
 TEST(ToolUuid, DeclarationFormGivesTheGroupsOfAnIdDeclaration) {
     const ToolResult result = RunTool({"uuid", "--declaration", "-n", "5"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    const std::regex form("0x([0-9a-f]{8}), 0x([0-9a-f]{4}), 0x([0-9a-f]{4}), 0x([0-9a-f]{2}), "
-                          "0x([0-9a-f]{2}), 0x([0-9a-f]{4}), 0x([0-9a-f]{8})");
+    const std::regex form(
+        "0x([0-9a-f]{8}), 0x([0-9a-f]{4}), 0x([0-9a-f]{4}), 0x([0-9a-f]{2}), "
+        "0x([0-9a-f]{2}), 0x([0-9a-f]{4}), 0x([0-9a-f]{8})");
     std::istringstream lines(result.out);
     std::set<std::string> seen;
     for (std::string line; std::getline(lines, line);) {

@@ -61,23 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"Format": "f", "Version": 1, "Version String": "1.0",
                          "a": {"b": [1, -2, 2.5, "s", null, true, {}, []]}})",
                      "valid, no serialised values"},
-        DocumentCase{"ByteOrderMarkAndTextAfterTheDocument",
-                     "\xef\xbb\xbf{\"Version\": 2} ignored", "valid, no serialised values"},
+        DocumentCase{"ByteOrderMarkAndTextAfterTheDocument", "\xef\xbb\xbf{\"Version\": 2} ignored",
+                     "valid, no serialised values"},
         DocumentCase{"NotJson", "{\"Version\": 1,\n  \"a\": tru }",
                      "invalid: not JSON at line 2 column 11: syntax error while parsing value - "
                      "invalid literal; last read: '\"a\": tru '"},
-        DocumentCase{"UnterminatedObject", "{\"Version\": 1,\n", "invalid: not JSON at line 2 column 1"},
+        DocumentCase{"UnterminatedObject", "{\"Version\": 1,\n",
+                     "invalid: not JSON at line 2 column 1"},
         DocumentCase{"Empty", "", "invalid: not JSON at line 1 column 1"},
         DocumentCase{"NumberOutOfRange", R"({"Version": 1, "x": 1.5e+9999})",
                      "invalid: not JSON at line 1 column 29: number overflow parsing '1.5e+9999'"},
-        DocumentCase{"Array", "[{\"Version\": 1}]", "invalid: the document is a JSON array, not an object"},
+        DocumentCase{"Array", "[{\"Version\": 1}]",
+                     "invalid: the document is a JSON array, not an object"},
         DocumentCase{"NestedBeyondAnyLimit", NestedArrays(100000),
                      "invalid: nested too deeply at line 1 column 276: objects and arrays nest "
                      "deeper than 256 levels\n"},
-        DocumentCase{"NoVersion", R"({"Format": "f"})", "invalid: no unsigned \"Version\": the member is missing"},
-        DocumentCase{"NegativeVersion", R"({"Version": -1})", "invalid: no unsigned \"Version\": it is -1"},
-        DocumentCase{"FractionalVersion", R"({"Version": 1.0})", "invalid: no unsigned \"Version\": it is 1.0"},
-        DocumentCase{"TextVersion", R"({"Version": "1"})", "invalid: no unsigned \"Version\": it is \"1\""},
+        DocumentCase{"NoVersion", R"({"Format": "f"})",
+                     "invalid: no unsigned \"Version\": the member is missing"},
+        DocumentCase{"NegativeVersion", R"({"Version": -1})",
+                     "invalid: no unsigned \"Version\": it is -1"},
+        DocumentCase{"FractionalVersion", R"({"Version": 1.0})",
+                     "invalid: no unsigned \"Version\": it is 1.0"},
+        DocumentCase{"TextVersion", R"({"Version": "1"})",
+                     "invalid: no unsigned \"Version\": it is \"1\""},
         DocumentCase{"SerialisedValues",
                      R"({"Version": 1, "x": {"Type": "INT32", "Data": 5},
                          "list": [{"Type": "BOOL", "Data": true}, {"Type": "VOID", "Data": null}]})",
@@ -135,9 +141,12 @@ TEST(ToolValidate, ExitCodeOfSeveralFiles) {
 TEST(ToolInput, UnreadableFilesAreUsageErrors) {
     ScratchDir dir;
     const std::string missing = (dir.Path() / "missing.json").string();
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"inspect", missing}, {"format", missing},
-          {"inspect", dir.Path().string()}, {"validate"}, {"inspect"}, {"format", "a", "b"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"inspect", missing},
+                                                      {"format", missing},
+                                                      {"inspect", dir.Path().string()},
+                                                      {"validate"},
+                                                      {"inspect"},
+                                                      {"format", "a", "b"}}) {
         const ToolResult result = RunTool(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.front();
         EXPECT_EQ(result.out, "");
@@ -161,8 +170,8 @@ const std::string kCanonicalSettings =
 
 TEST(ToolFormat, WritesSortedMembersWithFourBlankIndent) {
     ScratchDir dir;
-    const auto file = dir.Write("settings.json",
-                                R"({"z": [1, {"b": true, "a": null}], "Version": 7, "Format": "ü"})");
+    const auto file = dir.Write(
+        "settings.json", R"({"z": [1, {"b": true, "a": null}], "Version": 7, "Format": "ü"})");
     const std::string& canonical = kCanonicalSettings;
 
     const ToolResult toStdout = RunTool({"format", file.string(), "-o", "-"});

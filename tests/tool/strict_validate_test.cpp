@@ -34,7 +34,8 @@ TEST_P(ToolStrictValidate, ReportsNumbersThatReadBackAsOtherValues) {
     // inspect shows the value with what is not exact about it, and judges as validate does.
     const ToolResult inspect = RunTool({"inspect", file});
     EXPECT_EQ(inspect.exitCode, 0);
-    EXPECT_EQ(inspect.out.find("(not exact: ") != std::string::npos, *c.report != '\0') << inspect.out;
+    EXPECT_EQ(inspect.out.find("(not exact: ") != std::string::npos, *c.report != '\0')
+        << inspect.out;
 
     const ToolResult strict = RunTool({"validate", "--strict", file});
     EXPECT_EQ(strict.err, "");
@@ -51,30 +52,39 @@ TEST_P(ToolStrictValidate, ReportsNumbersThatReadBackAsOtherValues) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolStrictValidate,
     ::testing::Values(
-        StrictCase{"Int32OutOfRange", "INT32", "4294967296", ": 4294967296 reads as 0 (out of range for int32)"},
-        StrictCase{"Int32BelowRange", "INT32", "-2147483649", ": -2147483649 reads as 2147483647 (out of range for int32)"},
+        StrictCase{"Int32OutOfRange", "INT32", "4294967296",
+                   ": 4294967296 reads as 0 (out of range for int32)"},
+        StrictCase{"Int32BelowRange", "INT32", "-2147483649",
+                   ": -2147483649 reads as 2147483647 (out of range for int32)"},
         StrictCase{"ByteOutOfRange", "BYTE", "300", ": 300 reads as 44 (out of range for uint8)"},
         StrictCase{"CharOutOfRange", "CHAR", "200", ": 200 reads as -56 (out of range for char)"},
-        StrictCase{"Uint32Negative", "UINT32", "-1", ": -1 reads as 4294967295 (a negative number read as unsigned)"},
+        StrictCase{"Uint32Negative", "UINT32", "-1",
+                   ": -1 reads as 4294967295 (a negative number read as unsigned)"},
         StrictCase{"Uint64Negative", "UINT64", "-1",
                    ": -1 reads as 18446744073709551615 (a negative number read as unsigned)"},
         StrictCase{"Int64AboveRange", "INT64", "9223372036854775808",
                    ": 9223372036854775808 reads as -9223372036854775808 (out of range for int64)"},
-        StrictCase{"FractionAsInteger", "INT32", "2.5", ": 2.5 reads as 2 (a fraction read as an integer)"},
-        StrictCase{"NegativeFractionAsInteger", "INT64", "-2.9", ": -2.9 reads as -2 (a fraction read as an integer)"},
-        StrictCase{"WholeFloatOutOfRange", "INT32", "4294967296.0", ": 4294967296.0 reads as 0 (out of range for int32)"},
+        StrictCase{"FractionAsInteger", "INT32", "2.5",
+                   ": 2.5 reads as 2 (a fraction read as an integer)"},
+        StrictCase{"NegativeFractionAsInteger", "INT64", "-2.9",
+                   ": -2.9 reads as -2 (a fraction read as an integer)"},
+        StrictCase{"WholeFloatOutOfRange", "INT32", "4294967296.0",
+                   ": 4294967296.0 reads as 0 (out of range for int32)"},
         StrictCase{"NegativeWholeFloatAsUnsigned", "UINT32", "-3.0",
                    ": -3.0 reads as 4294967293 (a negative number read as unsigned)"},
-        StrictCase{"BeyondFloatRange", "FLOAT", "1e300", ": 1e+300 reads as inf (beyond float range)"},
-        StrictCase{"TooSmallForFloat", "FLOAT", "1e-50", ": 1e-50 reads as 0 (too small for float)"},
+        StrictCase{"BeyondFloatRange", "FLOAT", "1e300",
+                   ": 1e+300 reads as inf (beyond float range)"},
+        StrictCase{"TooSmallForFloat", "FLOAT", "1e-50",
+                   ": 1e-50 reads as 0 (too small for float)"},
         StrictCase{"IntegerNotExactAsFloat", "FLOAT", "16777217",
                    ": 16777217 reads as 16777216 (an integer not exact as float)"},
         StrictCase{"IntegerNotExactAsDouble", "DOUBLE", "9007199254740993",
                    ": 9007199254740993 reads as 9007199254740992 (an integer not exact as double)"},
         StrictCase{"RecordElementNegativeAsUnsigned", "VEC3_UINT32", "[1, -1, 2]",
                    "[1]: -1 reads as 4294967295 (a negative number read as unsigned)"},
-        StrictCase{"RecordWithExtraElements", "VEC2_INT32", "[1, 2, 3]",
-                   ": 3 elements reads as 2 elements (elements past the record's count are not read)"},
+        StrictCase{
+            "RecordWithExtraElements", "VEC2_INT32", "[1, 2, 3]",
+            ": 3 elements reads as 2 elements (elements past the record's count are not read)"},
         StrictCase{"RecordBoolFromNumber", "VEC2_BOOL", "[true, 5]",
                    "[1]: 5 reads as true (a number other than 0 and 1 read as a boolean)"},
         StrictCase{"ArrayElementOutOfRange", "ARRAY_INT32", "[0, 1, 2147483648]",
@@ -91,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{"Uint64ElementsWrittenSigned", "ARRAY_UINT64", "[-1, 9223372036854775807]", ""},
         StrictCase{"WholeFloatAsInteger", "INT32", "3.0", ""},
         StrictCase{"DecimalFractionRoundsToFloat", "FLOAT", "0.1", ""},
-        StrictCase{"FloatWrittenAtDoublePrecision", "VEC2_FLOAT", "[0.10000000149011612, -3.4028234663852886e+38]", ""},
+        StrictCase{"FloatWrittenAtDoublePrecision", "VEC2_FLOAT",
+                   "[0.10000000149011612, -3.4028234663852886e+38]", ""},
         StrictCase{"BoolsFromZeroAndOne", "VEC2_BOOL", "[0, 1]", ""},
         StrictCase{"PointerComesBackNullByDesign", "POINTER", "12345", ""},
         StrictCase{"StringIsNotChecked", "STRING", "\"300\"", ""}),
@@ -105,13 +116,15 @@ TEST(ToolStrictValidateReport, ListsEveryNumberAndKeepsTheWorstExitCode) {
         "b": {"Type": "ARRAY_UINT32", "Data": [-1, 7, -2]},
         "c": {"Type": "INTERFACE", "Data": {"$Class": "zu::common::ImageBuffer",
               "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b",
-              "Parameters": {}}}})").string();
+              "Parameters": {}}}})")
+                                   .string();
     const ToolResult result = RunTool({"validate", "--strict", edited});
     EXPECT_EQ(result.exitCode, 1) << result.out;
-    EXPECT_EQ(result.out, edited + ": not exact: 3 numbers read back as other values\n" +
-                              edited + ": a: 300 reads as 44 (out of range for uint8)\n" +
-                              edited + ": b[0]: -1 reads as 4294967295 (a negative number read as unsigned)\n" +
-                              edited + ": b[2]: -2 reads as 4294967294 (a negative number read as unsigned)\n");
+    EXPECT_EQ(result.out,
+              edited + ": not exact: 3 numbers read back as other values\n" + edited +
+                  ": a: 300 reads as 44 (out of range for uint8)\n" + edited +
+                  ": b[0]: -1 reads as 4294967295 (a negative number read as unsigned)\n" + edited +
+                  ": b[2]: -2 reads as 4294967294 (a negative number read as unsigned)\n");
 
     const std::string missing = (dir.Path() / "missing.json").string();
     EXPECT_EQ(RunTool({"validate", "--strict", edited, missing}).exitCode, 2);

@@ -46,17 +46,13 @@ TEST_P(ToolGet, PrintsTheValueAtAPath) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolGet,
     ::testing::Values(
-        GetCase{"s", 0, "a b\n", ""},
-        GetCase{"f", 0, "0.1\n", ""},
+        GetCase{"s", 0, "a b\n", ""}, GetCase{"f", 0, "0.1\n", ""},
         GetCase{"v", 0, "[1, -2, 3]\n", ""},
         // Every element, where inspect shortens long arrays.
         GetCase{"a", 0, "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17.5]\n", ""},
-        GetCase{"list[0]", 0, "true\n", ""},
-        GetCase{"list[1]", 0, "7\n", ""},
-        GetCase{"plain", 0, "{\"x\":[1,2]}\n", ""},
-        GetCase{"plain/x", 0, "[1,2]\n", ""},
-        GetCase{"Version", 0, "2\n", ""},
-        GetCase{"Format", 0, "f\n", ""},
+        GetCase{"list[0]", 0, "true\n", ""}, GetCase{"list[1]", 0, "7\n", ""},
+        GetCase{"plain", 0, "{\"x\":[1,2]}\n", ""}, GetCase{"plain/x", 0, "[1,2]\n", ""},
+        GetCase{"Version", 0, "2\n", ""}, GetCase{"Format", 0, "f\n", ""},
         GetCase{"img", 0, "zu::common::ImageBuffer\n", ""},
         GetCase{"img/Data/Parameters", 0, "{}\n", ""},
         GetCase{"bad", 1, "", "bad does not read back: \"Data\" is not a value of type INT32"},
@@ -64,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"list[2]", 1, "", "has no member list[2]"}),
     [](const auto& info) {
         std::string name;
-        for (const char c : std::string(info.param.path)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (const char c : std::string(info.param.path))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
 
@@ -123,7 +120,8 @@ TEST_P(ToolSet, WritesValuesThatFitAndRefusesTheRest) {
         return;
     }
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind(file + ": " + c.arguments[0] + " set to " + c.arguments[1] + " ", 0), 0u)
+    EXPECT_EQ(result.out.rfind(file + ": " + c.arguments[0] + " set to " + c.arguments[1] + " ", 0),
+              0u)
         << result.out;
     EXPECT_EQ(RunTool({"get", file, c.arguments[0]}).out, std::string(c.got) + "\n");
     // The rest of the document is as it was.
@@ -132,7 +130,8 @@ TEST_P(ToolSet, WritesValuesThatFitAndRefusesTheRest) {
     const ToolResult strict = RunTool({"validate", "--strict", file});
     EXPECT_EQ(strict.exitCode, 1) << "only the value that does not read back fails: " << strict.out;
     EXPECT_NE(strict.out.find(": invalid: 1 of "), std::string::npos) << strict.out;
-    EXPECT_NE(strict.out.find(" values do not read back; first bad:"), std::string::npos) << strict.out;
+    EXPECT_NE(strict.out.find(" values do not read back; first bad:"), std::string::npos)
+        << strict.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,29 +140,47 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"ReplacesAFloat", {"f", "FLOAT", "0.25"}, 0, "0.25"},
         SetCase{"ChangesTheType", {"f", "INT32", "-5"}, 0, "-5"},
         SetCase{"NewMember", {"new", "VEC3_FLOAT", "[1, 2.5, -3]"}, 0, "[1, 2.5, -3]"},
-        SetCase{"NewMemberOfANestedObject", {"plain/y", "UINT64", "18446744073709551615"}, 0,
+        SetCase{"NewMemberOfANestedObject",
+                {"plain/y", "UINT64", "18446744073709551615"},
+                0,
                 "18446744073709551615"},
         SetCase{"ElementOfAnArray", {"list[0]", "BOOL", "false"}, 0, "false"},
         SetCase{"StringTakenAsItIs", {"t", "STRING", "--", "-5 [not json]"}, 0, "-5 [not json]"},
-        SetCase{"ValueOfTheWrongShape", {"v", "VEC3_INT32", "[1, 2]"}, 2,
+        SetCase{"ValueOfTheWrongShape",
+                {"v", "VEC3_INT32", "[1, 2]"},
+                2,
                 "[1,2] is not a value of type VEC3_INT32"},
-        SetCase{"TooManyElements", {"v", "VEC2_INT32", "[1, 2, 3]"}, 2,
+        SetCase{"TooManyElements",
+                {"v", "VEC2_INT32", "[1, 2, 3]"},
+                2,
                 "does not fit VEC2_INT32: 3 elements reads as 2 elements"},
-        SetCase{"OutOfRange", {"f", "BYTE", "300"}, 2, "300 does not fit BYTE: 300 reads as 44 (out of range for uint8)"},
-        SetCase{"NegativeForUnsigned", {"f", "UINT32", "-1"}, 2, "a negative number read as unsigned"},
-        SetCase{"ElementNegativeForUnsigned", {"v", "VEC2_UINT32", "[1, -1]"}, 2,
+        SetCase{"OutOfRange",
+                {"f", "BYTE", "300"},
+                2,
+                "300 does not fit BYTE: 300 reads as 44 (out of range for uint8)"},
+        SetCase{
+            "NegativeForUnsigned", {"f", "UINT32", "-1"}, 2, "a negative number read as unsigned"},
+        SetCase{"ElementNegativeForUnsigned",
+                {"v", "VEC2_UINT32", "[1, -1]"},
+                2,
                 "element [1] -1 reads as 4294967295"},
         SetCase{"FractionForInteger", {"f", "INT32", "2.5"}, 2, "a fraction read as an integer"},
         SetCase{"BeyondFloatRange", {"f", "FLOAT", "1e300"}, 2, "beyond float range"},
         SetCase{"NumberForBool", {"f", "BOOL", "1"}, 2, "1 is not a value of type BOOL"},
         SetCase{"NotJson", {"f", "INT32", "abc"}, 2, "\"abc\" is not a value of type INT32"},
-        SetCase{"NestedArrays", {"v", "ARRAY_INT32", std::string(50000, '[') + std::string(50000, ']')}, 2,
+        SetCase{"NestedArrays",
+                {"v", "ARRAY_INT32", std::string(50000, '[') + std::string(50000, ']')},
+                2,
                 "is not a value of type ARRAY_INT32"},
-        SetCase{"Object", {"v", "VEC2_INT32", "{\"a\": 1}"}, 2, "is not a value of type VEC2_INT32"},
+        SetCase{
+            "Object", {"v", "VEC2_INT32", "{\"a\": 1}"}, 2, "is not a value of type VEC2_INT32"},
         SetCase{"UnknownType", {"f", "INT31", "1"}, 2, "unknown type \"INT31\""},
         SetCase{"PointerFromText", {"f", "POINTER", "0"}, 2, "cannot be given as text"},
         SetCase{"HeaderMember", {"Version", "UINT32", "3"}, 2, "belongs to the document's header"},
-        SetCase{"PlainMember", {"plain", "INT32", "1"}, 1, "plain holds object, 1 member, not a serialised value"},
+        SetCase{"PlainMember",
+                {"plain", "INT32", "1"},
+                1,
+                "plain holds object, 1 member, not a serialised value"},
         SetCase{"PastTheEndOfAnArray", {"list[5]", "INT32", "1"}, 1, "no member list[5]"},
         SetCase{"MissingParent", {"missing/x", "INT32", "1"}, 1, "no member missing/x"},
         SetCase{"EmptyStep", {"plain//x", "INT32", "1"}, 2, "\"plain//x\" is not a member path"},
@@ -204,48 +221,103 @@ TEST_P(ToolDiff, ComparesMembersAndValuesAsTheyReadBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolDiff,
     ::testing::Values(
-        DiffCase{"Same", ", \"x\": " + Value("INT32", "5"), ", \"x\": " + Value("INT32", "5"), {}, 0, ""},
-        DiffCase{"TwoTextsOfOneFloat", ", \"x\": " + Value("FLOAT", "0.1"),
-                 ", \"x\": " + Value("FLOAT", "0.10000000149011612"), {}, 0, ""},
-        DiffCase{"WholeNumberReadAsAnInteger", ", \"x\": " + Value("INT32", "1.0"),
-                 ", \"x\": " + Value("INT32", "1"), {}, 0, ""},
-        DiffCase{"FloatsExactByDefault", ", \"x\": " + Value("DOUBLE", "1.0"),
-                 ", \"x\": " + Value("DOUBLE", "1.0000001"), {}, 1,
+        DiffCase{"Same",
+                 ", \"x\": " + Value("INT32", "5"),
+                 ", \"x\": " + Value("INT32", "5"),
+                 {},
+                 0,
+                 ""},
+        DiffCase{"TwoTextsOfOneFloat",
+                 ", \"x\": " + Value("FLOAT", "0.1"),
+                 ", \"x\": " + Value("FLOAT", "0.10000000149011612"),
+                 {},
+                 0,
+                 ""},
+        DiffCase{"WholeNumberReadAsAnInteger",
+                 ", \"x\": " + Value("INT32", "1.0"),
+                 ", \"x\": " + Value("INT32", "1"),
+                 {},
+                 0,
+                 ""},
+        DiffCase{"FloatsExactByDefault",
+                 ", \"x\": " + Value("DOUBLE", "1.0"),
+                 ", \"x\": " + Value("DOUBLE", "1.0000001"),
+                 {},
+                 1,
                  "- x: DOUBLE 1\n+ x: DOUBLE 1.0000001\n"},
-        DiffCase{"FloatsWithinTolerance", ", \"x\": " + Value("VEC2_FLOAT", "[1.0, 2.0]"),
-                 ", \"x\": " + Value("VEC2_FLOAT", "[1.0000001, 1.9999999]"), {"--tolerance", "1e-6"}, 0, ""},
-        DiffCase{"FloatsBeyondTolerance", ", \"x\": " + Value("ARRAY_DOUBLE", "[1.0, 2.0]"),
-                 ", \"x\": " + Value("ARRAY_DOUBLE", "[1.0, 2.1]"), {"--tolerance=0.05"}, 1,
+        DiffCase{"FloatsWithinTolerance",
+                 ", \"x\": " + Value("VEC2_FLOAT", "[1.0, 2.0]"),
+                 ", \"x\": " + Value("VEC2_FLOAT", "[1.0000001, 1.9999999]"),
+                 {"--tolerance", "1e-6"},
+                 0,
+                 ""},
+        DiffCase{"FloatsBeyondTolerance",
+                 ", \"x\": " + Value("ARRAY_DOUBLE", "[1.0, 2.0]"),
+                 ", \"x\": " + Value("ARRAY_DOUBLE", "[1.0, 2.1]"),
+                 {"--tolerance=0.05"},
+                 1,
                  "- x: ARRAY_DOUBLE [1, 2]\n+ x: ARRAY_DOUBLE [1, 2.1]\n"},
-        DiffCase{"IntegersNeverTolerant", ", \"x\": " + Value("INT32", "1"),
-                 ", \"x\": " + Value("INT32", "2"), {"--tolerance", "5"}, 1, "- x: INT32 1\n+ x: INT32 2\n"},
-        DiffCase{"ArraysOfOtherLengths", ", \"x\": " + Value("ARRAY_INT32", "[1, 2]"),
-                 ", \"x\": " + Value("ARRAY_INT32", "[1, 2, 3]"), {}, 1,
+        DiffCase{"IntegersNeverTolerant",
+                 ", \"x\": " + Value("INT32", "1"),
+                 ", \"x\": " + Value("INT32", "2"),
+                 {"--tolerance", "5"},
+                 1,
+                 "- x: INT32 1\n+ x: INT32 2\n"},
+        DiffCase{"ArraysOfOtherLengths",
+                 ", \"x\": " + Value("ARRAY_INT32", "[1, 2]"),
+                 ", \"x\": " + Value("ARRAY_INT32", "[1, 2, 3]"),
+                 {},
+                 1,
                  "- x: ARRAY_INT32 [1, 2]\n+ x: ARRAY_INT32 [1, 2, 3]\n"},
-        DiffCase{"OtherType", ", \"x\": " + Value("INT32", "5"), ", \"x\": " + Value("INT64", "5"), {}, 1,
+        DiffCase{"OtherType",
+                 ", \"x\": " + Value("INT32", "5"),
+                 ", \"x\": " + Value("INT64", "5"),
+                 {},
+                 1,
                  "- x: INT32 5\n+ x: INT64 5\n"},
-        DiffCase{"DifferencePastTheElementsShown",
-                 ", \"x\": " + Value("ARRAY_INT32", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]"),
-                 ", \"x\": " + Value("ARRAY_INT32", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2]"), {}, 1,
-                 "- x: ARRAY_INT32 [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ... 18 elements] "
-                 "(differs past the elements shown)\n"
-                 "+ x: ARRAY_INT32 [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ... 18 elements] "
-                 "(differs past the elements shown)\n"},
-        DiffCase{"HeaderMembers", ", \"Format\": \"a\"", ", \"Version String\": \"1.0\"", {}, 1,
+        DiffCase{
+            "DifferencePastTheElementsShown",
+            ", \"x\": " + Value("ARRAY_INT32", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1]"),
+            ", \"x\": " + Value("ARRAY_INT32", "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2]"),
+            {},
+            1,
+            "- x: ARRAY_INT32 [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ... 18 elements] "
+            "(differs past the elements shown)\n"
+            "+ x: ARRAY_INT32 [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ... 18 elements] "
+            "(differs past the elements shown)\n"},
+        DiffCase{"HeaderMembers",
+                 ", \"Format\": \"a\"",
+                 ", \"Version String\": \"1.0\"",
+                 {},
+                 1,
                  "- Format: string \"a\"\n+ Version String: string \"1.0\"\n"},
-        DiffCase{"RemovedObjectHidesItsMembers", ", \"g\": {\"x\": " + Value("INT32", "1") + "}, \"k\": 1",
-                 ", \"k\": 1", {}, 1, "- g: object, 1 member\n"},
-        DiffCase{"AddedAndChangedPlainMembers", ", \"k\": [1, \"s\"]", ", \"k\": [1, \"t\", null], \"n\": true",
-                 {}, 1, "- k[1]: string \"s\"\n+ k[1]: string \"t\"\n+ k[2]: null\n+ n: boolean true\n"},
+        DiffCase{"RemovedObjectHidesItsMembers",
+                 ", \"g\": {\"x\": " + Value("INT32", "1") + "}, \"k\": 1",
+                 ", \"k\": 1",
+                 {},
+                 1,
+                 "- g: object, 1 member\n"},
+        DiffCase{"AddedAndChangedPlainMembers",
+                 ", \"k\": [1, \"s\"]",
+                 ", \"k\": [1, \"t\", null], \"n\": true",
+                 {},
+                 1,
+                 "- k[1]: string \"s\"\n+ k[1]: string \"t\"\n+ k[2]: null\n+ n: boolean true\n"},
         DiffCase{"PlainNumbersCompareByValue", ", \"k\": 1", ", \"k\": 1.0", {}, 0, ""},
-        DiffCase{"ValueAgainstPlainMember", ", \"k\": " + Value("INT32", "1"), ", \"k\": {\"a\": 1}", {}, 1,
+        DiffCase{"ValueAgainstPlainMember",
+                 ", \"k\": " + Value("INT32", "1"),
+                 ", \"k\": {\"a\": 1}",
+                 {},
+                 1,
                  "- k: INT32 1\n+ k: object, 1 member\n"},
         DiffCase{"MembersOfAnInterfaceValue",
                  ", \"i\": " + Value("INTERFACE", R"({"$Class": "zu::common::ImageBuffer",
                      "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": {}})"),
                  ", \"i\": " + Value("INTERFACE", R"({"$Class": "zu::common::ImageBuffer",
                      "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": {}, "Extra": 1})"),
-                 {}, 1, "+ i/Data/Extra: unsigned 1\n"}),
+                 {},
+                 1,
+                 "+ i/Data/Extra: unsigned 1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolDiffUsage, UnreadableOrInvalidDocumentsAndBadTolerances) {
@@ -260,7 +332,8 @@ TEST(ToolDiffUsage, UnreadableOrInvalidDocumentsAndBadTolerances) {
         {{"diff", valid, invalid}, "is not a valid document: no unsigned \"Version\": it is 1.5"},
         {{"diff", missing, valid}, "cannot read"},
         {{"diff", valid}, "needs two files"},
-        {{"diff", "--tolerance", "-1", valid, valid}, "--tolerance needs a number of 0 or more, not \"-1\""},
+        {{"diff", "--tolerance", "-1", valid, valid},
+         "--tolerance needs a number of 0 or more, not \"-1\""},
         {{"diff", "--tolerance", "abc", valid, valid}, "not \"abc\""},
         {{"diff", "--tolerance", "inf", valid, valid}, "not \"inf\""},
     };

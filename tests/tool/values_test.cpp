@@ -23,7 +23,8 @@ std::vector<std::string> NamesOfCodesWithValues() {
     };
     std::vector<std::string> names;
     for (const Entry& entry : entries)
-        if (entry.kind != "Reserved") names.emplace_back(RemoveTypePrefix(DataTypeToString(entry.code)));
+        if (entry.kind != "Reserved")
+            names.emplace_back(RemoveTypePrefix(DataTypeToString(entry.code)));
     return names;
 }
 
@@ -41,7 +42,8 @@ TEST(ToolDemo, DocumentHoldsEveryCodeAndReadsBack) {
     EXPECT_EQ(inspect.exitCode, 0) << inspect.out;
     // A row "  <key, the short name>   value <type read back> <value>".
     for (const std::string& name : NamesOfCodesWithValues())
-        EXPECT_TRUE(std::regex_search(inspect.out, std::regex("\n +" + name + " +value " + name + " ")))
+        EXPECT_TRUE(
+            std::regex_search(inspect.out, std::regex("\n +" + name + " +value " + name + " ")))
             << name;
     EXPECT_NE(inspect.out.find("value INTERFACE zu::common::ImageBuffer\n"), std::string::npos);
     EXPECT_NE(inspect.out.find("string \"zucommon demo\""), std::string::npos);

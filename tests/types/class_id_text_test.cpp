@@ -29,7 +29,8 @@ TEST(ClassIdText, GuidVariantIdsHaveTheirFirstGroupsByteReversed) {
                           Case{0xbf, "11223344-5566-7788-bf01-0a0b0c0d0e0f"},
                           Case{0xe0, "11223344-5566-7788-e001-0a0b0c0d0e0f"}}) {
         SCOPED_TRACE(c.text);
-        const UUID id = UUID::FromGroups(0x11223344, 0x5566, 0x7788, c.byte8, 0x01, 0x0a0b, 0x0c0d0e0f);
+        const UUID id =
+            UUID::FromGroups(0x11223344, 0x5566, 0x7788, c.byte8, 0x01, 0x0a0b, 0x0c0d0e0f);
         EXPECT_EQ(FormatClassId(id), c.text);
         EXPECT_EQ(ParseClassId(c.text), id);
     }
@@ -37,9 +38,10 @@ TEST(ClassIdText, GuidVariantIdsHaveTheirFirstGroupsByteReversed) {
 
 TEST(ClassIdText, ReadsEitherCaseAndOptionalBraces) {
     const UUID expected = abi::IImageBuffer::IID;
-    for (const char* text : {"040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "040EB7C7-6B88-5256-B06C-F5AB3003BF8B",
-                             "{040eb7c7-6b88-5256-b06c-f5ab3003bf8b}", "{040eb7c7-6b88-5256-b06c-F5AB3003bf8b",
-                             "040eb7c7-6b88-5256-b06c-f5ab3003bf8b}"}) {
+    for (const char* text :
+         {"040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "040EB7C7-6B88-5256-B06C-F5AB3003BF8B",
+          "{040eb7c7-6b88-5256-b06c-f5ab3003bf8b}", "{040eb7c7-6b88-5256-b06c-F5AB3003bf8b",
+          "040eb7c7-6b88-5256-b06c-f5ab3003bf8b}"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ParseClassId(text), expected);
     }

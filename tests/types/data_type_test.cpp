@@ -41,11 +41,11 @@ TEST(DataType, ParsingAcceptsExactShortNamesOnly) {
         std::optional<DataType> expected;
     };
     const Case cases[] = {
-        {"BOOL", TYPE_BOOL},         {"VEC3_FLOAT", TYPE_VEC3_FLOAT},
-        {"ENUM", TYPE_ENUM},         {"ARRAY_STRING", TYPE_ARRAY_STRING},
-        {"VOID", TYPE_VOID},         {"", std::nullopt},
-        {"TYPE_", std::nullopt},     {"TYPE_VEC3_FLOAT", std::nullopt},
-        {"vec3_float", std::nullopt}, {" VEC3_FLOAT", std::nullopt},
+        {"BOOL", TYPE_BOOL},           {"VEC3_FLOAT", TYPE_VEC3_FLOAT},
+        {"ENUM", TYPE_ENUM},           {"ARRAY_STRING", TYPE_ARRAY_STRING},
+        {"VOID", TYPE_VOID},           {"", std::nullopt},
+        {"TYPE_", std::nullopt},       {"TYPE_VEC3_FLOAT", std::nullopt},
+        {"vec3_float", std::nullopt},  {" VEC3_FLOAT", std::nullopt},
         {"VEC3_FLOAT ", std::nullopt}, {std::string_view("BOOL\0", 5), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(DataTypeFromString(c.text), c.expected) << c.text;
@@ -56,10 +56,18 @@ TEST(DataType, RemoveTypePrefixCases) {
         std::string_view in, out;
     };
     const Case cases[] = {
-        {"TYPE_", ""},          {"TYPE_BOOL", "BOOL"},   {"TYPE", "TYPE"},
-        {"TYP", "TYP"},         {"", ""},                {"XTYPE_BOOL", "XTYPE_BOOL"},
-        {"type_BOOL", "type_BOOL"}, {"TYPEXBOOL", "TYPEXBOOL"}, {"TYPE-", "TYPE-"},
-        {"UYPE_A", "UYPE_A"},   {"TZPE_A", "TZPE_A"},    {"TYQE_A", "TYQE_A"},
+        {"TYPE_", ""},
+        {"TYPE_BOOL", "BOOL"},
+        {"TYPE", "TYPE"},
+        {"TYP", "TYP"},
+        {"", ""},
+        {"XTYPE_BOOL", "XTYPE_BOOL"},
+        {"type_BOOL", "type_BOOL"},
+        {"TYPEXBOOL", "TYPEXBOOL"},
+        {"TYPE-", "TYPE-"},
+        {"UYPE_A", "UYPE_A"},
+        {"TZPE_A", "TZPE_A"},
+        {"TYQE_A", "TYQE_A"},
         {"TYPF_A", "TYPF_A"},
     };
     for (const Case& c : cases) EXPECT_EQ(RemoveTypePrefix(c.in), c.out) << c.in;
@@ -92,20 +100,21 @@ TEST(DataType, NativeTypesMapToTheirCodes) {
 
 // Every record of the list: its size is exactly its elements, and its default.
 TEST(ValueRecords, LayoutAndDefaultsOfEveryRecord) {
-#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                 \
-    {                                                                                          \
-        using Record = __VA_ARGS__;                                                            \
-        static_assert(sizeof(Record) == Count * sizeof(Element), #Enumerator);                 \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                            \
+    {                                                                                             \
+        using Record = __VA_ARGS__;                                                               \
+        static_assert(sizeof(Record) == Count * sizeof(Element), #Enumerator);                    \
         static_assert(std::is_standard_layout_v<Record> && std::is_trivially_copyable_v<Record>); \
-        static_assert(Record::size() == Count);                                                \
-        const Record record{};                                                                 \
-        const bool isMatrix = std::string_view(#Enumerator).find("MATRIX") != std::string_view::npos; \
-        const std::size_t rows = Count == 16 ? 4 : 3;                                          \
-        for (std::size_t i = 0; i < Count; ++i) {                                              \
-            const bool one = isMatrix && i % (rows + 1) == 0;                                  \
-            EXPECT_EQ(record[i], Element(one ? 1 : 0)) << #Enumerator << " element " << i;     \
-        }                                                                                      \
-        EXPECT_EQ(static_cast<const void*>(record.data()), static_cast<const void*>(&record)); \
+        static_assert(Record::size() == Count);                                                   \
+        const Record record{};                                                                    \
+        const bool isMatrix =                                                                     \
+            std::string_view(#Enumerator).find("MATRIX") != std::string_view::npos;               \
+        const std::size_t rows = Count == 16 ? 4 : 3;                                             \
+        for (std::size_t i = 0; i < Count; ++i) {                                                 \
+            const bool one = isMatrix && i % (rows + 1) == 0;                                     \
+            EXPECT_EQ(record[i], Element(one ? 1 : 0)) << #Enumerator << " element " << i;        \
+        }                                                                                         \
+        EXPECT_EQ(static_cast<const void*>(record.data()), static_cast<const void*>(&record));    \
     }
 #include "zu/common/api/DataTypes.def"
     static_assert(sizeof(Vector<char, 3>) == 3 && sizeof(Vector<bool, 3>) == 3);

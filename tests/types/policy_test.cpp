@@ -27,25 +27,38 @@ std::size_t ExpectedAlternative(DataType code) {
     };
     static const std::vector<Range> ranges = {
         {TYPE_VOID, TYPE_VOID, 0},
-        {TYPE_CHAR, TYPE_CHAR, 1}, {TYPE_INT32, TYPE_INT32, 1}, {TYPE_INT64, TYPE_INT64, 1},
-        {TYPE_BOOL, TYPE_BOOL, 2}, {TYPE_UINT32, TYPE_UINT32, 2}, {TYPE_UINT64, TYPE_UINT64, 2},
+        {TYPE_CHAR, TYPE_CHAR, 1},
+        {TYPE_INT32, TYPE_INT32, 1},
+        {TYPE_INT64, TYPE_INT64, 1},
+        {TYPE_BOOL, TYPE_BOOL, 2},
+        {TYPE_UINT32, TYPE_UINT32, 2},
+        {TYPE_UINT64, TYPE_UINT64, 2},
         {TYPE_BYTE, TYPE_BYTE, 2},
         {TYPE_FLOAT, TYPE_DOUBLE, 3},
         {TYPE_POINTER, TYPE_POINTER, 4},
         {TYPE_INTERFACE, TYPE_INTERFACE, 5},
-        {TYPE_VEC2_CHAR, TYPE_VEC4_CHAR, 6}, {TYPE_VEC2_INT32, TYPE_VEC4_INT32, 6},
-        {TYPE_VEC2_INT64, TYPE_VEC4_INT64, 6}, {TYPE_POINT2_INT32, TYPE_POINT2_INT32, 6},
+        {TYPE_VEC2_CHAR, TYPE_VEC4_CHAR, 6},
+        {TYPE_VEC2_INT32, TYPE_VEC4_INT32, 6},
+        {TYPE_VEC2_INT64, TYPE_VEC4_INT64, 6},
+        {TYPE_POINT2_INT32, TYPE_POINT2_INT32, 6},
         {TYPE_POINT2_INT64, TYPE_POINT2_INT64, 6},
-        {TYPE_VEC2_BOOL, TYPE_VEC4_BOOL, 7}, {TYPE_VEC2_UINT32, TYPE_VEC4_UINT32, 7},
-        {TYPE_VEC2_UINT64, TYPE_VEC4_UINT64, 7}, {TYPE_POINT2_UINT32, TYPE_POINT2_UINT32, 7},
+        {TYPE_VEC2_BOOL, TYPE_VEC4_BOOL, 7},
+        {TYPE_VEC2_UINT32, TYPE_VEC4_UINT32, 7},
+        {TYPE_VEC2_UINT64, TYPE_VEC4_UINT64, 7},
+        {TYPE_POINT2_UINT32, TYPE_POINT2_UINT32, 7},
         {TYPE_POINT2_UINT64, TYPE_POINT2_UINT64, 7},
-        {TYPE_VEC2_FLOAT, TYPE_VEC4_DOUBLE, 8}, {TYPE_POINT2_FLOAT, TYPE_POINT4_DOUBLE, 8},
-        {TYPE_NORMAL_FLOAT, TYPE_NORMAL_DOUBLE, 8}, {TYPE_COLOR3_FLOAT, TYPE_COLOR4_DOUBLE, 8},
+        {TYPE_VEC2_FLOAT, TYPE_VEC4_DOUBLE, 8},
+        {TYPE_POINT2_FLOAT, TYPE_POINT4_DOUBLE, 8},
+        {TYPE_NORMAL_FLOAT, TYPE_NORMAL_DOUBLE, 8},
+        {TYPE_COLOR3_FLOAT, TYPE_COLOR4_DOUBLE, 8},
         {TYPE_MATRIX3_FLOAT, TYPE_MATRIX4_DOUBLE, 9},
         {TYPE_STRING, TYPE_STRING, 10},
-        {TYPE_ARRAY_INT32, TYPE_ARRAY_INT32, 11}, {TYPE_ARRAY_UINT32, TYPE_ARRAY_UINT32, 12},
-        {TYPE_ARRAY_INT64, TYPE_ARRAY_INT64, 13}, {TYPE_ARRAY_UINT64, TYPE_ARRAY_UINT64, 14},
-        {TYPE_ARRAY_FLOAT, TYPE_ARRAY_FLOAT, 15}, {TYPE_ARRAY_DOUBLE, TYPE_ARRAY_DOUBLE, 16},
+        {TYPE_ARRAY_INT32, TYPE_ARRAY_INT32, 11},
+        {TYPE_ARRAY_UINT32, TYPE_ARRAY_UINT32, 12},
+        {TYPE_ARRAY_INT64, TYPE_ARRAY_INT64, 13},
+        {TYPE_ARRAY_UINT64, TYPE_ARRAY_UINT64, 14},
+        {TYPE_ARRAY_FLOAT, TYPE_ARRAY_FLOAT, 15},
+        {TYPE_ARRAY_DOUBLE, TYPE_ARRAY_DOUBLE, 16},
     };
     for (const Range& range : ranges)
         if (code >= range.first && code <= range.last) return range.alternative;
@@ -91,13 +104,15 @@ TEST(PolicyStorage, WideningFillsTheFirstSlotsAndZeroesTheRest) {
 
     const Vector<float, 2> vector{1.5f, -2.f};
     ASSERT_EQ(source->SetVec2Float(&vector), STATUS_OK);
-    ASSERT_EQ(GetPolicy(TYPE_VEC2_FLOAT)->CopyFrom(storage, source.Get(), TYPE_VEC2_FLOAT), STATUS_OK);
+    ASSERT_EQ(GetPolicy(TYPE_VEC2_FLOAT)->CopyFrom(storage, source.Get(), TYPE_VEC2_FLOAT),
+              STATUS_OK);
     EXPECT_EQ(std::get<8>(storage), (std::array<double, 4>{1.5, -2.0, 0.0, 0.0}));
 
     Matrix<float, 3, 3> matrix;
     for (std::size_t i = 0; i < matrix.size(); ++i) matrix[i] = static_cast<float>(i + 1);
     ASSERT_EQ(source->SetMatrix3Float(&matrix), STATUS_OK);
-    ASSERT_EQ(GetPolicy(TYPE_MATRIX3_FLOAT)->CopyFrom(storage, source.Get(), TYPE_MATRIX3_FLOAT), STATUS_OK);
+    ASSERT_EQ(GetPolicy(TYPE_MATRIX3_FLOAT)->CopyFrom(storage, source.Get(), TYPE_MATRIX3_FLOAT),
+              STATUS_OK);
     const std::array<double, 16>& stored = std::get<9>(storage);
     for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(stored[i], i < 9 ? double(i + 1) : 0.0) << i;
 
@@ -109,7 +124,8 @@ TEST(PolicyStorage, WideningFillsTheFirstSlotsAndZeroesTheRest) {
     EXPECT_EQ(std::get<2>(storage), 255u);
     const Vector<char, 3> chars{-128, 127, -1};
     ASSERT_EQ(source->SetVec3Char(&chars), STATUS_OK);
-    ASSERT_EQ(GetPolicy(TYPE_VEC3_CHAR)->CopyFrom(storage, source.Get(), TYPE_VEC3_CHAR), STATUS_OK);
+    ASSERT_EQ(GetPolicy(TYPE_VEC3_CHAR)->CopyFrom(storage, source.Get(), TYPE_VEC3_CHAR),
+              STATUS_OK);
     EXPECT_EQ(std::get<6>(storage), (std::array<std::int64_t, 4>{-128, 127, -1, 0}));
     ASSERT_EQ(source->SetFloat(0.1f), STATUS_OK);
     ASSERT_EQ(GetPolicy(TYPE_FLOAT)->CopyFrom(storage, source.Get(), TYPE_FLOAT), STATUS_OK);
@@ -117,7 +133,8 @@ TEST(PolicyStorage, WideningFillsTheFirstSlotsAndZeroesTheRest) {
 
     // An empty source array is stored as an empty array of its alternative.
     ASSERT_EQ(source->SetArrayUInt32(nullptr, 0), STATUS_OK);
-    ASSERT_EQ(GetPolicy(TYPE_ARRAY_UINT32)->CopyFrom(storage, source.Get(), TYPE_ARRAY_UINT32), STATUS_OK);
+    ASSERT_EQ(GetPolicy(TYPE_ARRAY_UINT32)->CopyFrom(storage, source.Get(), TYPE_ARRAY_UINT32),
+              STATUS_OK);
     EXPECT_EQ(storage.index(), 12u);
     EXPECT_TRUE(std::get<12>(storage).empty());
 }
@@ -205,7 +222,8 @@ TEST(PolicySizes, CountsAndSizesAndWhatAStrayAlternativeGives) {
     // An array policy over a storage of another alternative.
     const ValueStorage stray(std::in_place_index<3>, 1.0);
     std::uint64_t count = 99, bytes = 99;
-    EXPECT_EQ(GetPolicy(TYPE_ARRAY_INT32)->GetElementCount(stray, TYPE_ARRAY_INT32, &count), STATUS_ERROR);
+    EXPECT_EQ(GetPolicy(TYPE_ARRAY_INT32)->GetElementCount(stray, TYPE_ARRAY_INT32, &count),
+              STATUS_ERROR);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(GetPolicy(TYPE_STRING)->GetByteSize(stray, TYPE_STRING, &bytes), STATUS_ERROR);
     EXPECT_EQ(bytes, 0u);
@@ -219,7 +237,8 @@ TEST(PolicySerialization, AStorageWithoutTheAlternativeOfItsCodeGivesError) {
     for (std::int64_t code = 1; code < TYPE_STRING; ++code) {
         if (GetPolicy(code) == nullptr) continue;
         SCOPED_TRACE(DataTypeToString(static_cast<std::int32_t>(code)));
-        EXPECT_EQ(GetPolicy(code)->Serialize(archive.Get(), static_cast<DataType>(code), stray), STATUS_ERROR);
+        EXPECT_EQ(GetPolicy(code)->Serialize(archive.Get(), static_cast<DataType>(code), stray),
+                  STATUS_ERROR);
     }
     ::testing::DefaultValue<Status>::Clear();
 }

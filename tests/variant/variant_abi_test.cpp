@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "support/SlotCall.h"
-#include "support/ValueCases.h"
 #include "support/SlotLayout.h"
+#include "support/ValueCases.h"
 #include "support/VirtualSlot.h"
 #include "variant/Variant.h"
 
@@ -112,7 +112,8 @@ TEST(VariantAbi, TheSerializablePointerHasItsOwnTable) {
     bool transient = true;
     EXPECT_EQ(CallSlot(serializable, 10, &abi::ISerializable::IsTransient, &transient), STATUS_OK);
     EXPECT_FALSE(transient);
-    EXPECT_EQ(CallSlot(serializable, 8, &abi::ISerializable::Serialize, nullptr), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(CallSlot(serializable, 8, &abi::ISerializable::Serialize, nullptr),
+              STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(CallSlot(serializable, 9, &abi::ISerializable::Deserialize, nullptr),
               STATUS_INVALID_ARGUMENT);
     // Slots 0 to 7 act on the one object.

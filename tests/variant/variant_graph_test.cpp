@@ -175,7 +175,8 @@ TEST(VariantGraphConcurrency, ChainsReleasedOnSeveralThreadsAtOnce) {
     constexpr int kThreads = 4;
     int destructions[kThreads] = {};
     std::vector<InterfacePtr<IVariant>> heads;
-    for (int& counter : destructions) heads.push_back(MakeChain(100000, CountedTail(&counter).Get()));
+    for (int& counter : destructions)
+        heads.push_back(MakeChain(100000, CountedTail(&counter).Get()));
     // Each thread also takes and drops a reference to one shared variant while
     // it destroys its own chain.
     const InterfacePtr<IVariant> shared = NewVariant();

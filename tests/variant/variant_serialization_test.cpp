@@ -114,7 +114,8 @@ bool IsFinite(const Value& value) {
 template <class Case>
 std::vector<typename Case::Value> DocumentValues() {
     if constexpr (Case::kCode == TYPE_STRING)
-        return {"", "plain", std::string("nul \0 inside", 12), "\xc3\xbc \xe2\x82\xac \xf0\x9d\x84\x9e"};
+        return {"", "plain", std::string("nul \0 inside", 12),
+                "\xc3\xbc \xe2\x82\xac \xf0\x9d\x84\x9e"};
     else
         return EdgeValues<Case>();
 }
@@ -186,7 +187,8 @@ TEST(VariantSerialization, WhatEachGroupOfCodesWrites) {
 
     int local = 0;
     ASSERT_EQ(variant->SetPointer(&local), STATUS_OK);
-    EXPECT_EQ(Save(variant).value.at("Data").get<std::uint64_t>(), reinterpret_cast<std::uintptr_t>(&local));
+    EXPECT_EQ(Save(variant).value.at("Data").get<std::uint64_t>(),
+              reinterpret_cast<std::uintptr_t>(&local));
 
     ASSERT_EQ(variant->SetString(nullptr, 0), STATUS_OK);
     EXPECT_EQ(Save(variant).value, json::parse(R"({"Type": "STRING", "Data": ""})"));
@@ -228,13 +230,15 @@ TEST(VariantSerialization, UnreadableMembersLeaveTheVariantAsItWas) {
         {"interface without $UUID",
          json::parse(R"({"Type": "INTERFACE", "Data": {"$Class": "zu::common::Variant"}})")},
         {"interface without $Class",
-         json::parse(R"({"Type": "INTERFACE", "Data": {"$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2",
+         json::parse(
+             R"({"Type": "INTERFACE", "Data": {"$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2",
                                                         "Type": "VOID", "Data": null}})")},
         {"interface whose own members are missing",
          json::parse(R"({"Type": "INTERFACE", "Data": {"$Class": "zu::common::Variant",
                          "$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2"}})")},
         {"interface of a class nothing makes",
-         json::parse(R"({"Type": "INTERFACE", "Data": {"$Class": "x", "$UUID": "11111111-2222-5333-8444-555555555555",
+         json::parse(
+             R"({"Type": "INTERFACE", "Data": {"$Class": "x", "$UUID": "11111111-2222-5333-8444-555555555555",
                          "Type": "VOID", "Data": null}})")},
     };
     for (const Case& c : cases) {
@@ -271,7 +275,8 @@ TEST(VariantSerialization, AHeldVariantIsWrittenWithItsClassAndReadBackAsANewObj
     EXPECT_EQ(value, 5);
 
     // Absent or null Data reads as an interface value holding null.
-    for (const char* member : {R"({"Type": "INTERFACE"})", R"({"Type": "INTERFACE", "Data": null})"}) {
+    for (const char* member :
+         {R"({"Type": "INTERFACE"})", R"({"Type": "INTERFACE", "Data": null})"}) {
         SCOPED_TRACE(member);
         const InterfacePtr<IVariant> empty = KeptVariant();
         ASSERT_EQ(Load(Document(json::parse(member)), empty), STATUS_OK);
@@ -317,7 +322,8 @@ TEST(VariantSerialization, AnObjectThatCannotWriteItselfIsWrittenByAddress) {
     const json& data = saved.value.at("Data");
     EXPECT_EQ(data.at("$Class"), "zu::common::test::MultiInterfaceObject");
     EXPECT_EQ(data.at("$UUID"), "22222222-2222-5222-8222-222222222222");
-    EXPECT_EQ(data.at("$Addr").get<std::uint64_t>(), reinterpret_cast<std::uintptr_t>(object.Get()));
+    EXPECT_EQ(data.at("$Addr").get<std::uint64_t>(),
+              reinterpret_cast<std::uintptr_t>(object.Get()));
     EXPECT_EQ(data.size(), 3u);
 
     // The creation function makes nothing of that class id.
@@ -348,7 +354,8 @@ protected:
     ~IGuidVariantThing() = default;
 };
 
-class GuidVariantThing : public ImplementInterface<GuidVariantThing, IGuidVariantThing, ISerializable> {
+class GuidVariantThing
+    : public ImplementInterface<GuidVariantThing, IGuidVariantThing, ISerializable> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::GuidVariantThing";
     Status Serialize(IOutputArchive* archive) noexcept override {
@@ -373,7 +380,8 @@ TEST(VariantSerialization, AGuidVariantClassIdTravelsByteReversedAndComesBackWho
     ASSERT_EQ(variant->SetInterface(object.Get()), STATUS_OK);
     const Saved saved = Save(variant);
     ASSERT_EQ(saved.status, STATUS_OK);
-    EXPECT_EQ(saved.value.at("Data"), json::parse(R"({"$Class": "zu::common::test::GuidVariantThing",
+    EXPECT_EQ(saved.value.at("Data"),
+              json::parse(R"({"$Class": "zu::common::test::GuidVariantThing",
         "$UUID": "44332211-6655-8877-c501-0a0b0c0d0e0f", "Own": 77})"));
 
     InterfacePtr<ObjectFactoryDouble> factory;
@@ -406,7 +414,9 @@ TEST(VariantSerialization, EveryCodeWritesDataWithItsOwnCode) {
             auto* mock = new ::testing::StrictMock<MockOutputArchive>();
             archive.Attach(mock);
             const std::string shortName(RemoveTypePrefix(DataTypeToString(Case::kCode)));
-            auto key = [](const char* data, std::uint64_t length) { return std::string(data, length); };
+            auto key = [](const char* data, std::uint64_t length) {
+                return std::string(data, length);
+            };
             ::testing::InSequence inOrder;
             EXPECT_CALL(*mock, AddString(_, 4, _, shortName.size()))
                 .WillOnce([&](const char* k, std::uint64_t kl, const char* s, std::uint64_t sl) {
@@ -415,14 +425,17 @@ TEST(VariantSerialization, EveryCodeWritesDataWithItsOwnCode) {
                     return STATUS_OK;
                 });
             auto isData = [&](const char* k, std::uint64_t kl) { EXPECT_EQ(key(k, kl), "Data"); };
-            if constexpr (std::is_same_v<Kind, ScalarKind> && std::is_same_v<typename Case::Value, bool>) {
-                EXPECT_CALL(*mock, AddBool(_, 4, value)).WillOnce([&](const char* k, std::uint64_t kl, bool) {
-                    isData(k, kl);
-                    return STATUS_OK;
-                });
+            if constexpr (std::is_same_v<Kind, ScalarKind> &&
+                          std::is_same_v<typename Case::Value, bool>) {
+                EXPECT_CALL(*mock, AddBool(_, 4, value))
+                    .WillOnce([&](const char* k, std::uint64_t kl, bool) {
+                        isData(k, kl);
+                        return STATUS_OK;
+                    });
             } else if constexpr (std::is_same_v<Kind, ScalarKind> &&
                                  std::is_floating_point_v<typename Case::Value>) {
-                EXPECT_CALL(*mock, AddFloatingPointNumber(_, 4, Case::kCode, static_cast<double>(value)))
+                EXPECT_CALL(*mock,
+                            AddFloatingPointNumber(_, 4, Case::kCode, static_cast<double>(value)))
                     .WillOnce([&](const char* k, std::uint64_t kl, DataType, double) {
                         isData(k, kl);
                         return STATUS_OK;
@@ -434,23 +447,27 @@ TEST(VariantSerialization, EveryCodeWritesDataWithItsOwnCode) {
                         return STATUS_OK;
                     });
             } else if constexpr (std::is_same_v<Kind, PointerKind>) {
-                EXPECT_CALL(*mock, AddPointer(_, 4, value)).WillOnce([&](const char* k, std::uint64_t kl, const void*) {
-                    isData(k, kl);
-                    return STATUS_OK;
-                });
-            } else if constexpr (Case::kCode == TYPE_STRING) {
-                EXPECT_CALL(*mock, AddString(_, 4, _, value.size()))
-                    .WillOnce([&](const char* k, std::uint64_t kl, const char* s, std::uint64_t sl) {
+                EXPECT_CALL(*mock, AddPointer(_, 4, value))
+                    .WillOnce([&](const char* k, std::uint64_t kl, const void*) {
                         isData(k, kl);
-                        EXPECT_EQ(std::string(s, sl), value);
                         return STATUS_OK;
                     });
+            } else if constexpr (Case::kCode == TYPE_STRING) {
+                EXPECT_CALL(*mock, AddString(_, 4, _, value.size()))
+                    .WillOnce(
+                        [&](const char* k, std::uint64_t kl, const char* s, std::uint64_t sl) {
+                            isData(k, kl);
+                            EXPECT_EQ(std::string(s, sl), value);
+                            return STATUS_OK;
+                        });
             } else {
                 EXPECT_CALL(*mock, AddArray(_, 4, Case::kCode, _, value.size()))
                     .WillOnce([&](const char* k, std::uint64_t kl, DataType, const void* elements,
                                   std::uint64_t count) {
                         isData(k, kl);
-                        EXPECT_EQ(std::memcmp(elements, value.data(), count * sizeof(typename Case::Element)), 0);
+                        EXPECT_EQ(std::memcmp(elements, value.data(),
+                                              count * sizeof(typename Case::Element)),
+                                  0);
                         return STATUS_OK;
                     });
             }
@@ -478,7 +495,8 @@ TEST(VariantSerialization, WriteFailuresGiveErrorAndNestedStatusesPassThrough) {
         if (failType)
             ON_CALL(*mockOf(archive), AddString).WillByDefault(Return(STATUS_INVALID_OPERATION));
         else
-            ON_CALL(*mockOf(archive), AddFloatingPointNumber).WillByDefault(Return(STATUS_INVALID_OPERATION));
+            ON_CALL(*mockOf(archive), AddFloatingPointNumber)
+                .WillByDefault(Return(STATUS_INVALID_OPERATION));
         EXPECT_EQ(SerializableOf(variant)->Serialize(archive.Get()), STATUS_ERROR);
     }
     // The void value's own status comes back unchanged.
@@ -497,7 +515,8 @@ TEST(VariantSerialization, WriteFailuresGiveErrorAndNestedStatusesPassThrough) {
     ASSERT_EQ(variant->SetInterface(object.Get()), STATUS_OK);
     {
         const InterfacePtr<IOutputArchive> archive = makeArchive();
-        EXPECT_CALL(*serializable, Serialize(archive.Get())).WillOnce(Return(STATUS_NOT_IMPLEMENTED));
+        EXPECT_CALL(*serializable, Serialize(archive.Get()))
+            .WillOnce(Return(STATUS_NOT_IMPLEMENTED));
         EXPECT_CALL(*mockOf(archive), BeginObjectScope(_, 4)).Times(1);
         EXPECT_CALL(*mockOf(archive), EndScope()).Times(1);
         EXPECT_EQ(SerializableOf(variant)->Serialize(archive.Get()), STATUS_NOT_IMPLEMENTED);
@@ -511,7 +530,8 @@ TEST(VariantSerialization, WriteFailuresGiveErrorAndNestedStatusesPassThrough) {
     {
         // Raised inside the scope: it is still ended, and the result is an error.
         const InterfacePtr<IOutputArchive> archive = makeArchive();
-        ON_CALL(*mockOf(archive), AddString(_, 6, _, _)).WillByDefault(Return(STATUS_INVALID_OPERATION));
+        ON_CALL(*mockOf(archive), AddString(_, 6, _, _))
+            .WillByDefault(Return(STATUS_INVALID_OPERATION));
         EXPECT_CALL(*mockOf(archive), EndScope()).Times(1);
         EXPECT_CALL(*serializable, Serialize(_)).Times(0);
         EXPECT_EQ(SerializableOf(variant)->Serialize(archive.Get()), STATUS_ERROR);
@@ -576,8 +596,9 @@ TEST(VariantSerialization, ANestedReadFailureIsPassedThroughAndTheObjectReleased
 // fails the step a case names.
 TEST(VariantSerialization, AnInterfaceReadFailingAtAnyStepChangesNothing) {
     enum class Failing { Nothing, HasValue, Begin, IsCurrentObject, ClassId, CreateObject, End };
-    for (const Failing failing : {Failing::Nothing, Failing::HasValue, Failing::Begin, Failing::IsCurrentObject,
-                                  Failing::ClassId, Failing::CreateObject, Failing::End}) {
+    for (const Failing failing :
+         {Failing::Nothing, Failing::HasValue, Failing::Begin, Failing::IsCurrentObject,
+          Failing::ClassId, Failing::CreateObject, Failing::End}) {
         SCOPED_TRACE(static_cast<int>(failing));
         InterfacePtr<IInterface> created;
         created.Attach(new ::testing::NiceMock<MockSerializable>());
@@ -589,9 +610,11 @@ TEST(VariantSerialization, AnInterfaceReadFailingAtAnyStepChangesNothing) {
         auto* mock = new ::testing::NiceMock<MockInputArchive>();
         archive.Attach(mock);
         ON_CALL(*mock, GetStringView)
-            .WillByDefault([&](const char* key, std::uint64_t length, const char** data, std::uint64_t* size) {
+            .WillByDefault([&](const char* key, std::uint64_t length, const char** data,
+                               std::uint64_t* size) {
                 const std::string name(key, length);
-                static const std::string type = "INTERFACE", id = "007a253d-6d52-55ad-a777-20f33d54e7d4",
+                static const std::string type = "INTERFACE",
+                                         id = "007a253d-6d52-55ad-a777-20f33d54e7d4",
                                          className = "zu::common::test::MockSerializable";
                 const std::string& text = name == "Type" ? type : name == "$UUID" ? id : className;
                 *data = text.data();
@@ -607,13 +630,14 @@ TEST(VariantSerialization, AnInterfaceReadFailingAtAnyStepChangesNothing) {
             *out = failing != Failing::IsCurrentObject;
             return STATUS_OK;
         });
-        ON_CALL(*mock, CreateObject).WillByDefault([&](const char*, std::uint64_t, const UUID* id, IInterface** out) {
-            EXPECT_EQ(*id, ISerializable::IID);
-            if (failing == Failing::CreateObject) return STATUS_NO_INTERFACE;
-            *out = created.Get();
-            created->AddRef();
-            return STATUS_OK;
-        });
+        ON_CALL(*mock, CreateObject)
+            .WillByDefault([&](const char*, std::uint64_t, const UUID* id, IInterface** out) {
+                EXPECT_EQ(*id, ISerializable::IID);
+                if (failing == Failing::CreateObject) return STATUS_NO_INTERFACE;
+                *out = created.Get();
+                created->AddRef();
+                return STATUS_OK;
+            });
         // Leaving follows every entry, also after a failure inside.
         const int entries = failing == Failing::HasValue || failing == Failing::Begin ? 0 : 1;
         ON_CALL(*mock, End).WillByDefault(Return(fails(Failing::End)));

@@ -163,13 +163,15 @@ TEST(VariantValues, ANewVariantHoldsNothingAndAnswersEveryGetterWithInvalidOpera
     bool holds = true;
     EXPECT_EQ(variant->HoldsValue(&holds), STATUS_OK);
     EXPECT_FALSE(holds);
-    for (auto query : {&IVariant::GetElementCount, &IVariant::GetElementSize, &IVariant::GetByteSize}) {
+    for (auto query :
+         {&IVariant::GetElementCount, &IVariant::GetElementSize, &IVariant::GetByteSize}) {
         std::uint64_t size = 99;
         EXPECT_EQ((variant.Get()->*query)(&size), STATUS_OK);
         EXPECT_EQ(size, 0u);
         EXPECT_EQ((variant.Get()->*query)(nullptr), STATUS_INVALID_ARGUMENT);
     }
-    for (auto flag : {&IVariant::HoldsValue}) EXPECT_EQ((variant.Get()->*flag)(nullptr), STATUS_INVALID_ARGUMENT);
+    for (auto flag : {&IVariant::HoldsValue})
+        EXPECT_EQ((variant.Get()->*flag)(nullptr), STATUS_INVALID_ARGUMENT);
     EXPECT_EQ(variant->GetType(nullptr), STATUS_INVALID_ARGUMENT);
     ForEachValueCase([&](auto c) {
         using Case = decltype(c);
@@ -251,13 +253,20 @@ TEST(VariantValues, CountsNoArrayCanHaveAreRefusedAndChangeNothing) {
     static const float floats[] = {1.f};
     static const double doubles[] = {1.0};
     const std::vector<Case> cases = {
-        {"string", [](IVariant* v, std::uint64_t n) { return v->SetString(text, n); }, std::uint64_t{1} << 63},
-        {"int32", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt32(int32s, n); }, std::uint64_t{1} << 62},
-        {"uint32", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt32(uint32s, n); }, std::uint64_t{1} << 62},
-        {"int64", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt64(int64s, n); }, std::uint64_t{1} << 61},
-        {"uint64", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt64(uint64s, n); }, std::uint64_t{1} << 61},
-        {"float", [](IVariant* v, std::uint64_t n) { return v->SetArrayFloat(floats, n); }, std::uint64_t{1} << 62},
-        {"double", [](IVariant* v, std::uint64_t n) { return v->SetArrayDouble(doubles, n); }, std::uint64_t{1} << 61},
+        {"string", [](IVariant* v, std::uint64_t n) { return v->SetString(text, n); },
+         std::uint64_t{1} << 63},
+        {"int32", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt32(int32s, n); },
+         std::uint64_t{1} << 62},
+        {"uint32", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt32(uint32s, n); },
+         std::uint64_t{1} << 62},
+        {"int64", [](IVariant* v, std::uint64_t n) { return v->SetArrayInt64(int64s, n); },
+         std::uint64_t{1} << 61},
+        {"uint64", [](IVariant* v, std::uint64_t n) { return v->SetArrayUInt64(uint64s, n); },
+         std::uint64_t{1} << 61},
+        {"float", [](IVariant* v, std::uint64_t n) { return v->SetArrayFloat(floats, n); },
+         std::uint64_t{1} << 62},
+        {"double", [](IVariant* v, std::uint64_t n) { return v->SetArrayDouble(doubles, n); },
+         std::uint64_t{1} << 61},
     };
     const InterfacePtr<IVariant> variant = NewVariant();
     ASSERT_EQ(variant->SetInt32(-5), STATUS_OK);
@@ -427,8 +436,9 @@ TEST_F(VariantInterfaceTest, AFailingCloneLeavesTheTargetAsItWas) {
         bool cloneNothing;
         Status expected;
     };
-    for (const Case& c : {Case{"clone fails", STATUS_NOT_IMPLEMENTED, false, STATUS_NOT_IMPLEMENTED},
-                          Case{"clone gives nothing", STATUS_OK, true, STATUS_ERROR}}) {
+    for (const Case& c :
+         {Case{"clone fails", STATUS_NOT_IMPLEMENTED, false, STATUS_NOT_IMPLEMENTED},
+          Case{"clone gives nothing", STATUS_OK, true, STATUS_ERROR}}) {
         SCOPED_TRACE(c.name);
         InterfacePtr<IInterface> failing;
         failing.Attach((new CloneableObject(c.cloneStatus, c.cloneNothing))->GetIInterface());
@@ -545,7 +555,8 @@ TEST(VariantCopy, SettingAndGettingInlineValuesAllocatesNothing) {
 
     ForEachValueCase([&](auto c) {
         using Case = decltype(c);
-        if constexpr (!std::is_same_v<typename Case::KindTag, ArrayKind> && !IsInterfaceCase<Case>) {
+        if constexpr (!std::is_same_v<typename Case::KindTag, ArrayKind> &&
+                      !IsInterfaceCase<Case>) {
             SCOPED_TRACE(DataTypeToString(Case::kCode));
             const typename Case::Value value = EdgeValues<Case>().back();
             typename Case::Value out{};
@@ -580,7 +591,8 @@ TEST(VariantCopy, SettingAndGettingInlineValuesAllocatesNothing) {
 }
 
 TEST(VariantIdentity, ClassNameIdQueriesAndCreation) {
-    for (const UUID* iid : {&IVariant::IID, &ICloneable::IID, &IInterface::IID, &ISerializable::IID}) {
+    for (const UUID* iid :
+         {&IVariant::IID, &ICloneable::IID, &IInterface::IID, &ISerializable::IID}) {
         IInterface* created = ZuCreateCommonObject1_5d(iid);
         ASSERT_NE(created, nullptr);
         InterfacePtr<IInterface> object;

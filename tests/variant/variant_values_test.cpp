@@ -35,7 +35,7 @@ TEST(MakeVariant, EachValueTakesTheCodeOfItsType) {
     ExpectRoundTrip<float, double>(2.5f, TYPE_FLOAT);
     ExpectRoundTrip<double, float>(-0.125, TYPE_DOUBLE);
     ExpectRoundTrip<Vector<float, 3>, Vector<double, 3>>(Vector<float, 3>{1.f, 2.f, 3.f},
-                                                       TYPE_VEC3_FLOAT);
+                                                         TYPE_VEC3_FLOAT);
     ExpectRoundTrip<std::string, std::vector<float>>(std::string("night\0shift", 11), TYPE_STRING);
     ExpectRoundTrip<std::vector<float>, std::string>({0.5f, -1.f}, TYPE_ARRAY_FLOAT);
     ExpectRoundTrip<std::vector<std::int64_t>, std::vector<std::int32_t>>({}, TYPE_ARRAY_INT64);

@@ -11,7 +11,8 @@ namespace {
 bool IsNegativeNumber(std::string_view word) {
     return word.size() > 1 && word[0] == '-' &&
            (std::isdigit(static_cast<unsigned char>(word[1])) ||
-            (word[1] == '.' && word.size() > 2 && std::isdigit(static_cast<unsigned char>(word[2]))));
+            (word[1] == '.' && word.size() > 2 &&
+             std::isdigit(static_cast<unsigned char>(word[2]))));
 }
 
 bool LooksLikeOption(std::string_view word) {
@@ -103,7 +104,8 @@ std::string OptionsHelp(const std::vector<Option>& options) {
     for (const auto& row : rows) width = std::max(width, row.first.size());
     std::string text = "Options:\n";
     for (const auto& [names, help] : rows)
-        text += "  " + names + std::string(width + 2 - names.size(), ' ') + std::string(help) + "\n";
+        text +=
+            "  " + names + std::string(width + 2 - names.size(), ' ') + std::string(help) + "\n";
     return text;
 }
 

@@ -60,8 +60,7 @@ bool Agree(const Member& a, const Member& b, double tolerance) {
     if (a.decoded) return *a.value == *b.value;
     const Json& first = *a.value;
     const Json& second = *b.value;
-    if (first.is_structured() || second.is_structured())
-        return first.type() == second.type();
+    if (first.is_structured() || second.is_structured()) return first.type() == second.type();
     return SameJson(first, second, tolerance);
 }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "CommandLine.h"
 #include "ValueTable.h"
@@ -20,7 +20,8 @@ using zu::common::abi::IInputArchive;
 
 std::string ReadBytes(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) throw InputError("cannot read " + path + ": no such file");
+    if (!std::filesystem::exists(path, error))
+        throw InputError("cannot read " + path + ": no such file");
     if (std::filesystem::is_directory(path, error))
         throw InputError("cannot read " + path + ": it is a directory");
     std::ifstream stream(path, std::ios::binary);
@@ -55,7 +56,8 @@ Refusal Diagnose(IInputArchive& archive) {
     Check(diagnostics->GetProblemMessage(&text, &length), "GetProblemMessage");
     Check(diagnostics->GetProblemPosition(&line, &column, &offset), "GetProblemPosition");
     const std::string message(text, length);
-    const std::string where = " at line " + std::to_string(line) + " column " + std::to_string(column);
+    const std::string where =
+        " at line " + std::to_string(line) + " column " + std::to_string(column);
     switch (problem) {
         case DOCUMENT_NOT_JSON: return {"not JSON" + where + ": " + message, false};
         case DOCUMENT_TOO_DEEP: return {"nested too deeply" + where + ": " + message, false};
@@ -119,7 +121,8 @@ std::string MissingFactory(const Json& data, IInputArchive& archive) {
     const std::optional<zu::common::UUID> id = ParseClassId(idText);
     if (!id) return "";
     InterfacePtr<zu::common::abi::IInterface> object;
-    if (archive.CreateObject(name.data(), name.size(), &*id, object.Put()) == zu::common::STATUS_OK &&
+    if (archive.CreateObject(name.data(), name.size(), &*id, object.Put()) ==
+            zu::common::STATUS_OK &&
         object)
         return "";
     return "no factory creates class " + name + " (id " + idText + ")";
@@ -262,9 +265,9 @@ std::vector<Member> ListMembers(Document& document) {
 
 std::string DescribeJson(const Json& value) {
     const auto counted = [](std::size_t count, const char* kind, const char* unit) {
-        return std::string(kind) + (count == 0 ? ", empty"
-                                               : ", " + std::to_string(count) + " " + unit +
-                                                     (count == 1 ? "" : "s"));
+        return std::string(kind) +
+               (count == 0 ? ", empty"
+                           : ", " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s"));
     };
     switch (value.type()) {
         case Json::value_t::object: return counted(value.size(), "object", "member");

@@ -21,7 +21,7 @@ struct Document {
     std::string path;
     InterfacePtr<zu::common::abi::IInputArchive> archive;  // as the library loaded it
     bool valid = false;                                    // the archive's verdict
-    std::string problem;  // why not valid, one line, as the archive's diagnostics say
+    std::string problem;       // why not valid, one line, as the archive's diagnostics say
     std::optional<Json> tree;  // null when the text is not JSON or nests too deeply
 };
 
@@ -42,8 +42,8 @@ struct Member {
     // valid document: what GetVariant read, or why it read nothing.
     struct Decoded {
         bool ok = false;
-        std::string type;  // the code the variant holds after reading
-        std::string text;  // the value, or the reason it did not read back
+        std::string type;                // the code the variant holds after reading
+        std::string text;                // the value, or the reason it did not read back
         InterfacePtr<IVariant> variant;  // what was read, when ok
     };
     std::optional<Decoded> decoded;

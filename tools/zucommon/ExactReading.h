@@ -27,15 +27,24 @@ struct Mismatch {
 // The words for an element type in messages.
 template <class T>
 constexpr const char* ElementTypeName() {
-    if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_same_v<T, char>) return "char";
-    else if constexpr (std::is_same_v<T, unsigned char>) return "uint8";
-    else if constexpr (std::is_same_v<T, std::int32_t>) return "int32";
-    else if constexpr (std::is_same_v<T, std::uint32_t>) return "uint32";
-    else if constexpr (std::is_same_v<T, std::int64_t>) return "int64";
-    else if constexpr (std::is_same_v<T, std::uint64_t>) return "uint64";
-    else if constexpr (std::is_same_v<T, float>) return "float";
-    else return "double";
+    if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_same_v<T, char>)
+        return "char";
+    else if constexpr (std::is_same_v<T, unsigned char>)
+        return "uint8";
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return "int32";
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return "uint32";
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return "int64";
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return "uint64";
+    else if constexpr (std::is_same_v<T, float>)
+        return "float";
+    else
+        return "double";
 }
 
 // The range of values of T as the document format means them: char is a
@@ -54,7 +63,8 @@ bool SameInteger(const nlohmann::json& text, T read) {
     if constexpr (std::is_signed_v<Range>)
         return static_cast<std::int64_t>(value) == number;
     else
-        return number >= 0 && static_cast<std::uint64_t>(value) == static_cast<std::uint64_t>(number);
+        return number >= 0 &&
+               static_cast<std::uint64_t>(value) == static_cast<std::uint64_t>(number);
 }
 
 // Why a JSON element does not read back as the value read from it, or
@@ -62,7 +72,8 @@ bool SameInteger(const nlohmann::json& text, T read) {
 // a record or an array, which the format writes as the signed number of its
 // 64 bits, so a negative number there is its own value.
 template <class T>
-std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read, bool negativeBitsAllowed) {
+std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read,
+                                       bool negativeBitsAllowed) {
     if (!text.is_number()) {
         // A boolean where a boolean is read; anything else did not read at all.
         return std::nullopt;
@@ -79,14 +90,16 @@ std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read, bool 
             if (std::is_unsigned_v<Range> && number < 0 && !(negativeBitsAllowed && sizeof(T) == 8))
                 return std::string("a negative number read as unsigned");
             if (number >= -0x1p63 && number < 0x1p64 &&
-                static_cast<long double>(static_cast<Range>(read)) == static_cast<long double>(number))
+                static_cast<long double>(static_cast<Range>(read)) ==
+                    static_cast<long double>(number))
                 return std::nullopt;
             return std::string("out of range for ") + ElementTypeName<T>();
         }
         if (SameInteger(text, read)) return std::nullopt;
         if (std::is_unsigned_v<Range> && text.is_number_integer() && !text.is_number_unsigned()) {
             if (negativeBitsAllowed && sizeof(T) == 8 &&
-                static_cast<std::uint64_t>(text.get<std::int64_t>()) == static_cast<std::uint64_t>(read))
+                static_cast<std::uint64_t>(text.get<std::int64_t>()) ==
+                    static_cast<std::uint64_t>(read))
                 return std::nullopt;
             return std::string("a negative number read as unsigned");
         }
@@ -95,12 +108,12 @@ std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read, bool 
         const double number = text.get<double>();
         if (std::isinf(read) && std::isfinite(number))
             return std::string("beyond ") + ElementTypeName<T>() + " range";
-        if (read == 0 && number != 0)
-            return std::string("too small for ") + ElementTypeName<T>();
+        if (read == 0 && number != 0) return std::string("too small for ") + ElementTypeName<T>();
         // A decimal fraction rounds to the nearest value of T by design; an
         // integer is exact or it is not.
         if (text.is_number_float()) {
-            if (std::is_same_v<T, float> || number == static_cast<double>(read)) return std::nullopt;
+            if (std::is_same_v<T, float> || number == static_cast<double>(read))
+                return std::nullopt;
             return std::string("not exact as ") + ElementTypeName<T>();
         }
         const bool exact = text.is_number_unsigned()

@@ -18,8 +18,8 @@ int RunFormat(Arguments& arguments) {
     Document document = LoadDocument(file);
     const Verdict verdict = Judge(document, ListMembers(document));
     if (!verdict.ok) {
-        std::fprintf(stderr, "zucommon format: %s not written: %s\n",
-                     output.value_or(file).c_str(), verdict.summary.c_str());
+        std::fprintf(stderr, "zucommon format: %s not written: %s\n", output.value_or(file).c_str(),
+                     verdict.summary.c_str());
         return EXIT_CHECK_FAILED;
     }
     const std::string text = CanonicalText(*document.tree);
@@ -30,8 +30,8 @@ int RunFormat(Arguments& arguments) {
     }
     const std::string target = output.value_or(file);
     std::string before;
-    if (std::ifstream existing{target}) before.assign(
-        std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>());
+    if (std::ifstream existing{target})
+        before.assign(std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>());
     if (before == text) {
         std::printf("%s: already in canonical form\n", target.c_str());
         return EXIT_OK;

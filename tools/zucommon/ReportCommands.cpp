@@ -27,7 +27,8 @@ std::string RowText(const Member& member) {
         text += " (not exact: " + first.path.substr(member.path.size()) +
                 (first.path.size() > member.path.size() ? " " : "") + first.text + " reads as " +
                 first.reads + ", " + first.reason;
-        if (mismatches.size() > 1) text += ", and " + std::to_string(mismatches.size() - 1) + " more";
+        if (mismatches.size() > 1)
+            text += ", and " + std::to_string(mismatches.size() - 1) + " more";
         text += ")";
     }
     return text;
@@ -77,9 +78,9 @@ int RunValidate(Arguments& arguments) {
                             mismatches.size() == 1 ? "number reads back as another value"
                                                    : "numbers read back as other values");
                 for (const Mismatch& mismatch : mismatches)
-                    std::printf("%s: %s: %s reads as %s (%s)\n", file.c_str(), mismatch.path.c_str(),
-                                mismatch.text.c_str(), mismatch.reads.c_str(),
-                                mismatch.reason.c_str());
+                    std::printf("%s: %s: %s reads as %s (%s)\n", file.c_str(),
+                                mismatch.path.c_str(), mismatch.text.c_str(),
+                                mismatch.reads.c_str(), mismatch.reason.c_str());
             }
             if ((!verdict.ok || !mismatches.empty()) && result == EXIT_OK)
                 result = EXIT_CHECK_FAILED;

@@ -30,7 +30,8 @@ std::string PlainText(const Json& value) {
 
 Document LoadValidDocument(const std::string& file) {
     Document document = LoadDocument(file);
-    if (!document.valid) throw std::runtime_error(file + " is not a valid document: " + document.problem);
+    if (!document.valid)
+        throw std::runtime_error(file + " is not a valid document: " + document.problem);
     return document;
 }
 
@@ -79,7 +80,8 @@ InterfacePtr<IVariant> ReadAsType(const std::string& type, const Json& data) {
     if (archive->GetVariant("v", 1, variant.Get()) != zu::common::STATUS_OK)
         throw UsageError(Shortened(PlainText(data)) + " is not a value of type " + type);
     std::vector<Mismatch> mismatches;
-    FindValueOperations(TypeOf(*variant.Get()))->findMismatches(*variant.Get(), data, "", mismatches);
+    FindValueOperations(TypeOf(*variant.Get()))
+        ->findMismatches(*variant.Get(), data, "", mismatches);
     if (!mismatches.empty()) {
         const Mismatch& first = mismatches.front();
         throw UsageError(Shortened(PlainText(data)) + " does not fit " + type + ": " +
@@ -174,10 +176,11 @@ int RunSet(Arguments& arguments) {
     if (*code == zu::common::TYPE_STRING) data = valueText;
     // No value that can be given as text nests: a number, a boolean, a
     // string, or an array of numbers or booleans.
-    const bool nests = data.is_object() ||
-                       (data.is_array() && std::any_of(data.begin(), data.end(), [](const Json& element) {
-                            return element.is_structured();
-                        }));
+    const bool nests =
+        data.is_object() ||
+        (data.is_array() && std::any_of(data.begin(), data.end(), [](const Json& element) {
+             return element.is_structured();
+         }));
     if (data.is_discarded() || nests)
         throw UsageError("\"" + Shortened(valueText) + "\" is not a value of type " + type);
     const InterfacePtr<IVariant> variant = ReadAsType(type, data);
@@ -198,9 +201,12 @@ int RunSet(Arguments& arguments) {
     bool valid = false;
     Check(factory->CreateFromText(text.data(), text.size(), 0, check.Put()), "CreateFromText");
     Check(check->IsValid(&valid), "IsValid");
-    if (!valid) throw std::runtime_error("the changed document would not be valid; " + file + " is left as it is");
+    if (!valid)
+        throw std::runtime_error("the changed document would not be valid; " + file +
+                                 " is left as it is");
     WriteFileAtomically(file, text);
-    std::printf("%s: %s set to %s\n", file.c_str(), path.c_str(), DescribeVariant(*variant.Get()).c_str());
+    std::printf("%s: %s set to %s\n", file.c_str(), path.c_str(),
+                DescribeVariant(*variant.Get()).c_str());
     return EXIT_OK;
 }
 

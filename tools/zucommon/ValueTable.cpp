@@ -30,8 +30,9 @@ std::string ElementText(T value) {
         return std::string(buffer, result.ptr);
     } else {
         // char and unsigned char print as numbers, as documents hold them.
-        return std::to_string(static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t,
-                                                             std::uint64_t>>(value));
+        return std::to_string(
+            static_cast<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>(
+                value));
     }
 }
 
@@ -62,8 +63,8 @@ bool ListsNear(const Range& a, const Range& b, std::size_t count, double toleran
 }
 
 template <class T>
-void AddMismatch(const nlohmann::json& text, T read, bool negativeBitsAllowed, const std::string& path,
-                 std::vector<Mismatch>& out) {
+void AddMismatch(const nlohmann::json& text, T read, bool negativeBitsAllowed,
+                 const std::string& path, std::vector<Mismatch>& out) {
     if (auto reason = WhyNotExact(text, read, negativeBitsAllowed))
         out.push_back({path, text.dump(), ElementText(read), std::move(*reason)});
 }
@@ -231,7 +232,8 @@ struct AggregateValue {
 };
 
 template <class Container,
-          Status (IVariant::*GetData)(const typename Container::value_type**, std::uint64_t*) noexcept,
+          Status (IVariant::*GetData)(const typename Container::value_type**,
+                                      std::uint64_t*) noexcept,
           Status (IVariant::*Set)(const typename Container::value_type*, std::uint64_t) noexcept>
 struct ArrayValue {
     using Element = typename Container::value_type;
@@ -272,7 +274,9 @@ struct ArrayValue {
         Container sample;
         if constexpr (kIsString) {
             // Non-ASCII text and characters the document has to escape.
-            sample = "Gr\xc3\xbc\xc3\x9f" "e, \"quoted\"\tand\\more\n";
+            sample =
+                "Gr\xc3\xbc\xc3\x9f"
+                "e, \"quoted\"\tand\\more\n";
         } else {
             for (std::size_t i = 0; i < 5; ++i) sample.push_back(SampleElement<Element>(i));
         }
@@ -282,7 +286,11 @@ struct ArrayValue {
 
 template <class Policy>
 constexpr ValueOperations OperationsOf() {
-    return {"", &Policy::Describe, &Policy::WholeText, &Policy::Equal, &Policy::FindMismatches,
+    return {"",
+            &Policy::Describe,
+            &Policy::WholeText,
+            &Policy::Equal,
+            &Policy::FindMismatches,
             &Policy::SetSample};
 }
 

@@ -15,14 +15,17 @@ const Option kFactoryOption{"", "--factory", "LIBRARY",
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"demo", "[FILE]", "write a sample document of every value kind and read it back",
+        {"demo",
+         "[FILE]",
+         "write a sample document of every value kind and read it back",
          "Builds a document holding one value of every data type that has values, an image\n"
          "buffer as an interface value and nested scopes, saves it to FILE (or a temporary\n"
          "file that is removed afterwards), reads it back through the input archive and\n"
          "checks that every value came back equal.\n",
          {},
          RunDemo},
-        {"inspect", "[--factory LIBRARY]... FILE",
+        {"inspect",
+         "[--factory LIBRARY]... FILE",
          "show whether a document is valid, its header and its members",
          "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
          "and the tree of members with their kinds, and decodes every member holding a\n"
@@ -34,7 +37,8 @@ const std::vector<Command>& Commands() {
          "registers its factory on the input archive.\n",
          {kFactoryOption},
          RunInspect},
-        {"validate", "[--strict] [--factory LIBRARY]... FILE...",
+        {"validate",
+         "[--strict] [--factory LIBRARY]... FILE...",
          "check documents, one line per file",
          "Prints one line per FILE. Exit 0 when every file is a valid document whose\n"
          "serialised values all read back, 1 otherwise.\n"
@@ -46,10 +50,10 @@ const std::vector<Command>& Commands() {
          "a line of its own, \"FILE: PATH: TEXT reads as VALUE (REASON)\".\n"
          "\n"
          "Each --factory LIBRARY registers a component's factory, as for inspect.\n",
-         {{"", "--strict", "", "also fail numbers that read back as other values"},
-          kFactoryOption},
+         {{"", "--strict", "", "also fail numbers that read back as other values"}, kFactoryOption},
          RunValidate},
-        {"format", "[-o OUT] [--factory LIBRARY]... FILE",
+        {"format",
+         "[-o OUT] [--factory LIBRARY]... FILE",
          "rewrite a document in the library's canonical text",
          "Rewrites FILE with sorted members and an indent of four blanks, as the library\n"
          "writes documents, so that settings files diff cleanly. Writes to OUT when given\n"
@@ -60,7 +64,9 @@ const std::vector<Command>& Commands() {
          {{"-o", "--output", "OUT", "write to OUT (\"-\": standard output) instead of FILE"},
           kFactoryOption},
          RunFormat},
-        {"get", "[--factory LIBRARY]... FILE PATH", "print one value of a document",
+        {"get",
+         "[--factory LIBRARY]... FILE PATH",
+         "print one value of a document",
          "Prints the value at PATH in FILE as the library reads it: a number, true or\n"
          "false, the elements of a record or an array as \"[1, 2.5]\", a string as its\n"
          "bytes, the class of an interface value. PATH names members from the root,\n"
@@ -72,7 +78,9 @@ const std::vector<Command>& Commands() {
          "as for inspect.\n",
          {kFactoryOption},
          RunGet},
-        {"set", "[--factory LIBRARY]... FILE PATH TYPE VALUE", "write one typed value into a document",
+        {"set",
+         "[--factory LIBRARY]... FILE PATH TYPE VALUE",
+         "write one typed value into a document",
          "Reads VALUE as a value of TYPE (a short type name: INT32, VEC3_FLOAT, STRING),\n"
          "writes it through the library as the member at PATH (see get) and saves FILE\n"
          "in the library's canonical text, through a file beside it, so that a failed\n"
@@ -86,7 +94,9 @@ const std::vector<Command>& Commands() {
          "registers a component's factory, as for inspect.\n",
          {kFactoryOption},
          RunSet},
-        {"diff", "[--tolerance T] [--factory LIBRARY]... A B", "compare two documents member by member",
+        {"diff",
+         "[--tolerance T] [--factory LIBRARY]... A B",
+         "compare two documents member by member",
          "Compares the documents A and B: their headers, then every member, and every\n"
          "serialised value as the library reads it, so that two texts of one value\n"
          "(1.0 and 1, 0.1 and 0.10000000149011612 for a FLOAT) are equal. Floating-\n"
@@ -96,16 +106,21 @@ const std::vector<Command>& Commands() {
          "Exit 0 when they agree, 1 when they differ, 2 when one cannot be read or is\n"
          "not a valid document. Each --factory LIBRARY registers a component's factory,\n"
          "as for inspect.\n",
-         {{"", "--tolerance", "T", "floating-point elements may differ by up to T"}, kFactoryOption},
+         {{"", "--tolerance", "T", "floating-point elements may differ by up to T"},
+          kFactoryOption},
          RunDiff},
-        {"uuid", "[-n N] [-d]", "print new time-ordered identifiers",
+        {"uuid",
+         "[-n N] [-d]",
+         "print new time-ordered identifiers",
          "Prints N (default 1) new version-6 identifiers, one a line, in the 8-4-4-4-12\n"
          "text form, or with -d as the seven numbers an interface's DeclareInterface\n"
          "takes (\"0x1ecf1c2e, 0x8f3a, 0x6b21, 0x9c, 0x4d, 0x1a2b, 0x3c4d5e6f\").\n",
          {{"-n", "--count", "N", "how many identifiers to print"},
           {"-d", "--declaration", "", "print each as the numbers of an id declaration"}},
          RunUuid},
-        {"version", "", "print the library's version and configuration name",
+        {"version",
+         "",
+         "print the library's version and configuration name",
          "Prints the version numbers, the version string and the configuration name that\n"
          "the library's entry points report.\n",
          {},
@@ -126,7 +141,10 @@ void PrintToolHelp(std::FILE* stream) {
     for (const Command& command : Commands())
         std::fprintf(stream, "  %-10s %s\n", std::string(command.name).c_str(),
                      std::string(command.summary).c_str());
-    std::fprintf(stream, "\n'zucommon COMMAND --help' describes a command; 'zucommon --version' is\n'zucommon version'.\n%s", kExitCodes);
+    std::fprintf(stream,
+                 "\n'zucommon COMMAND --help' describes a command; 'zucommon --version' "
+                 "is\n'zucommon version'.\n%s",
+                 kExitCodes);
 }
 
 void PrintUsage(std::FILE* stream, const Command& command) {

@@ -9,12 +9,12 @@ void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept {
     if (!IsAlignedRequestPossible(size, alignment)) {
         return nullptr;
     }
-    return ::operator new(size, std::align_val_t{alignment}, std::nothrow);
+    return ::operator new (size, std::align_val_t{alignment}, std::nothrow);
 }
 
 void ReleaseAligned(void* memory, std::size_t alignment) noexcept {
     if (memory != nullptr) {
-        ::operator delete(memory, std::align_val_t{alignment});
+        ::operator delete (memory, std::align_val_t{alignment});
     }
 }
 

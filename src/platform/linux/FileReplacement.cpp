@@ -114,12 +114,13 @@ enum class Replacement { Done, Failed, WriteInPlace };
 
 // Writes the text into a new file beside `name` and renames it over `name`.
 // `existing` describes the file there, or is null when there is none.
-Replacement ReplaceThroughNewFile(int folder, const std::string& name,
-                                  const struct stat* existing, std::string_view text) {
+Replacement ReplaceThroughNewFile(int folder, const std::string& name, const struct stat* existing,
+                                  std::string_view text) {
     const long folderNameLimit = fpathconf(folder, _PC_NAME_MAX);
-    const std::size_t nameLimit = folderNameLimit > 0 && folderNameLimit < static_cast<long>(kMaxFileNameUnits)
-                                      ? static_cast<std::size_t>(folderNameLimit)
-                                      : kMaxFileNameUnits;
+    const std::size_t nameLimit =
+        folderNameLimit > 0 && folderNameLimit < static_cast<long>(kMaxFileNameUnits)
+            ? static_cast<std::size_t>(folderNameLimit)
+            : kMaxFileNameUnits;
     // Private from the start: never more than the owner may, nor more than
     // the old file allows. A new file gets the mode any new file gets.
     const mode_t creationMode = existing != nullptr ? (existing->st_mode & 0600) : 0666;
@@ -134,7 +135,8 @@ Replacement ReplaceThroughNewFile(int folder, const std::string& name,
         if (!file.IsOpen() && errno != EEXIST) break;
     }
     // A folder that takes no new files may still hold a writable one.
-    if (!file.IsOpen()) return existing != nullptr ? Replacement::WriteInPlace : Replacement::Failed;
+    if (!file.IsOpen())
+        return existing != nullptr ? Replacement::WriteInPlace : Replacement::Failed;
 
     const auto discard = [&](Replacement outcome) {
         file.Close();
@@ -183,12 +185,9 @@ bool Replace(const std::filesystem::path& path, std::string_view text) {
         if (info.st_nlink > 1) return WriteInPlace(folder.Get(), name.c_str(), text);
     }
     switch (ReplaceThroughNewFile(folder.Get(), name, exists ? &info : nullptr, text)) {
-        case Replacement::Done:
-            return true;
-        case Replacement::WriteInPlace:
-            return WriteInPlace(folder.Get(), name.c_str(), text);
-        case Replacement::Failed:
-            break;
+        case Replacement::Done: return true;
+        case Replacement::WriteInPlace: return WriteInPlace(folder.Get(), name.c_str(), text);
+        case Replacement::Failed: break;
     }
     return false;
 }

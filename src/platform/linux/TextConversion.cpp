@@ -35,8 +35,8 @@ std::size_t DecodeUtf8(const unsigned char* text, std::size_t length, WideUnit* 
         if (lead < 0x80) {
             // An ASCII run, taken eight bytes per step while it lasts.
             std::uint64_t block;
-            while (end - at >= 8 && (std::memcpy(&block, at, sizeof block),
-                                     (block & kHighBitOfEachByte) == 0)) {
+            while (end - at >= 8 &&
+                   (std::memcpy(&block, at, sizeof block), (block & kHighBitOfEachByte) == 0)) {
                 if (!room(8)) {
                     return 0;
                 }

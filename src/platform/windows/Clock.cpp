@@ -23,7 +23,8 @@ std::uint64_t ReadFileTime() noexcept {
 FileTimeFunction LookUp(HMODULE kernel, const char* name) noexcept {
     // GetProcAddress answers with a generic function type; the named
     // function has the FILETIME signature.
-    return reinterpret_cast<FileTimeFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+    return reinterpret_cast<FileTimeFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, name)));
 }
 
 }  // namespace

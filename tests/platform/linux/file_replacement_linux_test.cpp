@@ -48,7 +48,8 @@ struct stat StatOf(const fs::path& path) {
 
 std::vector<std::string> EntryNames(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -70,8 +71,8 @@ struct Caller {
 
 const Caller kRoot{"root", false, 0, 0, {}};
 // The owner of kNobody's files, also a member of kOtherGroup.
-const Caller kNobodyInOtherGroup{"nobody, member of the other group", true, kNobody, kNoGroup,
-                                 {kNoGroup, kOtherGroup}};
+const Caller kNobodyInOtherGroup{
+    "nobody, member of the other group", true, kNobody, kNoGroup, {kNoGroup, kOtherGroup}};
 
 // The exit status of `action` (0 to 255) run in a child process; -1 when the
 // child did not exit.
@@ -94,8 +95,8 @@ constexpr int kNoSetUp = 2;
 bool SaveAs(const Caller& caller, const fs::path& path, const std::string& text) {
     if (!caller.switchUser) return ReplaceFileWithText(path, text);
     const int status = ExitStatusInChild([&] {
-        if (setgroups(caller.groups.size(), caller.groups.data()) != 0 ||
-            setgid(caller.gid) != 0 || setuid(caller.uid) != 0)
+        if (setgroups(caller.groups.size(), caller.groups.data()) != 0 || setgid(caller.gid) != 0 ||
+            setuid(caller.uid) != 0)
             return kNoSetUp;
         return ReplaceFileWithText(path, text) ? kSaved : kRefused;
     });
@@ -157,11 +158,11 @@ TEST_F(FileReplacement, WritesInPlaceWhenANewFileCannotTakeItsPlace_LinuxOnly) {
         mode_t folderMode;
         bool inPlace;
     };
-    for (const Case& c : {Case{kOtherUser, kOtherGroup, 0664, 0777, true},
-                          Case{kOtherUser, kStrangersGroup, 0646, 0777, true},
-                          Case{0, 0, 0666, 0755, true},
-                          Case{kNobody, kOtherGroup, 0640, 0777, false},
-                          Case{kNobody, kNoGroup, 0600, 0777, false}}) {
+    for (const Case& c :
+         {Case{kOtherUser, kOtherGroup, 0664, 0777, true},
+          Case{kOtherUser, kStrangersGroup, 0646, 0777, true}, Case{0, 0, 0666, 0755, true},
+          Case{kNobody, kOtherGroup, 0640, 0777, false},
+          Case{kNobody, kNoGroup, 0600, 0777, false}}) {
         SCOPED_TRACE(testing::Message() << c.uid << ":" << c.gid << " mode " << std::oct << c.mode
                                         << " in a folder of mode " << c.folderMode);
         ASSERT_EQ(chmod(m_folder.c_str(), c.folderMode), 0);

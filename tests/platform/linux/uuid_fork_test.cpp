@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kPerProcess = 200000;
 
-bool Before(const Uuid& a, const Uuid& b) { return std::memcmp(a.data(), b.data(), Uuid::size()) < 0; }
+bool Before(const Uuid& a, const Uuid& b) {
+    return std::memcmp(a.data(), b.data(), Uuid::size()) < 0;
+}
 
 std::vector<Uuid> Generate(int count) {
     std::vector<Uuid> made(count);

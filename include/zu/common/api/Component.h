@@ -15,9 +15,9 @@
 /// Windows, of default visibility elsewhere (components are best built with
 /// hidden visibility, so that nothing else leaves them).
 #if defined(_WIN32)
-#  define ZU_COMPONENT_EXPORT __declspec(dllexport)
+#define ZU_COMPONENT_EXPORT __declspec(dllexport)
 #else
-#  define ZU_COMPONENT_EXPORT __attribute__((visibility("default")))
+#define ZU_COMPONENT_EXPORT __attribute__((visibility("default")))
 #endif
 
 /// The entry point's name, as dlsym and GetProcAddress take it.
@@ -26,10 +26,10 @@
 /// Defines the component's entry point over its implementation classes: each
 /// call returns a new factory for them with one reference for the caller, or
 /// null when it cannot be made. Used once per component, at namespace scope.
-#define ZU_DEFINE_COMPONENT_FACTORY(...)                                                  \
-    extern "C" ZU_COMPONENT_EXPORT ::zu::common::abi::IObjectFactory*                     \
-    ZuCreateComponentFactory1_5d() noexcept {                                             \
-        return ::zu::common::abi::impl_1_5d::NewObjectFactory<__VA_ARGS__>();             \
+#define ZU_DEFINE_COMPONENT_FACTORY(...)                                      \
+    extern "C" ZU_COMPONENT_EXPORT ::zu::common::abi::IObjectFactory*         \
+    ZuCreateComponentFactory1_5d() noexcept {                                 \
+        return ::zu::common::abi::impl_1_5d::NewObjectFactory<__VA_ARGS__>(); \
     }
 
 namespace zu::common {

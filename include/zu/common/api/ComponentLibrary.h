@@ -12,11 +12,11 @@
 #if defined(_WIN32)
 // The loader's own headers rather than <windows.h>, whose GetClassName macro
 // would rename IInterface::GetClassName in every file that includes this one.
-#  include <windef.h>
-#  include <errhandlingapi.h>
-#  include <libloaderapi.h>
+#include <errhandlingapi.h>
+#include <libloaderapi.h>
+#include <windef.h>
 #else
-#  include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 #include "zu/common/api/Component.h"

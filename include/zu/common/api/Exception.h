@@ -53,11 +53,11 @@ private:
 /// raises Exception with that status, text as message, file and the line.
 /// The check macros below stringise the call themselves: passed on to another
 /// macro first, the call would arrive with its macros already expanded.
-#define ZU_CHECK_STATUS_WITH_TEXT(file, call, text)                                         \
-    do {                                                                                    \
-        const ::zu::common::Status zuCheckedStatus_ = (call);                               \
-        if (zuCheckedStatus_ != ::zu::common::STATUS_OK)                                    \
-            ::zu::common::ThrowException(zuCheckedStatus_, (text), (file), __LINE__);       \
+#define ZU_CHECK_STATUS_WITH_TEXT(file, call, text)                                   \
+    do {                                                                              \
+        const ::zu::common::Status zuCheckedStatus_ = (call);                         \
+        if (zuCheckedStatus_ != ::zu::common::STATUS_OK)                              \
+            ::zu::common::ThrowException(zuCheckedStatus_, (text), (file), __LINE__); \
     } while (false)
 
 /// As CHECK_STATUS, naming the file: for headers, whose exception file must

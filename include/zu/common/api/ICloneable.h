@@ -5,7 +5,8 @@
 namespace zu::common::abi {
 
 /// An object that can make a deep copy of itself.
-class ICloneable : public DeclareInterface<0x05f5a638, 0x4245, 0x5b61, 0xb4, 0x79, 0x9efd, 0xef412eb4, IInterface> {
+class ICloneable : public DeclareInterface<0x05f5a638, 0x4245, 0x5b61, 0xb4, 0x79, 0x9efd,
+                                           0xef412eb4, IInterface> {
 public:
     /// Out receives a deep copy as its primary pointer, with one reference. A
     /// null out gives STATUS_INVALID_ARGUMENT; on any failure out is null.

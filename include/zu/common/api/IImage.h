@@ -12,7 +12,8 @@ namespace zu::common::abi {
 /// The accessors from GetWidth on answer STATUS_INVALID_OPERATION while
 /// there are no pixels (checked first), and STATUS_INVALID_ARGUMENT for a
 /// null out; the out is then untouched.
-class IImage : public DeclareInterface<0x0a3ba0eb, 0x0b4f, 0x5bbe, 0x9e, 0xf1, 0x4c50, 0x478178db, IValueSource> {
+class IImage : public DeclareInterface<0x0a3ba0eb, 0x0b4f, 0x5bbe, 0x9e, 0xf1, 0x4c50, 0x478178db,
+                                       IValueSource> {
 public:
     /// Replaces the pixels with new, uncleared ones for 1, 3 or 4 channels of
     /// TYPE_FLOAT or TYPE_BYTE. Other arguments, a width or height not above 0

@@ -5,7 +5,8 @@
 namespace zu::common::abi {
 
 /// An image whose pixels can be shared with other buffers without copying.
-class IImageBuffer : public DeclareInterface<0x040eb7c7, 0x6b88, 0x5256, 0xb0, 0x6c, 0xf5ab, 0x3003bf8b, IImage> {
+class IImageBuffer
+    : public DeclareInterface<0x040eb7c7, 0x6b88, 0x5256, 0xb0, 0x6c, 0xf5ab, 0x3003bf8b, IImage> {
 public:
     /// Makes target use this buffer's pixels (the target's old pixels lose an
     /// owner). No pixels here give STATUS_INVALID_OPERATION; a null target, or

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zu/common/api/DataType.h"
-#include "zu/common/api/IVariant.h"
 #include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/IVariant.h"
 
 namespace zu::common::abi {
 inline namespace v1_5d {
@@ -14,7 +14,8 @@ inline namespace v1_5d {
 /// needs the current scope to be an object holding the member, an indexed
 /// read an array with the element; otherwise, and for a member of the wrong
 /// kind, STATUS_ERROR. Failed reads leave the buffers and the scope as they were.
-class IInputArchive : public DeclareInterface<0x00d3295b, 0xf54b, 0x51e4, 0xbe, 0x96, 0x377a, 0x70591fd9, IObjectFactory> {
+class IInputArchive : public DeclareInterface<0x00d3295b, 0xf54b, 0x51e4, 0xbe, 0x96, 0x377a,
+                                              0x70591fd9, IObjectFactory> {
 public:
     /// Whether the document was loaded and its header accepted (a JSON object
     /// with an unsigned integer "Version"). A null out gives STATUS_INVALID_ARGUMENT.

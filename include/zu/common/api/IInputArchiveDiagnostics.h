@@ -24,7 +24,8 @@ inline namespace v1_5d {
 /// The input archive's account of why its document is not valid, for hosts
 /// that tell their users. Queried from an IInputArchive made by the input
 /// archive factory; the answers never change during the archive's life.
-class IInputArchiveDiagnostics : public DeclareInterface<0x1f20059f, 0xe5f5, 0x610d, 0xa4, 0xc9, 0x41e9, 0xa55e64f9, IInterface> {
+class IInputArchiveDiagnostics : public DeclareInterface<0x1f20059f, 0xe5f5, 0x610d, 0xa4, 0xc9,
+                                                         0x41e9, 0xa55e64f9, IInterface> {
 public:
     /// Stores the problem, DOCUMENT_ACCEPTED for a valid document.
     /// Null out: STATUS_INVALID_ARGUMENT.

@@ -7,7 +7,8 @@ namespace zu::common::abi {
 inline namespace v1_5d {
 
 /// Makes input archives; holds no state and may be shared between threads.
-class IInputArchiveFactory : public DeclareInterface<0x0ac39686, 0x4f62, 0x5188, 0xa1, 0xdd, 0x8ca7, 0xbe1e888c, IInterface> {
+class IInputArchiveFactory : public DeclareInterface<0x0ac39686, 0x4f62, 0x5188, 0xa1, 0xdd, 0x8ca7,
+                                                     0xbe1e888c, IInterface> {
 public:
     /// A new archive of the document in the file (UTF-8 path), with one
     /// reference: also when the file cannot be read or parsed, which IsValid

@@ -6,7 +6,8 @@ namespace zu::common::abi {
 inline namespace v1_5d {
 
 /// Makes objects by class name and class id, as reading a document needs.
-class IObjectFactory : public DeclareInterface<0x00eacdca, 0x1f2a, 0x5314, 0x9d, 0xa9, 0xe2bb, 0x39b830a7, IInterface> {
+class IObjectFactory : public DeclareInterface<0x00eacdca, 0x1f2a, 0x5314, 0x9d, 0xa9, 0xe2bb,
+                                               0x39b830a7, IInterface> {
 public:
     /// Creates an object of the named class; the result carries one reference.
     /// A factory that makes no such object gives STATUS_NO_INTERFACE with a

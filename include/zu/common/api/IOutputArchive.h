@@ -1,8 +1,8 @@
 #pragma once
 
 #include "zu/common/api/DataType.h"
-#include "zu/common/api/IVariant.h"
 #include "zu/common/api/IInterface.h"
+#include "zu/common/api/IVariant.h"
 
 namespace zu::common::abi {
 inline namespace v1_5d {
@@ -14,7 +14,8 @@ inline namespace v1_5d {
 /// the earlier one. While open every operation but saving works; once closed
 /// only saving and the two queries do, the others give STATUS_INVALID_OPERATION.
 /// A refused call leaves the document as it was.
-class IOutputArchive : public DeclareInterface<0x01ea2a73, 0x9ea3, 0x52d2, 0xb4, 0xd5, 0x0807, 0x83cad261, IInterface> {
+class IOutputArchive : public DeclareInterface<0x01ea2a73, 0x9ea3, 0x52d2, 0xb4, 0xd5, 0x0807,
+                                               0x83cad261, IInterface> {
 public:
     /// Ends all open scopes, innermost first, and closes the archive for
     /// writing; closing again does nothing. STATUS_ERROR when memory runs out,

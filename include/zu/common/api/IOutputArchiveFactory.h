@@ -1,13 +1,14 @@
 #pragma once
 
-#include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/IInterface.h"
+#include "zu/common/api/IOutputArchive.h"
 
 namespace zu::common::abi {
 inline namespace v1_5d {
 
 /// Makes output archives; holds no state and may be shared between threads.
-class IOutputArchiveFactory : public DeclareInterface<0x01d91f2c, 0x9791, 0x5261, 0x9e, 0xad, 0x43ca, 0x9d28d134, IInterface> {
+class IOutputArchiveFactory : public DeclareInterface<0x01d91f2c, 0x9791, 0x5261, 0x9e, 0xad,
+                                                      0x43ca, 0x9d28d134, IInterface> {
 public:
     /// A new, open archive with one reference, whose document header carries
     /// the three values. A null or empty version string or format name, or a

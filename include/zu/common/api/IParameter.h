@@ -12,7 +12,8 @@ class IVariant;
 
 /// A named, typed setting with a default, a current and a committed value.
 /// Parameters count no references: their owner destroys them.
-class IParameter : public DeclareInterface<0x0ae18080, 0x11e1, 0x5ddb, 0x99, 0xca, 0x0f37, 0xbef108a7, IInterface> {
+class IParameter : public DeclareInterface<0x0ae18080, 0x11e1, 0x5ddb, 0x99, 0xca, 0x0f37,
+                                           0xbef108a7, IInterface> {
 public:
     /// Selects one of the three values; passed as a 32-bit code.
     enum ValueKind : std::int32_t {

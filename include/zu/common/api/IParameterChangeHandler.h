@@ -10,7 +10,8 @@ class IParameterCollection;
 inline namespace v1_5d {
 
 /// Told by parameters about their changes.
-class IParameterChangeHandler : public DeclareInterface<0x011c84c5, 0xdcef, 0x5339, 0x9e, 0x53, 0xeaad, 0x8cb50f84, IInterface> {
+class IParameterChangeHandler : public DeclareInterface<0x011c84c5, 0xdcef, 0x5339, 0x9e, 0x53,
+                                                        0xeaad, 0x8cb50f84, IInterface> {
 public:
     /// After the current value changed; commit arrives true, and the handler
     /// sets it to false to keep the change pending. A failing status does not
@@ -19,7 +20,8 @@ public:
                                   bool* commit) noexcept = 0;
     /// After the committed value followed the current value; its status is
     /// what the parameter's SetValue returns.
-    virtual Status OnValueCommitted(IParameterCollection* owner, IParameter* parameter) noexcept = 0;
+    virtual Status OnValueCommitted(IParameterCollection* owner,
+                                    IParameter* parameter) noexcept = 0;
 
 protected:
     ~IParameterChangeHandler() = default;

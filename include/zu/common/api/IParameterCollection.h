@@ -10,7 +10,8 @@ class IParameter;
 
 /// An object's parameters, in their order and by name. Parameters handed out
 /// carry no reference: they live as long as the collection.
-class IParameterCollection : public DeclareInterface<0x00cd0ae9, 0x83ca, 0x527a, 0x98, 0x6f, 0xb8a2, 0xf2ee6aec, IInterface> {
+class IParameterCollection : public DeclareInterface<0x00cd0ae9, 0x83ca, 0x527a, 0x98, 0x6f, 0xb8a2,
+                                                     0xf2ee6aec, IInterface> {
 public:
     /// The number of parameters. A null out gives STATUS_INVALID_ARGUMENT.
     virtual Status GetParameterCount(std::uint64_t* count) noexcept = 0;

@@ -10,7 +10,8 @@ class IParameterCollection;
 inline namespace v1_5d {
 
 /// The operations that value sources and collections use on a parameter.
-class IParameterExt : public DeclareInterface<0x05837756, 0x2ccb, 0x5e6f, 0xa0, 0xd9, 0x0ce1, 0xcbc32ff8, IInterface> {
+class IParameterExt : public DeclareInterface<0x05837756, 0x2ccb, 0x5e6f, 0xa0, 0xd9, 0x0ce1,
+                                              0xcbc32ff8, IInterface> {
 public:
     /// Commits the parameters inside the current value's value source, then
     /// the parameter itself when it is modified (the committed value follows

@@ -15,7 +15,8 @@ inline namespace v1_5d {
 /// An object that writes itself into an output archive and reads itself
 /// back from an input archive. A null archive or out gives
 /// STATUS_INVALID_ARGUMENT.
-class ISerializable : public DeclareInterface<0x007a253d, 0x6d52, 0x55ad, 0xa7, 0x77, 0x20f3, 0x3d54e7d4, IInterface> {
+class ISerializable : public DeclareInterface<0x007a253d, 0x6d52, 0x55ad, 0xa7, 0x77, 0x20f3,
+                                              0x3d54e7d4, IInterface> {
 public:
     /// Writes the object's members into the archive's current scope; a
     /// failing archive call gives STATUS_ERROR.

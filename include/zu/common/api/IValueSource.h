@@ -7,7 +7,8 @@
 namespace zu::common::abi {
 
 /// An object that can stand in for a parameter's value.
-class IValueSource : public DeclareInterface<0x03cedb44, 0x3ee0, 0x5f9e, 0xbf, 0x35, 0x3cc1, 0x03ca12e9, IParameterCollection> {
+class IValueSource : public DeclareInterface<0x03cedb44, 0x3ee0, 0x5f9e, 0xbf, 0x35, 0x3cc1,
+                                             0x03ca12e9, IParameterCollection> {
 public:
     /// The static name of the kind of value source ("ImageBuffer") and its
     /// length. Either out null gives STATUS_INVALID_ARGUMENT.

@@ -13,7 +13,8 @@ inline namespace v1_5d {
 /// How a parameter tells a value source that one of its values holds it.
 /// A value source is connected to one parameter at a time, under one or more
 /// value kinds; the parameter pointer is not counted.
-class IValueSourceConnection : public DeclareInterface<0x0e8e6563, 0xf478, 0x5eb3, 0x94, 0x10, 0xa7fd, 0x98d80a7d, IInterface> {
+class IValueSourceConnection : public DeclareInterface<0x0e8e6563, 0xf478, 0x5eb3, 0x94, 0x10,
+                                                       0xa7fd, 0x98d80a7d, IInterface> {
 public:
     /// Records that the parameter's value of the kind holds this object. A
     /// null parameter or a kind other than 0, 1, 2 gives

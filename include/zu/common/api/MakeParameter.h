@@ -34,10 +34,12 @@ ZU_COMMON_EXPORT abi::IParameter* MakeParameter(
 
 /// As the form above; a parameter made TRANSIENT is neither written to nor
 /// read from an archive with its collection.
-ZU_COMMON_EXPORT abi::IParameter* MakeParameter(
-    std::string_view name, DataType type, const std::optional<UUID>& sourceInterfaceId,
-    abi::IParameterCollection* owner, std::uint64_t userData, abi::IVariant* defaultValue,
-    abi::IParameterChangeHandler* changeHandler, abi::Transient transient) noexcept;
+ZU_COMMON_EXPORT abi::IParameter* MakeParameter(std::string_view name, DataType type,
+                                                const std::optional<UUID>& sourceInterfaceId,
+                                                abi::IParameterCollection* owner,
+                                                std::uint64_t userData, abi::IVariant* defaultValue,
+                                                abi::IParameterChangeHandler* changeHandler,
+                                                abi::Transient transient) noexcept;
 
 /// Destroys a parameter that MakeParameter returned; null is ignored.
 ZU_COMMON_EXPORT void DeleteParameter(abi::IParameter* parameter) noexcept;

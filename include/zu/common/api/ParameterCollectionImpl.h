@@ -83,9 +83,9 @@ public:
 protected:
     /// One parameter, seen through the three interfaces the collection uses.
     struct Entry {
-        InterfacePtr<IParameter> parameter;         ///< The parameter, owned.
-        IParameterExt* extension = nullptr;         ///< Its IParameterExt, not counted.
-        ISerializable* serializable = nullptr;      ///< Its ISerializable, not counted.
+        InterfacePtr<IParameter> parameter;     ///< The parameter, owned.
+        IParameterExt* extension = nullptr;     ///< Its IParameterExt, not counted.
+        ISerializable* serializable = nullptr;  ///< Its ISerializable, not counted.
     };
 
     ParameterCollectionImpl() = default;
@@ -114,8 +114,7 @@ protected:
             if (const Status status = owned->GetName(&text, &length); status != STATUS_OK)
                 return status;
             std::string name(text, length);
-            if (m_nameIndex.find(name) != m_nameIndex.end())
-                return STATUS_INVALID_ARGUMENT;
+            if (m_nameIndex.find(name) != m_nameIndex.end()) return STATUS_INVALID_ARGUMENT;
             InterfacePtr<IParameter> held(owned.get());
             Entry entry{held, held.template Query<IParameterExt>(),
                         held.template Query<ISerializable>()};

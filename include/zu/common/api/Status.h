@@ -18,9 +18,12 @@ enum Status : std::int32_t {
 /// The enumerator's name ("STATUS_OK", "STATUS_NOT_FOUND", ...) for the seven
 /// codes, and "unknown status" for any other value; never null.
 constexpr const char* StatusToString(Status status) noexcept {
-    constexpr const char* names[] = {"STATUS_OK",           "STATUS_ERROR",
-                                     "STATUS_NO_INTERFACE", "STATUS_INVALID_ARGUMENT",
-                                     "STATUS_INVALID_OPERATION", "STATUS_NOT_IMPLEMENTED",
+    constexpr const char* names[] = {"STATUS_OK",
+                                     "STATUS_ERROR",
+                                     "STATUS_NO_INTERFACE",
+                                     "STATUS_INVALID_ARGUMENT",
+                                     "STATUS_INVALID_OPERATION",
+                                     "STATUS_NOT_IMPLEMENTED",
                                      "STATUS_NOT_FOUND"};
     return status >= STATUS_OK && status <= STATUS_NOT_FOUND ? names[status] : "unknown status";
 }

@@ -7,9 +7,9 @@
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "zu/common/api/IParameterChangeHandler.h"
-#include "zu/common/api/ParameterCollectionImpl.h"
 #include "zu/common/api/IValueSource.h"
 #include "zu/common/api/IValueSourceConnection.h"
+#include "zu/common/api/ParameterCollectionImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -30,7 +30,9 @@ public:
     // and calls ReadAlternate, ReadParameters or ReadFallback accordingly.
 
     /// Whether Deserialize reads with ReadAlternate; false unless overridden.
-    virtual bool UseAlternateReader(const InterfacePtr<IInputArchive>& /*archive*/) { return false; }
+    virtual bool UseAlternateReader(const InterfacePtr<IInputArchive>& /*archive*/) {
+        return false;
+    }
     /// Whether Deserialize reads with ReadParameters (asked when the
     /// alternate reader is not used); true unless overridden.
     virtual bool UseParameterReader(const InterfacePtr<IInputArchive>& /*archive*/) { return true; }
@@ -198,10 +200,9 @@ protected:
                         IVariant* defaultValue, Transient transient = NOT_TRANSIENT,
                         IParameter** out = nullptr) noexcept {
         if (out != nullptr) *out = nullptr;
-        IParameter* parameter =
-            MakeParameter(name, type, sourceInterfaceId, static_cast<IParameterCollection*>(this),
-                          userData, defaultValue, static_cast<IParameterChangeHandler*>(this),
-                          transient);
+        IParameter* parameter = MakeParameter(
+            name, type, sourceInterfaceId, static_cast<IParameterCollection*>(this), userData,
+            defaultValue, static_cast<IParameterChangeHandler*>(this), transient);
         if (parameter == nullptr) return STATUS_ERROR;
         const Status status = this->AdoptParameter(parameter);
         if (status == STATUS_OK && out != nullptr) *out = parameter;

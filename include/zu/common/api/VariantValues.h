@@ -21,31 +21,31 @@ namespace detail {
 
 // Writes and reads one code's value through the variant's typed accessors;
 // one overload per value type of the type list.
-#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...)                           \
-    inline Status WriteValue(abi::IVariant& variant, __VA_ARGS__ value) noexcept {            \
-        return variant.Set##Name(value);                                                      \
-    }                                                                                         \
-    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) noexcept {              \
-        return variant.Get##Name(&out);                                                       \
+#define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, Count, ...)                \
+    inline Status WriteValue(abi::IVariant& variant, __VA_ARGS__ value) noexcept { \
+        return variant.Set##Name(value);                                           \
+    }                                                                              \
+    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) noexcept {   \
+        return variant.Get##Name(&out);                                            \
     }
 #define ZU_POINTER_TYPE(...) ZU_SCALAR_TYPE(__VA_ARGS__)
-#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                        \
-    inline Status WriteValue(abi::IVariant& variant, const __VA_ARGS__& value) noexcept {     \
-        return variant.Set##Name(&value);                                                     \
-    }                                                                                         \
-    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) noexcept {              \
-        return variant.Get##Name(&out);                                                       \
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                    \
+    inline Status WriteValue(abi::IVariant& variant, const __VA_ARGS__& value) noexcept { \
+        return variant.Set##Name(&value);                                                 \
+    }                                                                                     \
+    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) noexcept {          \
+        return variant.Get##Name(&out);                                                   \
     }
-#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                            \
-    inline Status WriteValue(abi::IVariant& variant, const __VA_ARGS__& value) noexcept {     \
-        return variant.Set##Name(value.data(), value.size());                                 \
-    }                                                                                         \
-    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) {                       \
-        const Element* data = nullptr;                                                        \
-        std::uint64_t count = 0;                                                              \
-        const Status status = variant.Get##Name##Data(&data, &count);                         \
-        if (status == STATUS_OK) out.assign(data, data + count);                              \
-        return status;                                                                        \
+#define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...)                        \
+    inline Status WriteValue(abi::IVariant& variant, const __VA_ARGS__& value) noexcept { \
+        return variant.Set##Name(value.data(), value.size());                             \
+    }                                                                                     \
+    inline Status ReadValue(abi::IVariant& variant, __VA_ARGS__& out) {                   \
+        const Element* data = nullptr;                                                    \
+        std::uint64_t count = 0;                                                          \
+        const Status status = variant.Get##Name##Data(&data, &count);                     \
+        if (status == STATUS_OK) out.assign(data, data + count);                          \
+        return status;                                                                    \
     }
 #include "zu/common/api/DataTypes.def"
 

@@ -5,9 +5,9 @@
 // functions.
 
 #include "zu/common/api/Component.h"
+#include "zu/common/api/CreateCommonObject.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/Debugger.h"
-#include "zu/common/api/CreateCommonObject.h"
 #include "zu/common/api/EntryPoints.h"
 #include "zu/common/api/Environment.h"
 #include "zu/common/api/Exception.h"
