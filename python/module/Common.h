@@ -150,5 +150,9 @@ void DefineComponents(py::module_& module);
 
 // The IObjectFactory of an ObjectFactory argument; TypeError for anything else.
 abi::IObjectFactory* FactoryArgument(py::handle factory);
+// The object factory makes for a class name and class id, wrapped; TypeError or
+// ValueError for a bad argument, the status's error when the factory refuses.
+py::object CreateWithFactory(abi::IObjectFactory* factory, py::handle className,
+                             py::handle classUuid);
 
 }  // namespace zucommon::python

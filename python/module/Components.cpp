@@ -44,18 +44,23 @@ abi::IObjectFactory* FactoryArgument(py::handle factory) {
     return factory.cast<ObjectFactory&>().Get();
 }
 
+py::object CreateWithFactory(abi::IObjectFactory* factory, py::handle className,
+                             py::handle classUuid) {
+    const std::string_view name = Utf8(className, "a class name");
+    const zu::common::UUID id = UuidArgument(classUuid);
+    InterfacePtr<abi::IInterface> object;
+    Check(factory->CreateObject(name.data(), name.size(), &id, object.Put()),
+          "IObjectFactory::CreateObject");
+    return Wrap(std::move(object));
+}
+
 void DefineComponents(py::module_& module) {
     py::class_<ObjectFactory, Object, std::shared_ptr<ObjectFactory>>(
         module, "ObjectFactory", "Makes objects by class name and class id: a component's factory.")
         .def(
             "create",
             [](const ObjectFactory& self, py::handle className, py::handle classUuid) {
-                const std::string_view name = Utf8(className, "a class name");
-                const zu::common::UUID id = UuidArgument(classUuid);
-                InterfacePtr<abi::IInterface> object;
-                Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
-                      "IObjectFactory::CreateObject");
-                return Wrap(std::move(object));
+                return CreateWithFactory(self.Get(), className, classUuid);
             },
             py::arg("class_name"), py::arg("class_uuid"));
     module.def("load_component", &LoadComponent, py::arg("path"),

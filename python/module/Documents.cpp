@@ -659,12 +659,7 @@ void DefineInputArchive(py::module_& module) {
         .def(
             "create_object",
             [](const InputArchive& self, py::handle className, py::handle classUuid) {
-                const std::string_view name = Utf8(className, "a class name");
-                const zu::common::UUID id = UuidArgument(classUuid);
-                InterfacePtr<abi::IInterface> object;
-                Check(self.Get()->CreateObject(name.data(), name.size(), &id, object.Put()),
-                      "IObjectFactory::CreateObject");
-                return Wrap(std::move(object));
+                return CreateWithFactory(self.Get(), className, classUuid);
             },
             py::arg("class_name"), py::arg("class_uuid"));
 }
