@@ -336,10 +336,13 @@ struct ArrayAccess {
 
 // ---- the table, one entry per code.
 
+// The name of a code in messages and in the module: its enumerator without "TYPE_".
+const char* ShortName(const char* enumerator) { return enumerator + 5; }
+
 template <class Access>
 TypeBinding Accessors(const char* enumerator, std::uint32_t elementSize, std::uint32_t count) {
     TypeBinding binding;
-    binding.shortName = enumerator + 5;  // without "TYPE_"
+    binding.shortName = ShortName(enumerator);
     binding.hasValue = true;
     binding.read = &Access::Read;
     binding.write = &Access::Write;
@@ -348,17 +351,22 @@ TypeBinding Accessors(const char* enumerator, std::uint32_t elementSize, std::ui
     return binding;
 }
 
+// The accessors of an Access that names the code in its messages.
+template <class Access>
+TypeBinding NamedAccessors(const char* enumerator, std::uint32_t elementSize, std::uint32_t count) {
+    Access::kName = ShortName(enumerator);
+    return Accessors<Access>(enumerator, elementSize, count);
+}
+
 TypeBinding NoValue(const char* enumerator) {
     TypeBinding binding;
-    binding.shortName = enumerator + 5;
+    binding.shortName = ShortName(enumerator);
     return binding;
 }
 
 template <class E, auto Get, auto Set>
 TypeBinding Scalar(const char* enumerator) {
-    using Access = ScalarAccess<E, Get, Set>;
-    Access::kName = enumerator + 5;
-    TypeBinding binding = Accessors<Access>(enumerator, sizeof(E), 1);
+    TypeBinding binding = NamedAccessors<ScalarAccess<E, Get, Set>>(enumerator, sizeof(E), 1);
     binding.fromElements = &ScalarFromElements<E>;
     binding.toElements = &ScalarToElements<E>;
     return binding;
@@ -367,7 +375,7 @@ TypeBinding Scalar(const char* enumerator) {
 template <class E, std::uint32_t N, auto Get, auto Set, class R>
 TypeBinding Aggregate(const char* enumerator) {
     static_assert(sizeof(R) == sizeof(E) * N, "a record is exactly its elements");
-    RecordElements<E, N>::kName = enumerator + 5;
+    RecordElements<E, N>::kName = ShortName(enumerator);
     TypeBinding binding = Accessors<AggregateAccess<E, N, Get, Set, R>>(enumerator, sizeof(E), N);
     binding.fromElements = &RecordElements<E, N>::FromElements;
     binding.toElements = &RecordElements<E, N>::ToElements;
@@ -376,9 +384,7 @@ TypeBinding Aggregate(const char* enumerator) {
 
 template <class E, auto GetData, auto Set>
 TypeBinding Array(const char* enumerator) {
-    using Access = ArrayAccess<E, GetData, Set>;
-    Access::kName = enumerator + 5;
-    TypeBinding binding = Accessors<Access>(enumerator, sizeof(E), 0);
+    TypeBinding binding = NamedAccessors<ArrayAccess<E, GetData, Set>>(enumerator, sizeof(E), 0);
     binding.fromElements = &ArrayFromElements<E>;
     return binding;
 }
