@@ -110,14 +110,7 @@ JsonInputArchive::JsonInputArchive(std::int32_t creationValue, ObjectCreator cre
     : m_creationValue(creationValue), m_createObject(createObject) {}
 
 void JsonInputArchive::LoadText(std::string_view text) noexcept {
-    Load([&] {
-        JsonDocument document;
-        ParseFailure failure;
-        if (ParseJsonText(text, document, failure))
-            Accept(document);
-        else
-            m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
-    });
+    Load([&] { AcceptParsed(text, ParseJsonText); });
 }
 
 void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
@@ -142,13 +135,18 @@ void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
             m_diagnosis = DocumentDiagnosis::Unreadable("the file cannot be read");
             return;
         }
-        JsonDocument document;
-        ParseFailure failure;
-        if (ParseFirstJsonValue(text, document, failure))
-            Accept(document);
-        else
-            m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
+        AcceptParsed(text, ParseFirstJsonValue);
     });
+}
+
+template <class Parse>
+void JsonInputArchive::AcceptParsed(std::string_view text, Parse parse) {
+    JsonDocument document;
+    ParseFailure failure;
+    if (parse(text, document, failure))
+        Accept(document);
+    else
+        m_diagnosis = DocumentDiagnosis::NotParsed(text, failure);
 }
 
 template <class Body>

@@ -85,6 +85,10 @@ private:
     // Applies the header rule: an accepted document becomes the root; a
     // refused one is diagnosed.
     void Accept(JsonDocument& document);
+    // Accepts what parse makes of the text, or diagnoses where the text goes
+    // wrong.
+    template <class Parse>
+    void AcceptParsed(std::string_view text, Parse parse);
     const Json& Current() const noexcept;
     // Runs read on the member named key of the current object, or on the
     // element at index of the current array, after the lookup rules.
