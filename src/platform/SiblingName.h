@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +49,22 @@ std::basic_string<Unit> SiblingTemporaryName(std::basic_string_view<Unit> name,
     std::basic_string<Unit> result(name.substr(0, kept));
     result += tag;
     return result;
+}
+
+// How many fresh numbers a save tries before it gives up on a new file.
+inline constexpr int kTemporaryNameAttempts = 16;
+
+// Offers tryName fresh random numbers, one at a time, for the temporary name
+// of a new file, until it returns false (the file was made, or making it
+// failed for another reason than a taken name) or kTemporaryNameAttempts
+// numbers were offered.
+template <class TryName>
+void OfferFreshNumbers(TryName&& tryName) {
+    std::random_device entropy;
+    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        if (!tryName(generator())) return;
+    }
 }
 
 }  // namespace zu::common::platform

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,6 @@ namespace {
 
 // The system's own bound on the links one path may pass through.
 constexpr int kMaxLinkHops = 40;
-constexpr int kNameAttempts = 16;
 
 class FileDescriptor {
 public:
@@ -124,16 +122,14 @@ Replacement ReplaceThroughNewFile(int folder, const std::string& name, const str
     // Private from the start: never more than the owner may, nor more than
     // the old file allows. A new file gets the mode any new file gets.
     const mode_t creationMode = existing != nullptr ? (existing->st_mode & 0600) : 0666;
-    std::random_device entropy;
-    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
     std::string temporary;
     FileDescriptor file(-1);
-    for (int attempt = 0; attempt < kNameAttempts && !file.IsOpen(); ++attempt) {
-        temporary = SiblingTemporaryName<char>(name, generator(), nameLimit);
+    OfferFreshNumbers([&](std::uint64_t unique) {
+        temporary = SiblingTemporaryName<char>(name, unique, nameLimit);
         file.Reset(openat(folder, temporary.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, creationMode));
-        if (!file.IsOpen() && errno != EEXIST) break;
-    }
+        return !file.IsOpen() && errno == EEXIST;
+    });
     // A folder that takes no new files may still hold a writable one.
     if (!file.IsOpen())
         return existing != nullptr ? Replacement::WriteInPlace : Replacement::Failed;

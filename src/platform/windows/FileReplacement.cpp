@@ -2,14 +2,12 @@
 #include "platform/SiblingName.h"
 #include "platform/windows/WindowsApi.h"
 
-#include <random>
 #include <string>
 
 namespace zu::common::platform {
 
 namespace {
 
-constexpr int kNameAttempts = 16;
 // Attributes a file keeps when it is replaced; read-only files are refused.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -131,18 +129,15 @@ bool Replace(const std::filesystem::path& path, std::string_view text) {
     const DWORD kept = existing ? (attributes & kKeptAttributes) : 0;
 
     // Made exclusively, and shared with no one while the text is written.
-    std::random_device entropy;
-    std::mt19937_64 generator((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
     std::wstring temporary;
     FileHandle file(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < kNameAttempts && !file.IsOpen(); ++attempt) {
-        temporary = folder + TemporaryName(name, generator());
+    OfferFreshNumbers([&](std::uint64_t unique) {
+        temporary = folder + TemporaryName(name, unique);
         file.Reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.IsOpen() && GetLastError() != ERROR_FILE_EXISTS &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
+        return !file.IsOpen() &&
+               (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS);
+    });
     // A folder that takes no new files may still hold a writable one.
     if (!file.IsOpen()) return existing && WriteInPlace(target, text);
     if (!WriteText(file.Get(), text) || !file.Close() ||
