@@ -3,8 +3,9 @@
 #include <new>
 
 #include "archive/JsonInputArchive.h"
-#include "foundation/Guard.h"
 #include "platform/Platform.h"
+#include "zu/common/api/Guarded.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -22,10 +23,11 @@ Status CheckCreation(const char* source, std::uint64_t length, IInputArchive** r
 template <class Load>
 Status MakeArchive(std::int32_t creationValue, ObjectCreator createObject, IInputArchive** result,
                    Load&& load) {
-    auto* archive = new (std::nothrow) JsonInputArchive(creationValue, createObject);
-    if (archive == nullptr) return STATUS_ERROR;
-    load(*archive);
-    *result = archive->GetPrimaryInterface();
+    InterfacePtr<JsonInputArchive> archive =
+        NewImplementation<JsonInputArchive>(creationValue, createObject);
+    if (!archive) return STATUS_ERROR;
+    load(*archive.Get());
+    *result = archive.Detach()->GetPrimaryInterface();
     return STATUS_OK;
 }
 

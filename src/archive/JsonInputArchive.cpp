@@ -10,9 +10,9 @@
 #include "archive/DocumentLimits.h"
 #include "archive/JsonDocumentParser.h"
 #include "archive/JsonElements.h"
-#include "foundation/Guard.h"
 #include "foundation/NestingGuard.h"
 #include "foundation/WriteOut.h"
+#include "zu/common/api/Guarded.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::impl_1_5d {

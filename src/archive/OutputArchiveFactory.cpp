@@ -3,7 +3,8 @@
 #include <new>
 
 #include "archive/JsonOutputArchive.h"
-#include "foundation/Guard.h"
+#include "zu/common/api/Guarded.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -15,11 +16,11 @@ Status OutputArchiveFactory::CreateArchive(std::uint32_t version, const char* ve
         formatNameLength == 0 || result == nullptr)
         return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        auto* archive = new (std::nothrow) JsonOutputArchive(
+        InterfacePtr<IOutputArchive> archive = NewObject<JsonOutputArchive>(
             version, std::string_view(versionString, static_cast<std::size_t>(versionStringLength)),
             std::string_view(formatName, static_cast<std::size_t>(formatNameLength)));
-        if (archive == nullptr) return STATUS_ERROR;
-        *result = archive->GetPrimaryInterface();
+        if (!archive) return STATUS_ERROR;
+        *result = archive.Detach();
         return STATUS_OK;
     });
 }

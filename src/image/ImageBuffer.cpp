@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/Guard.h"
 #include "foundation/WriteOut.h"
 #include "platform/Platform.h"
+#include "zu/common/api/Guarded.h"
 
 namespace zu::common::abi::impl_1_5d {
 

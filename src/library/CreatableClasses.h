@@ -1,10 +1,10 @@
 #pragma once
 
-#include <new>
 #include <type_traits>
 
 #include "foundation/ObjectCreator.h"
 #include "zu/common/api/IInterface.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -18,16 +18,12 @@ template <class First, class... Rest>
 IInterface* CreateFirstAnswering(ClassList<First, Rest...>, const UUID& id,
                                  ObjectCreator createObject) noexcept {
     if (First::Answers(id)) {
-        try {
-            First* object = nullptr;
-            if constexpr (std::is_constructible_v<First, ObjectCreator>)
-                object = new (std::nothrow) First(createObject);
-            else
-                object = new (std::nothrow) First();
-            return object != nullptr ? object->GetIInterface() : nullptr;
-        } catch (...) {
-            return nullptr;
-        }
+        InterfacePtr<First> object;
+        if constexpr (std::is_constructible_v<First, ObjectCreator>)
+            object = NewImplementation<First>(createObject);
+        else
+            object = NewImplementation<First>();
+        return object ? object.Detach()->GetIInterface() : nullptr;
     }
     return CreateFirstAnswering(ClassList<Rest...>{}, id, createObject);
 }

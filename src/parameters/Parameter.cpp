@@ -2,14 +2,15 @@
 
 #include <new>
 
-#include "foundation/Guard.h"
 #include "foundation/InterfaceOf.h"
 #include "foundation/WriteOut.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
 #include "variant/Variant.h"
 #include "zu/common/api/Exception.h"
+#include "zu/common/api/Guarded.h"
 #include "zu/common/api/MakeParameter.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -22,11 +23,7 @@ Status TypeOf(IVariant* value, std::int64_t& type) noexcept {
 }
 
 // An empty value with a reference of its own; null when memory runs out.
-InterfacePtr<IVariant> NewEmptyValue() noexcept {
-    InterfacePtr<IVariant> value;
-    value.Attach(new (std::nothrow) Variant());
-    return value;
-}
+InterfacePtr<IVariant> NewEmptyValue() noexcept { return NewObject<Variant>(); }
 
 // The object an interface value holds, with a reference of its own.
 Status ObjectOf(IVariant* value, InterfacePtr<IInterface>& object) noexcept {

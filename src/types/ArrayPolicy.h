@@ -6,9 +6,9 @@
 #include <utility>
 #include <variant>
 
-#include "foundation/Guard.h"
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
+#include "zu/common/api/Guarded.h"
 
 namespace zu::common::abi::impl_1_5d {
 

@@ -4,10 +4,10 @@
 #include <utility>
 #include <variant>
 
-#include "foundation/Guard.h"
 #include "foundation/InterfaceOf.h"
 #include "foundation/NestingGuard.h"
 #include "types/ClassIdText.h"
+#include "zu/common/api/Guarded.h"
 #include "zu/common/api/ICloneable.h"
 #include "zu/common/api/ISerializable.h"
 

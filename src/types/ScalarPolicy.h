@@ -3,9 +3,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "foundation/Guard.h"
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
+#include "zu/common/api/Guarded.h"
 
 namespace zu::common::abi::impl_1_5d {
 

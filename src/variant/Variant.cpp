@@ -8,12 +8,13 @@
 #include <utility>
 #include <variant>
 
-#include "foundation/Guard.h"
 #include "foundation/WriteOut.h"
 #include "types/AggregatePolicy.h"
 #include "types/ArrayPolicy.h"
 #include "types/PolicyRegistry.h"
 #include "types/ScalarPolicy.h"
+#include "zu/common/api/Guarded.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zu::common::abi::impl_1_5d {
 namespace {
@@ -63,10 +64,9 @@ Status Variant::MakeCopy(IVariant** out) noexcept {
 
 Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
     *out = nullptr;
-    auto* variant = new (std::nothrow) Variant();
-    InterfacePtr<IVariant> copy;
-    copy.Attach(variant);
+    InterfacePtr<Variant> copy = NewImplementation<Variant>();
     if (!copy) return STATUS_ERROR;
+    Variant* variant = copy.Get();
     if (m_type != TYPE_INTERFACE) {
         // Any other value is plain data, which the copy takes as it is stored
         // here, without reading it back through the getters.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/Guard.h"
+#include "zu/common/api/Guarded.h"
 
 namespace zu::common {
 namespace {

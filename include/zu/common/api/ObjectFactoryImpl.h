@@ -10,20 +10,38 @@
 
 namespace zu::common::abi::impl_1_5d {
 
-/// A new object of Impl held as its primary interface, with the one reference
-/// it was born with; an empty holder when its memory cannot be had or its
-/// constructor raises. A constructor that raises is how a class refuses to be
-/// built: the parts already built are destroyed with the memory, and nothing
-/// is handed out.
-template <class Impl>
-InterfacePtr<typename Impl::PrimaryInterface> NewObject() noexcept {
+/// A new object of Impl, built from args, held as itself with the one
+/// reference it was born with; an empty holder when its memory cannot be had
+/// or its constructor raises. A constructor that raises is how a class refuses
+/// to be built: the parts already built are destroyed with the memory, and
+/// nothing is handed out. For the code that makes an object and fills it
+/// before handing it out:
+///
+///     InterfacePtr<Variant> copy = NewImplementation<Variant>();
+///     if (!copy) return STATUS_ERROR;
+///     copy->Fill(...);
+///     *out = copy.Detach();
+template <class Impl, class... Args>
+InterfacePtr<Impl> NewImplementation(Args&&... args) noexcept {
     static_assert(UsesReferenceCounting<Impl>::value,
                   "objects handed out by a factory are owned through their references");
-    InterfacePtr<typename Impl::PrimaryInterface> object;
+    InterfacePtr<Impl> object;
     try {
-        object.Attach(new (std::nothrow) Impl());
+        object.Attach(new (std::nothrow) Impl(static_cast<Args&&>(args)...));
     } catch (...) {
     }
+    return object;
+}
+
+/// A new object of Impl, built from args, held as its primary interface with
+/// the one reference it was born with; an empty holder when its memory cannot
+/// be had or its constructor raises (see NewImplementation).
+///
+///     InterfacePtr<IVariant> value = NewObject<Variant>();
+template <class Impl, class... Args>
+InterfacePtr<typename Impl::PrimaryInterface> NewObject(Args&&... args) noexcept {
+    InterfacePtr<typename Impl::PrimaryInterface> object;
+    object.Attach(NewImplementation<Impl>(static_cast<Args&&>(args)...).Detach());
     return object;
 }
 
