@@ -1,0 +1,552 @@
+// The archive interfaces from Python: InputArchive and OutputArchive call
+// the library's archives operation by operation, with `with` scopes for
+// members and elements.
+
+#include "Archives.h"
+
+#include <string>
+#include <vector>
+
+#include "Values.h"
+
+namespace zucommon::python {
+
+Key KeyArgument(py::handle key) {
+    if (key.is_none()) return {};
+    const std::string_view text = Utf8(key, "a key");
+    return {text.data(), text.size()};
+}
+
+std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t version,
+                                                py::handle versionString) {
+    const std::string_view formatText = Utf8(format, "a format name");
+    const std::string_view versionText = Utf8(versionString, "a version string");
+    InterfacePtr<abi::IOutputArchive> archive;
+    Check(Create<abi::IOutputArchiveFactory>()->CreateArchive(version, versionText.data(),
+                                                              versionText.size(), formatText.data(),
+                                                              formatText.size(), archive.Put()),
+          "IOutputArchiveFactory::CreateArchive");
+    return std::make_shared<OutputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
+}
+
+py::str DocumentText(abi::IOutputArchive* archive) {
+    std::shared_ptr<Variant> text = NewVariant();
+    // Held here too: another thread may release the Python object meanwhile.
+    const InterfacePtr<abi::IOutputArchive> held(archive);
+    abi::IVariant* target = text->Get();
+    Status status;
+    {
+        py::gil_scoped_release unlocked;
+        status = held->SaveToVariant(0, 0, target);
+    }
+    Check(status, "IOutputArchive::SaveToVariant");
+    const char* data = nullptr;
+    std::uint64_t length = 0;
+    Check(text->Get()->GetStringData(&data, &length), "IVariant::GetStringData");
+    return Text(data, length);
+}
+
+void SaveArchive(abi::IOutputArchive* archive, py::handle pathArgument) {
+    const std::string_view path = Utf8(pathArgument, "a path");
+    const InterfacePtr<abi::IOutputArchive> held(archive);  // as in DocumentText
+    Status status;
+    {
+        py::gil_scoped_release unlocked;
+        status = held->SaveToFile(path.data(), path.size());
+    }
+    Check(status, "IOutputArchive::SaveToFile");
+}
+
+namespace {
+
+bool IsIndex(py::handle position) {
+    return PyIndex_Check(position.ptr()) && !PyBool_Check(position.ptr());
+}
+
+std::uint64_t IndexArgument(py::handle position) {
+    const long long index = position.cast<long long>();
+    if (index < 0) throw py::index_error("an element index is not negative");
+    return static_cast<std::uint64_t>(index);
+}
+
+// ---- scopes for `with` blocks
+
+class InputScope {
+public:
+    InputScope(std::shared_ptr<InputArchive> archive, py::object position)
+        : m_archive(std::move(archive)), m_position(std::move(position)) {}
+    void Enter() {
+        abi::IInputArchive* archive = m_archive->Get();
+        if (IsIndex(m_position)) {
+            Check(archive->BeginAt(IndexArgument(m_position)), "IInputArchive::BeginAt");
+        } else {
+            const Key key = KeyArgument(m_position);
+            Check(archive->Begin(key.data, key.length), "IInputArchive::Begin");
+        }
+    }
+    void Exit() {
+        bool isRoot = false;
+        Check(m_archive->Get()->End(&isRoot), "IInputArchive::End");
+    }
+
+private:
+    std::shared_ptr<InputArchive> m_archive;
+    py::object m_position;
+};
+
+class OutputScope {
+public:
+    OutputScope(std::shared_ptr<OutputArchive> archive, py::object key, bool array)
+        : m_archive(std::move(archive)), m_key(std::move(key)), m_array(array) {}
+    void Enter() {
+        const Key key = KeyArgument(m_key);
+        abi::IOutputArchive* archive = m_archive->Get();
+        if (m_array)
+            Check(archive->BeginArrayScope(key.data, key.length),
+                  "IOutputArchive::BeginArrayScope");
+        else
+            Check(archive->BeginObjectScope(key.data, key.length),
+                  "IOutputArchive::BeginObjectScope");
+    }
+    void Exit() { Check(m_archive->Get()->EndScope(), "IOutputArchive::EndScope"); }
+
+private:
+    std::shared_ptr<OutputArchive> m_archive;
+    py::object m_key;
+    bool m_array;
+};
+
+// ---- the archive classes
+
+// Calls the keyed or the indexed form of an input operation.
+template <class Keyed, class Indexed>
+Status AtPosition(py::handle position, Keyed keyed, Indexed indexed) {
+    if (IsIndex(position)) return indexed(IndexArgument(position));
+    const Key key = KeyArgument(position);
+    return keyed(key.data, key.length);
+}
+
+std::shared_ptr<InputArchive> OpenInput(py::handle source, bool fromFile,
+                                        std::int32_t creationValue) {
+    const std::string_view text = Utf8(source, fromFile ? "a path" : "a document");
+    InterfacePtr<abi::IInputArchiveFactory> factory = Create<abi::IInputArchiveFactory>();
+    InterfacePtr<abi::IInputArchive> archive;
+    Status status;
+    {
+        py::gil_scoped_release unlocked;
+        status =
+            fromFile
+                ? factory->CreateFromFile(text.data(), text.size(), creationValue, archive.Put())
+                : factory->CreateFromText(text.data(), text.size(), creationValue, archive.Put());
+    }
+    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile"
+                           : "IInputArchiveFactory::CreateFromText");
+    return std::make_shared<InputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
+}
+
+template <class T>
+T InputOut(const InputArchive& self, Status (abi::IInputArchive::*get)(T*) noexcept,
+           const char* call) {
+    T value{};
+    Check((self.Get()->*get)(&value), call);
+    return value;
+}
+
+void DefineInputArchive(py::module_& module) {
+    py::class_<InputScope>(module, "InputScope")
+        .def("__enter__", [](InputScope& self) { self.Enter(); })
+        .def("__exit__", [](InputScope& self, py::args) { self.Exit(); });
+
+    py::class_<InputArchive, Object, std::shared_ptr<InputArchive>>(
+        module, "InputArchive",
+        "A document as the library reads it; keys name members of the current object, ints "
+        "elements of the current array.")
+        .def_static(
+            "from_text",
+            [](py::handle text, std::int32_t creationValue) {
+                return OpenInput(text, false, creationValue);
+            },
+            py::arg("text"), py::arg("creation_value") = 0)
+        .def_static(
+            "from_file",
+            [](py::handle path, std::int32_t creationValue) {
+                return OpenInput(path, true, creationValue);
+            },
+            py::arg("path"), py::arg("creation_value") = 0)
+        .def_property_readonly("valid",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsValid,
+                                                         "IInputArchive::IsValid");
+                               })
+        .def_property_readonly("version",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::int32_t>(self,
+                                                                 &abi::IInputArchive::GetVersion,
+                                                                 "IInputArchive::GetVersion");
+                               })
+        .def_property_readonly("creation_value",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::int32_t>(
+                                       self, &abi::IInputArchive::GetCreationValue,
+                                       "IInputArchive::GetCreationValue");
+                               })
+        .def_property_readonly("size",
+                               [](const InputArchive& self) {
+                                   return InputOut<std::uint64_t>(self,
+                                                                  &abi::IInputArchive::GetSize,
+                                                                  "IInputArchive::GetSize");
+                               })
+        .def_property_readonly("is_current_object",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsCurrentObject,
+                                                         "IInputArchive::IsCurrentObject");
+                               })
+        .def_property_readonly("is_current_array",
+                               [](const InputArchive& self) {
+                                   return InputOut<bool>(self, &abi::IInputArchive::IsCurrentArray,
+                                                         "IInputArchive::IsCurrentArray");
+                               })
+        .def(
+            "scope",
+            [](std::shared_ptr<InputArchive> self, py::object position) {
+                self->Get();
+                return InputScope(std::move(self), std::move(position));
+            },
+            py::arg("position"), "with archive.scope(key or index): enters a member and leaves it.")
+        .def(
+            "has_key",
+            [](const InputArchive& self, py::handle key) {
+                bool found = false;
+                const Key k = KeyArgument(key);
+                Check(self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
+                return found;
+            },
+            py::arg("key"))
+        .def(
+            "has_value",
+            [](const InputArchive& self, py::handle position) {
+                bool found = false;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->HasValue(k, n, &found);
+                          },
+                          [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
+                      "IInputArchive::HasValue");
+                return found;
+            },
+            py::arg("position"))
+        .def(
+            "get_null",
+            [](const InputArchive& self, py::handle position) {
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
+                          [&](std::uint64_t i) { return archive->GetNullAt(i); }),
+                      "IInputArchive::GetNull");
+            },
+            py::arg("position"))
+        .def(
+            "get_scalar",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                alignas(8) unsigned char buffer[8] = {};
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetScalar(k, n, code, buffer);
+                          },
+                          [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
+                      "IInputArchive::GetScalar");
+                return Binding(code).fromElements(buffer, 1);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_pointer",
+            [](const InputArchive& self, py::handle position) {
+                std::uint64_t address = 0;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetPointerValue(k, n, &address);
+                          },
+                          [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
+                      "IInputArchive::GetPointerValue");
+                return address;
+            },
+            py::arg("position"))
+        .def(
+            "get_string",
+            [](const InputArchive& self, py::handle position) {
+                const char* data = nullptr;
+                std::uint64_t length = 0;
+                abi::IInputArchive* archive = self.Get();
+                Check(AtPosition(
+                          position,
+                          [&](const char* k, std::uint64_t n) {
+                              return archive->GetStringView(k, n, &data, &length);
+                          },
+                          [&](std::uint64_t i) {
+                              return archive->GetStringViewAt(i, &data, &length);
+                          }),
+                      "IInputArchive::GetStringView");
+                return Text(data, length);
+            },
+            py::arg("position"))
+        .def(
+            "get_aggregate",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                alignas(8) unsigned char buffer[128] = {};
+                abi::IInputArchive* archive = self.Get();
+                Check(
+                    AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetAggregate(k, n, code, buffer);
+                        },
+                        [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); }),
+                    "IInputArchive::GetAggregate");
+                return Binding(code).fromElements(buffer, Binding(code).elementCount);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_array",
+            [](const InputArchive& self, py::handle position, py::handle type) {
+                const DataType code = DataTypeArgument(type);
+                abi::IInputArchive* archive = self.Get();
+                std::uint64_t count = 0;
+                const auto read = [&](void* buffer) {
+                    return AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetArray(k, n, code, buffer, &count);
+                        },
+                        [&](std::uint64_t i) {
+                            return archive->GetArrayAt(i, code, buffer, &count);
+                        });
+                };
+                Check(read(nullptr), "IInputArchive::GetArray");
+                const TypeBinding& binding = Binding(code);
+                std::vector<unsigned char> elements(
+                    static_cast<std::size_t>(count) * binding.elementSize + 1);
+                Check(read(elements.data()), "IInputArchive::GetArray");
+                return binding.fromElements(elements.data(), count);
+            },
+            py::arg("position"), py::arg("type"))
+        .def(
+            "get_variant",
+            [](const InputArchive& self, py::handle position) {
+                std::shared_ptr<Variant> variant = NewVariant();
+                abi::IInputArchive* archive = self.Get();
+                Check(
+                    AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetVariant(k, n, variant->Get());
+                        },
+                        [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); }),
+                    "IInputArchive::GetVariant");
+                return variant;
+            },
+            py::arg("position"))
+        .def(
+            "add_object_factory",
+            [](const InputArchive& self, py::handle factory) {
+                Check(self.Get()->AddObjectFactory(FactoryArgument(factory)),
+                      "IInputArchive::AddObjectFactory");
+            },
+            py::arg("factory"),
+            "Lets the archive make objects with factory too (tried before the library).")
+        .def(
+            "create_object",
+            [](const InputArchive& self, py::handle className, py::handle classUuid) {
+                return CreateWithFactory(self.Get(), className, classUuid);
+            },
+            py::arg("class_name"), py::arg("class_uuid"));
+}
+
+// The keyed operation of the archive with a Python value converted for the type.
+void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataType type,
+              bool integral) {
+    const Key k = KeyArgument(key);
+    abi::IOutputArchive* archive = self.Get();
+    const bool accepted = integral
+                              ? (type == zu::common::TYPE_CHAR || type == zu::common::TYPE_INT32 ||
+                                 type == zu::common::TYPE_INT64 || type == zu::common::TYPE_BYTE ||
+                                 type == zu::common::TYPE_UINT32 || type == zu::common::TYPE_UINT64)
+                              : (type == zu::common::TYPE_FLOAT || type == zu::common::TYPE_DOUBLE);
+    if (!accepted) {
+        // The archive's own verdict on the type.
+        Check(integral ? archive->AddIntegral(k.data, k.length, type, 0)
+                       : archive->AddFloatingPointNumber(k.data, k.length, type, 0.0),
+              integral ? "IOutputArchive::AddIntegral" : "IOutputArchive::AddFloatingPointNumber");
+        return;
+    }
+    alignas(8) unsigned char buffer[8] = {};
+    Binding(type).toElements(value, buffer);
+    // Widened as the archive takes it: signed types sign-extended,
+    // unsigned ones zero-extended, floats to double.
+    py::object element = Binding(type).fromElements(buffer, 1);
+    if (integral) {
+        const std::int64_t widened = type == zu::common::TYPE_UINT64
+                                         ? static_cast<std::int64_t>(element.cast<std::uint64_t>())
+                                         : element.cast<std::int64_t>();
+        Check(archive->AddIntegral(k.data, k.length, type, widened), "IOutputArchive::AddIntegral");
+    } else {
+        Check(archive->AddFloatingPointNumber(k.data, k.length, type, element.cast<double>()),
+              "IOutputArchive::AddFloatingPointNumber");
+    }
+}
+
+void DefineOutputArchive(py::module_& module) {
+    py::class_<OutputScope>(module, "OutputScope")
+        .def("__enter__", [](OutputScope& self) { self.Enter(); })
+        .def("__exit__", [](OutputScope& self, py::args) { self.Exit(); });
+
+    py::class_<OutputArchive, Object, std::shared_ptr<OutputArchive>>(
+        module, "OutputArchive",
+        "A document being written; a key of None appends inside an array scope.")
+        .def(py::init(&NewOutputArchive), py::arg("format") = "zucommon", py::arg("version") = 1,
+             py::arg("version_string") = "1.0")
+        .def(
+            "object_scope",
+            [](std::shared_ptr<OutputArchive> self, py::object key) {
+                self->Get();
+                return OutputScope(std::move(self), std::move(key), false);
+            },
+            py::arg("key") = py::none())
+        .def(
+            "array_scope",
+            [](std::shared_ptr<OutputArchive> self, py::object key) {
+                self->Get();
+                return OutputScope(std::move(self), std::move(key), true);
+            },
+            py::arg("key") = py::none())
+        .def_property_readonly("is_current_object",
+                               [](const OutputArchive& self) {
+                                   bool flag = false;
+                                   Check(self.Get()->IsCurrentObject(&flag),
+                                         "IOutputArchive::IsCurrentObject");
+                                   return flag;
+                               })
+        .def_property_readonly("is_current_array",
+                               [](const OutputArchive& self) {
+                                   bool flag = false;
+                                   Check(self.Get()->IsCurrentArray(&flag),
+                                         "IOutputArchive::IsCurrentArray");
+                                   return flag;
+                               })
+        .def(
+            "add_null",
+            [](const OutputArchive& self, py::handle key) {
+                const Key k = KeyArgument(key);
+                Check(self.Get()->AddNull(k.data, k.length), "IOutputArchive::AddNull");
+            },
+            py::arg("key"))
+        .def(
+            "add_bool",
+            [](const OutputArchive& self, py::handle key, py::handle value) {
+                const Key k = KeyArgument(key);
+                alignas(8) unsigned char flag[8] = {};
+                Binding(zu::common::TYPE_BOOL).toElements(value, flag);
+                Check(self.Get()->AddBool(k.data, k.length, flag[0] != 0),
+                      "IOutputArchive::AddBool");
+            },
+            py::arg("key"), py::arg("value"))
+        .def(
+            "add_integral",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                AddTyped(self, key, value, DataTypeArgument(type), true);
+            },
+            py::arg("key"), py::arg("value"),
+            py::arg("type") = static_cast<int>(zu::common::TYPE_INT64))
+        .def(
+            "add_floating_point_number",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                AddTyped(self, key, value, DataTypeArgument(type), false);
+            },
+            py::arg("key"), py::arg("value"),
+            py::arg("type") = static_cast<int>(zu::common::TYPE_DOUBLE))
+        .def(
+            "add_pointer",
+            [](const OutputArchive& self, py::handle key, std::uint64_t address) {
+                const Key k = KeyArgument(key);
+                Check(self.Get()->AddPointer(k.data, k.length,
+                                             reinterpret_cast<const void*>(address)),
+                      "IOutputArchive::AddPointer");
+            },
+            py::arg("key"), py::arg("address"))
+        .def(
+            "add_string",
+            [](const OutputArchive& self, py::handle key, py::handle value) {
+                const Key k = KeyArgument(key);
+                const std::string_view text = Utf8(value, "add_string");
+                Check(self.Get()->AddString(k.data, k.length, text.data(), text.size()),
+                      "IOutputArchive::AddString");
+            },
+            py::arg("key"), py::arg("value"))
+        .def(
+            "add_array",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                const Key k = KeyArgument(key);
+                const DataType code = DataTypeArgument(type);
+                abi::IOutputArchive* archive = self.Get();
+                if (code >= zu::common::TYPE_VEC2_FLOAT &&
+                    code <= zu::common::TYPE_MATRIX4_DOUBLE) {
+                    const TypeBinding& binding = Binding(code);
+                    alignas(8) unsigned char buffer[128] = {};
+                    binding.toElements(value, buffer);
+                    Check(archive->AddArray(k.data, k.length, code, buffer, binding.elementCount),
+                          "IOutputArchive::AddArray");
+                } else if (code >= zu::common::TYPE_STRING &&
+                           code <= zu::common::TYPE_ARRAY_DOUBLE) {
+                    const Elements elements = ArrayElements(code, value);
+                    Check(archive->AddArray(k.data, k.length, code, elements.data, elements.count),
+                          "IOutputArchive::AddArray");
+                } else {
+                    Check(archive->AddArray(k.data, k.length, code, nullptr, 0),
+                          "IOutputArchive::AddArray");
+                }
+            },
+            py::arg("key"), py::arg("value"), py::arg("type"))
+        .def(
+            "add_variant",
+            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+                const Key k = KeyArgument(key);
+                std::shared_ptr<Variant> variant;
+                if (py::isinstance<Variant>(value) && type.is_none()) {
+                    variant = value.cast<std::shared_ptr<Variant>>();
+                } else {
+                    variant = NewVariant();
+                    SetVariant(variant->Get(), value,
+                               type.is_none() ? std::nullopt
+                                              : std::optional<DataType>(DataTypeArgument(type)));
+                }
+                Check(self.Get()->AddVariant(k.data, k.length, variant->Get()),
+                      "IOutputArchive::AddVariant");
+            },
+            py::arg("key"), py::arg("value"), py::arg("type") = py::none())
+        .def("close",
+             [](const OutputArchive& self) { Check(self.Get()->Close(), "IOutputArchive::Close"); })
+        .def(
+            "save",
+            [](const OutputArchive& self, py::handle path) { SaveArchive(self.Get(), path); },
+            py::arg("path"))
+        .def(
+            "text", [](const OutputArchive& self) { return DocumentText(self.Get()); },
+            "The document's text (SaveToVariant); the archive must be closed.");
+}
+
+}  // namespace
+
+void DefineArchives(py::module_& module) {
+    DefineInputArchive(module);
+    DefineOutputArchive(module);
+}
+
+}  // namespace zucommon::python
