@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Common.h"
 #include "Values.h"
@@ -51,32 +52,94 @@ private:
     std::unique_ptr<py::error_already_set> m_pending;
 };
 
+// What a released parameter wrapper held: a parameter it owns (deleted
+// first, before the handler it names), its change handler, and the object
+// that keeps a collection's parameter.
+struct Held {
+    abi::IParameter* owned = nullptr;
+    InterfacePtr<abi::IInterface> owner;
+    InterfacePtr<CallableChangeHandler> handler;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (owned != nullptr) zu::common::DeleteParameter(owned);
+    }
+};
+
+// Python runs inside the library only in change handlers. While one runs,
+// the library's code of the parameter that asked it (or of the value source
+// that forwarded a change) is still on the stack, so what a wrapper lets go
+// of then (release() or the last reference dropped in the handler) is kept
+// here, and let go of at the next use of a parameter from Python outside
+// any handler. Guarded by the interpreter's lock.
+struct Deferred {
+    int handlersRunning = 0;
+    std::vector<std::unique_ptr<Held>> held;
+};
+Deferred& Deferrals() {
+    static Deferred* deferred = new Deferred();  // kept for the interpreter's life
+    return *deferred;
+}
+
+void LetGo(std::unique_ptr<Held> held) {
+    Deferred& deferred = Deferrals();
+    if (deferred.handlersRunning == 0) return;  // held goes now
+    try {
+        deferred.held.push_back(std::move(held));
+    } catch (...) {
+        // Without memory to defer, keeping the parameter for good is safe.
+        (void)held.release();
+    }
+}
+
+void LetGoDeferred() {
+    Deferred& deferred = Deferrals();
+    if (deferred.handlersRunning != 0 || deferred.held.empty()) return;
+    // Moved out first: letting go may run Python code that uses parameters.
+    std::vector<std::unique_ptr<Held>> held = std::move(deferred.held);
+    deferred.held.clear();
+}
+
+// Counts a change handler while it runs.
+class HandlerRunning {
+public:
+    HandlerRunning() { ++Deferrals().handlersRunning; }
+    ~HandlerRunning() { --Deferrals().handlersRunning; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+};
+
 // A parameter held from Python. One of a collection is kept alive by a
 // reference to the collection's object; one made from Python belongs to
 // this wrapper and is deleted with it.
 class Parameter {
 public:
     Parameter(abi::IParameter* parameter, InterfacePtr<abi::IInterface> owner)
-        : m_parameter(parameter), m_owner(std::move(owner)) {}
+        : m_parameter(parameter) {
+        m_held->owner = std::move(owner);
+    }
     Parameter(abi::IParameter* parameter, InterfacePtr<CallableChangeHandler> handler)
-        : m_parameter(parameter), m_handler(std::move(handler)), m_owned(true) {}
+        : m_parameter(parameter) {
+        m_held->owned = parameter;
+        m_held->handler = std::move(handler);
+    }
     Parameter(const Parameter&) = delete;
     Parameter& operator=(const Parameter&) = delete;
     ~Parameter() { Release(); }
 
     abi::IParameter* Get() const {
+        LetGoDeferred();
         if (m_parameter == nullptr) throw py::value_error("the parameter was released");
         return m_parameter;
     }
     bool Released() const noexcept { return m_parameter == nullptr; }
+    // At once, or once the change handler that runs returns (see Deferred).
     void Release() noexcept {
-        abi::IParameter* parameter = m_parameter;
         m_parameter = nullptr;
-        if (m_owned) zu::common::DeleteParameter(parameter);
-        m_owner.Reset();
-        m_handler.Reset();
+        if (m_held) LetGo(std::move(m_held));
     }
-    CallableChangeHandler* Handler() const { return m_handler.Get(); }
+    CallableChangeHandler* Handler() const { return m_held ? m_held->handler.Get() : nullptr; }
 
     template <class T>
     T* As(const char* call) const {
@@ -88,9 +151,7 @@ public:
 
 private:
     abi::IParameter* m_parameter = nullptr;
-    InterfacePtr<abi::IInterface> m_owner;
-    InterfacePtr<CallableChangeHandler> m_handler;
-    bool m_owned = false;
+    std::unique_ptr<Held> m_held = std::make_unique<Held>();
 };
 
 Status CallableChangeHandler::OnValueChanged(abi::IParameterCollection* owner,
@@ -98,9 +159,12 @@ Status CallableChangeHandler::OnValueChanged(abi::IParameterCollection* owner,
     if (parameter == nullptr || commit == nullptr) return zu::common::STATUS_INVALID_ARGUMENT;
     try {
         py::gil_scoped_acquire gil;
-        py::object argument;
+        const HandlerRunning running;  // outlives the wrapper held below
         std::shared_ptr<Parameter> wrapper = m_wrapper.lock();
-        if (parameter == m_parameter && wrapper) {
+        // A released parameter asks no handler.
+        if (!wrapper || wrapper->Released()) return zu::common::STATUS_OK;
+        py::object argument;
+        if (parameter == m_parameter) {
             argument = py::cast(wrapper);
         } else {
             // A parameter inside a value source the parameter holds: its
@@ -116,6 +180,18 @@ Status CallableChangeHandler::OnValueChanged(abi::IParameterCollection* owner,
     } catch (...) {
     }
     return zu::common::STATUS_ERROR;
+}
+
+// Runs a change of the parameter, then raises what its handler raised
+// during it. The handler is taken first: should it release the parameter,
+// it stays until the change has returned.
+template <class Operation>
+void Change(const Parameter& self, Operation operation, const char* call) {
+    abi::IParameter* parameter = self.Get();
+    CallableChangeHandler* handler = self.Handler();
+    const Status status = operation(parameter);
+    if (handler != nullptr) handler->RaisePending();
+    Check(status, call);
 }
 
 py::object ReadValue(const Parameter& self, Status (abi::IParameter::*get)(abi::IVariant*) noexcept,
@@ -306,9 +382,10 @@ void DefineParameters(py::module_& module) {
             "set",
             [](const Parameter& self, py::handle value) {
                 std::shared_ptr<Variant> source = ValueFor(self, value);
-                const Status status = self.Get()->SetValue(source->Get());
-                if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
-                Check(status, "IParameter::SetValue");
+                Change(
+                    self,
+                    [&](abi::IParameter* parameter) { return parameter->SetValue(source->Get()); },
+                    "IParameter::SetValue");
             },
             py::arg("value"),
             "Sets the current value (of the parameter's type, an object of the library, or a "
@@ -321,9 +398,9 @@ void DefineParameters(py::module_& module) {
         .def(
             "reset",
             [](const Parameter& self) {
-                const Status status = self.Get()->ResetToDefault();
-                if (CallableChangeHandler* handler = self.Handler()) handler->RaisePending();
-                Check(status, "IParameter::ResetToDefault");
+                Change(
+                    self, [](abi::IParameter* parameter) { return parameter->ResetToDefault(); },
+                    "IParameter::ResetToDefault");
             },
             "Sets the current value to the default.")
         .def_property_readonly("released", &Parameter::Released)

@@ -146,3 +146,30 @@ def test_changes_inside_a_value_source_reach_the_python_handler(probe_factory):
 def test_a_class_that_refuses_construction_raises(probe_factory):
     with pytest.raises(zucommon.Error):
         probe_factory.create("zu::common::test::Refused", uuid.UUID("1f2005b3-7e4f-6c10-a51c-c9042e8d3f61"))
+
+
+@pytest.mark.parametrize("let_go", ["release", "drop"])
+def test_a_holder_let_go_of_by_its_handler_during_a_change_inside_its_value(probe_factory, let_go):
+    """The probe's parameter asks the holder's handler, which releases the
+    holder (or drops the last reference to it) while the holder forwards."""
+    probe = probe_factory.create(PROBE_CLASS, PROBE_ID)
+    kept = {}
+
+    def handler(parameter):
+        if let_go == "release":
+            kept["holder"].release()
+        else:
+            del kept["holder"]
+        return False
+
+    kept["holder"] = zucommon.Parameter("Probe", DataType.INTERFACE, probe, accepts=PROBE_ID,
+                                        handler=handler)
+    level = probe.parameters["Level"]
+    level.set(0.75)
+    level.set(0.25)  # the holder let go: its handler is not asked again
+    assert level.committed_value == 0.25
+    assert "holder" not in kept or kept["holder"].released
+    zucommon.Parameter("Next", DataType.INT32, 1).set(2)
+    other = zucommon.Parameter("Other", DataType.INTERFACE, None, accepts=PROBE_ID)
+    other.set(probe)  # the probe feeds no other parameter now
+    assert other.value == probe

@@ -87,3 +87,32 @@ def test_parameters_made_with_wrong_arguments():
     with pytest.raises(OverflowError):
         zucommon.Parameter("P", DataType.BYTE, 300)
     assert zucommon.Parameter("T", DataType.BOOL, False, transient=True).transient
+
+
+@pytest.mark.parametrize("change", [lambda p: p.set(2), lambda p: p.reset()])
+def test_a_handler_that_releases_its_own_parameter(change):
+    seen = []
+
+    def handler(parameter):
+        parameter.release()
+        seen.append(parameter.released)
+        with pytest.raises(ValueError):
+            parameter.value
+
+    parameter = zucommon.Parameter("P", DataType.INT32, 1, handler=handler)
+    change(parameter)
+    assert seen == [True] and parameter.released
+    with pytest.raises(ValueError):
+        change(parameter)
+    zucommon.Parameter("Next", DataType.INT32, 1).set(2)  # lets go of what was kept
+
+
+def test_what_a_handler_raises_after_releasing_its_parameter_still_reaches_the_caller():
+    def handler(parameter):
+        parameter.release()
+        raise LookupError("after release")
+
+    parameter = zucommon.Parameter("P", DataType.INT32, 1, handler=handler)
+    with pytest.raises(LookupError, match="after release"):
+        parameter.set(2)
+    assert parameter.released
