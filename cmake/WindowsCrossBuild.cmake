@@ -6,6 +6,22 @@
 # shadow one of the tool chain's.
 find_path(ZU_HOST_JSON_INCLUDE_DIR nlohmann/json.hpp
     HINTS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# The releases the archives are written for (src/archive/JsonText.cpp).
+file(STRINGS ${ZU_HOST_JSON_INCLUDE_DIR}/nlohmann/json.hpp ZU_HOST_JSON_VERSION_LINES
+    REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) ")
+if(NOT ZU_HOST_JSON_VERSION_LINES)
+    file(STRINGS ${ZU_HOST_JSON_INCLUDE_DIR}/nlohmann/detail/abi_macros.hpp
+        ZU_HOST_JSON_VERSION_LINES REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) ")
+endif()
+set(ZU_HOST_JSON_VERSION "")
+foreach(part MAJOR MINOR PATCH)
+    string(REGEX MATCH "NLOHMANN_JSON_VERSION_${part} +([0-9]+)" match "${ZU_HOST_JSON_VERSION_LINES}")
+    list(APPEND ZU_HOST_JSON_VERSION ${CMAKE_MATCH_1})
+endforeach()
+list(JOIN ZU_HOST_JSON_VERSION "." ZU_HOST_JSON_VERSION)
+if(ZU_HOST_JSON_VERSION VERSION_LESS 3.11.2 OR ZU_HOST_JSON_VERSION VERSION_GREATER_EQUAL 3.12)
+    message(FATAL_ERROR "nlohmann_json ${ZU_HOST_JSON_VERSION} found; 3.11.2 to 3.11.x is needed")
+endif()
 set(ZU_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${ZU_HOST_HEADERS})
 if(NOT EXISTS ${ZU_HOST_HEADERS}/nlohmann)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/JsonText.h"
+
 namespace zu::common::abi::impl_1_5d {
 
 namespace {
@@ -13,15 +15,7 @@ using Json = DocumentJson;
 // boundary) with "...", so that a message stays one short line.
 std::string Abbreviated(const Json& value) {
     constexpr std::size_t kLongest = 64;
-    // The JSON library's serialiser, into a plain string; what it keeps of
-    // the document's own string type takes memory from an arena of its own.
-    std::string text;
-    DocumentArena arena;
-    const DocumentArenaScope scope(arena);
-    nlohmann::detail::serializer<Json> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
-        Json::error_handler_t::replace);
-    serializer.dump(value, false, false, 0);
+    std::string text = CompactJsonText(value);
     if (text.size() <= kLongest) return text;
     std::size_t cut = kLongest;
     // Not inside a multi-byte UTF-8 sequence: continuation bytes are 10xxxxxx.

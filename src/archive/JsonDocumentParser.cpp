@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/DocumentLimits.h"
+#include "archive/JsonText.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -24,8 +25,6 @@ class JsonDocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
     explicit JsonDocumentBuilder(JsonDocument& document) : m_document(document) {}
 
-    // Parses input into out with values from out's new arena; out is left
-    // as it was on failure.
     // Parses text into out with values from a new arena; out is left as it
     // was on failure, and builder tells why.
     static bool Build(std::string_view text, bool wholeInput, JsonDocument& out,
@@ -33,13 +32,7 @@ public:
         JsonDocument& document = builder.m_document;
         {
             DocumentArenaScope scope(document.m_arena);
-            // The JSON reader itself, not the library's sax_parse, which
-            // also instantiates the binary formats' readers: those assume
-            // the standard string type.
-            auto adapter = nlohmann::detail::input_adapter(text);
-            nlohmann::detail::parser<Json, decltype(adapter)> parser(std::move(adapter), nullptr,
-                                                                     true, false);
-            if (!parser.sax_parse(&builder, wholeInput)) return false;
+            if (!ReadJsonEvents(text, wholeInput, builder)) return false;
         }
         out.Swap(document);
         return true;
@@ -63,9 +56,9 @@ public:
     bool end_array() override;
 
     bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& error) override {
+                     const nlohmann::json::exception& error) override {
         m_failure.offset = position;
-        m_failure.message = error.what();
+        m_failure.message = PlainParseMessage(error);
         return false;
     }
 
@@ -142,7 +135,7 @@ bool JsonDocumentBuilder::end_object() {
     for (std::size_t position = 0; position < count; ++position)
         if (kept(position)) ++distinct;
 
-    Json object(nlohmann::detail::value_t::object);
+    Json object(Json::value_t::object);
     auto& members = object.get_ref<Json::object_t&>();
     members.reserve(distinct);
     for (std::size_t position = 0; position < count; ++position) {
@@ -157,7 +150,7 @@ bool JsonDocumentBuilder::end_object() {
 
 bool JsonDocumentBuilder::end_array() {
     const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(m_open.back().first);
-    Json array(nlohmann::detail::value_t::array);
+    Json array(Json::value_t::array);
     auto& elements = array.get_ref<Json::array_t&>();
     elements.reserve(static_cast<std::size_t>(m_elements.end() - first));
     for (auto element = first; element != m_elements.end(); ++element)
@@ -168,21 +161,6 @@ bool JsonDocumentBuilder::end_array() {
 }
 
 namespace {
-
-// "[json.exception.parse_error.101] parse error at line 2, column 11: syntax
-// error ..." without the code and the position, which the archive reports
-// apart: "syntax error ...".
-std::string PlainMessage(std::string message) {
-    if (message.rfind("[json.exception.", 0) == 0) {
-        const std::size_t end = message.find("] ");
-        if (end != std::string::npos) message.erase(0, end + 2);
-    }
-    if (message.rfind("parse error", 0) == 0) {
-        const std::size_t end = message.find(": ");
-        if (end != std::string::npos) message.erase(0, end + 2);
-    }
-    return message;
-}
 
 // The offset of the bracket that opens level depth in text, whose start is
 // known to be valid JSON up to there; the text's size when none does.
@@ -223,7 +201,7 @@ bool Parse(std::string_view text, bool wholeInput, JsonDocument& out, ParseFailu
         // the last of them is where it stopped.
         const std::size_t read = builder.Failure().offset;
         failure.offset = read == 0 ? 0 : std::min(read - 1, text.size());
-        failure.message = PlainMessage(builder.Failure().message);
+        failure.message = builder.Failure().message;
     }
     return false;
 }

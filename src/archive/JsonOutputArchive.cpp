@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -63,16 +62,7 @@ void AppendScalar(std::string& out, const Json& value) {
             out.append(buffer, end);
             return;
         }
-        case Json::value_t::number_float: {
-            const double number = value.get<double>();
-            if (!std::isfinite(number)) {
-                out.append("null");
-                return;
-            }
-            const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
-            out.append(buffer, static_cast<std::size_t>(end - buffer));
-            return;
-        }
+        case Json::value_t::number_float: AppendJsonDouble(out, value.get<double>()); return;
         default: out.append("null"); return;
     }
 }
@@ -96,15 +86,6 @@ bool IsFloatingPoint(DataType type) noexcept { return type == TYPE_FLOAT || type
 bool IsArrayWritable(DataType type) noexcept {
     const auto kind = ElementCodecOf(type).kind;
     return kind == JsonElementCodec::Kind::Aggregate || kind == JsonElementCodec::Kind::Array;
-}
-
-// Whether the serialiser writes these bytes unchanged between quotes.
-bool IsPlainAscii(std::string_view text) noexcept {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
-    }
-    return true;
 }
 
 // Room in entries for one more, growing geometrically.
@@ -171,27 +152,7 @@ Status JsonOutputArchive::CheckWrite(Placement placement, const char* key,
 }
 
 bool JsonOutputArchive::AppendString(std::string& out, std::string_view text) {
-    if (IsPlainAscii(text)) {
-        out.push_back('"');
-        out.append(text);
-        out.push_back('"');
-        return true;
-    }
-    if (!m_serializer) {
-        m_serializer = std::make_unique<Serializer>(
-            nlohmann::detail::output_adapter<char, std::string>(m_escaped), ' ',
-            Json::error_handler_t::strict);
-        m_stringValue = std::string();
-    }
-    m_stringValue.get_ref<std::string&>().assign(text.data(), text.size());
-    m_escaped.clear();
-    try {
-        m_serializer->dump(m_stringValue, false, false, 0);
-    } catch (const Json::type_error&) {
-        return false;  // not UTF-8
-    }
-    out.append(m_escaped);
-    return true;
+    return m_strings.Append(out, text);
 }
 
 void JsonOutputArchive::AddEntry(Scope& scope, std::size_t keyOffset, std::size_t keyLength,

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/JsonText.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/ImplementInterface.h"
 
@@ -119,8 +120,6 @@ private:
     Status WriteVariant(Placement placement, const char* key, std::uint64_t keyLength,
                         IVariant* variant) noexcept;
 
-    using Serializer = nlohmann::detail::serializer<nlohmann::json>;
-
     Scope m_root;
     std::vector<Scope> m_scopes;
     std::vector<Entry> m_entries;
@@ -129,11 +128,8 @@ private:
     std::string m_text;
     std::string m_keys;
     std::string m_scratch;
-    // For strings other than plain ASCII: the JSON library's own escaping
-    // and UTF-8 check, made on first need.
-    std::unique_ptr<Serializer> m_serializer;
-    std::string m_escaped;
-    nlohmann::json m_stringValue;
+    // The JSON library's own escaping and UTF-8 check.
+    JsonStringWriter m_strings;
     nlohmann::json m_elementValues;
     bool m_unwritable = false;
     bool m_open = true;
