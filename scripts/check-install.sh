@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the release build into a temporary prefix, then builds and runs
-# client projects against the installation: one through
-# find_package(ZuCommon CONFIG), a component with the host that loads it, the
-# component guide's own sources and commands, one
+# Builds the release preset and installs it into a temporary prefix with the
+# README's own commands, then builds and runs client projects against the
+# installation: one through find_package(ZuCommon CONFIG), a component with
+# the host that loads it, the component guide's own sources and commands, one
 # through pkg-config, the installed tool and the installed Python module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,20 +12,44 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 
 scripts/install-deps.sh pybind11-dev python3-dev python3-numpy
-cmake --preset release -DZU_BUILD_PYTHON=ON >/dev/null
-# Only what gets installed: the library, the tool and the Python module.
-cmake --build --preset release --target ZuCommon_1_5 zucommon zucommon_python
-cmake --install build/release --prefix "$prefix" >/dev/null
+
+# The README's installation commands as written, /opt/zucommon replaced by the
+# temporary prefix: the release preset built whole and installed, then again
+# with the Python module, which adds only the module to the same build. The
+# release build turns no warning into an error, so a compiler's warning (one
+# with a source position) is looked for in what it printed.
+readme_commands() {
+    local command log="$work/readme-commands.log"
+    local listed
+    listed=$(python3 scripts/doc_commands.py README.md "$@")
+    mapfile -t commands <<<"$listed"
+    for command in "${commands[@]}"; do
+        command=${command//\/opt\/zucommon/$prefix}
+        echo "\$ $command"
+        if ! bash -c "$command" >"$log" 2>&1; then
+            tail -n 40 "$log"
+            echo "the README's command failed: $command" >&2
+            exit 1
+        fi
+        if grep -Eq ':[0-9]+(:[0-9]+)?: warning:' "$log"; then
+            grep -EA 3 ':[0-9]+(:[0-9]+)?: warning:' "$log"
+            echo "the README's command printed a warning: $command" >&2
+            exit 1
+        fi
+    done
+}
+readme_commands "## Installing"
+readme_commands "## Python" 2
 
 echo "--- find_package consumer"
 cmake -S examples/consumer-cmake -B "$work/consumer-cmake" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DZU_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$work/consumer-cmake"
 "$work/consumer-cmake/zucommon_cmake_consumer"
 
 echo "--- component and its host"
 cmake -S examples/component -B "$work/component" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DZU_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$work/component"
 "$work/component/exposure_filter_host" "$work/component/libexposure_filter.so"
 

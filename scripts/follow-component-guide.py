@@ -15,16 +15,7 @@ import re
 import subprocess
 import sys
 
-
-def commands_with_output(block):
-    """The (command, expected lines) pairs of a block of "$ " lines."""
-    pairs = []
-    for line in block.splitlines():
-        if line.startswith("$ "):
-            pairs.append((line[2:], []))
-        elif pairs:
-            pairs[-1][1].append(line)
-    return pairs
+from doc_commands import transcript
 
 
 def main(guide, folder, prefix):
@@ -44,7 +35,7 @@ def main(guide, folder, prefix):
     for _, text in blocks:
         if not text.startswith("$ "):
             continue
-        for command, expected in commands_with_output(text):
+        for command, expected in transcript(text):
             command = command.replace("<where ZuCommon is installed>", prefix)
             run = subprocess.run(command, shell=True, cwd=folder, env=environment,
                                  capture_output=True, text=True)

@@ -17,5 +17,25 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another package manager (unattended upgrades, a second build) may hold a
+# lock: dpkg's, which apt waits for itself (DPkg::Lock::Timeout), or that of
+# the package lists or the download folder, which it does not wait for. Such a
+# run is tried again every 5 seconds, for up to ten minutes in all.
+apt_get() {
+    local errors waited=0
+    errors=$(mktemp)
+    until $sudo apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$errors"; do
+        if ! grep -q "Could not get lock\|Unable to lock\|Unable to acquire" "$errors" || [ $waited -ge 600 ]; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 1
+        fi
+        [ $waited -eq 0 ] && echo "apt-get $1: waiting for another package manager's lock" >&2
+        sleep 5
+        waited=$((waited + 5))
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -231,7 +231,10 @@ TEST(ArchiveAllocationFaults, AFailedFactoryRegistrationKeepsNoReference) {
 // which walked them or kept a stack would have to allocate.
 std::string LargeDocumentText() {
     std::string text = R"({"Version": 1, "numbers": [)";
-    for (int i = 0; i < 20000; ++i) text += (i == 0 ? "" : ",") + std::to_string(i * 7);
+    for (int i = 0; i < 20000; ++i) {
+        if (i != 0) text += ',';
+        text += std::to_string(i * 7);
+    }
     text += R"(], "deep": )";
     for (std::size_t level = 0; level < 100; ++level)
         text += R"({"a": [1, "some text beyond a short string", )";

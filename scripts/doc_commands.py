@@ -1,0 +1,78 @@
+"""The command examples of the project's Markdown documents.
+
+A command block is a fenced block without a language. Its lines are either
+commands as a reader types them (a block without prompts) or a transcript:
+"$ COMMAND" lines, each followed by the output the document shows for it.
+
+    python3 scripts/doc_commands.py FILE HEADING [N]
+
+prints the command lines of the N-th command block (1, the first, unless
+given) below the heading that begins with HEADING ("## Installing"), one a
+line, without the comments after
+a "  #", so that a script can run them as written.
+"""
+import re
+import sys
+
+FENCE = re.compile(r"^```(\w*)\n(.*?)^```", re.S | re.M)
+
+
+def sections(text):
+    """(heading, body) pairs: the text below each heading up to the next
+    heading of any level; headings inside fenced blocks do not count."""
+    result = []
+    heading, start = "", 0
+    inside = False
+    offset = 0
+    for line in text.splitlines(keepends=True):
+        if line.startswith("```"):
+            inside = not inside
+        elif not inside and line.startswith("#"):
+            result.append((heading, text[start:offset]))
+            heading, start = line.rstrip("\n"), offset + len(line)
+        offset += len(line)
+    result.append((heading, text[start:]))
+    return result
+
+
+def command_blocks(text):
+    """The bodies of the fenced blocks without a language, in order."""
+    return [body for language, body in FENCE.findall(text) if not language]
+
+
+def plain_commands(block):
+    """The commands of a block without prompts; a trailing "  # comment" and
+    blank lines are dropped."""
+    commands = []
+    for line in block.splitlines():
+        line = re.sub(r"\s{2,}#.*$", "", line).rstrip()
+        if line:
+            commands.append(line)
+    return commands
+
+
+def transcript(block):
+    """The (command, shown output lines) pairs of a block of "$ " lines."""
+    pairs = []
+    for line in block.splitlines():
+        if line.startswith("$ "):
+            pairs.append((line[2:], []))
+        elif pairs:
+            pairs[-1][1].append(line)
+    return pairs
+
+
+def block_under(path, heading, number=1):
+    for title, body in sections(open(path, encoding="utf-8").read()):
+        if title.startswith(heading):
+            blocks = command_blocks(body)
+            if len(blocks) >= number:
+                return blocks[number - 1]
+    sys.exit(f"{path}: no command block {number} below a heading '{heading}'")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    number = int(sys.argv[3]) if len(sys.argv) == 4 else 1
+    print("\n".join(plain_commands(block_under(sys.argv[1], sys.argv[2], number))))
