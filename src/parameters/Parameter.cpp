@@ -11,6 +11,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/MakeParameter.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
+#include "zu/common/api/TextConversion.h"
 
 namespace zu::common::abi::impl_1_5d {
 
@@ -391,7 +392,9 @@ abi::IParameter* MakeParameter(std::string_view name, DataType type,
                                abi::IVariant* defaultValue,
                                abi::IParameterChangeHandler* changeHandler,
                                abi::Transient transient) noexcept {
-    if (name.empty() || defaultValue == nullptr) return nullptr;
+    // A name is a document's key: one that is not UTF-8 could be written
+    // into no document.
+    if (name.empty() || defaultValue == nullptr || Utf8ToUtf16(name).empty()) return nullptr;
     try {
         // The new-expression frees the memory when the constructor raises.
         return new Parameter(name, type, sourceInterfaceId, owner, userData, defaultValue,

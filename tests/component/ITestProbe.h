@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "zu/common/api/IParameterCollection.h"
 #include "zu/common/api/IValueSource.h"
 
 namespace zu::common::test {
@@ -24,6 +25,15 @@ protected:
     ~ITestRefused() = default;
 };
 
+// A plain parameter collection (no value source) with an INT32 parameter
+// "Count" and a transient BOOL parameter "Busy".
+class ITestSettings : public DeclareInterface<0x1f2005b3, 0x7e4f, 0x6d21, 0xa5, 0x1c, 0xc904,
+                                              0x2e8d3f61, abi::IParameterCollection> {
+protected:
+    ~ITestSettings() = default;
+};
+
+constexpr std::string_view kTestSettingsClassName = "zu::common::test::Settings";
 constexpr std::string_view kTestProbeClassName = "zu::common::test::Probe";
 constexpr std::string_view kTestRefusedClassName = "zu::common::test::Refused";
 

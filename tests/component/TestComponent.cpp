@@ -4,6 +4,7 @@
 
 #include "ITestProbe.h"
 #include "zu/common/api/Component.h"
+#include "zu/common/api/ParameterCollectionImpl.h"
 #include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/VariantValues.h"
 
@@ -30,6 +31,21 @@ public:
     }
 };
 
+class Settings final
+    : public ImplementWithMixins<Settings,
+                                 zu::common::detail::InterfaceList<ITestSettings, ISerializable>,
+                                 ParameterCollectionImpl> {
+public:
+    static constexpr std::string_view ClassName = kTestSettingsClassName;
+
+    Settings() {
+        CHECK_STATUS(AdoptParameter(MakeParameter("Count", TYPE_INT32, std::nullopt, this, 0,
+                                                  MakeVariant(1).Get(), nullptr)));
+        CHECK_STATUS(AdoptParameter(MakeParameter("Busy", TYPE_BOOL, std::nullopt, this, 0,
+                                                  MakeVariant(false).Get(), nullptr, TRANSIENT)));
+    }
+};
+
 class Refused final : public ImplementInterface<Refused, ITestRefused> {
 public:
     static constexpr std::string_view ClassName = kTestRefusedClassName;
@@ -40,4 +56,5 @@ public:
 }  // namespace
 }  // namespace zu::common::test
 
-ZU_DEFINE_COMPONENT_FACTORY(zu::common::test::Probe, zu::common::test::Refused)
+ZU_DEFINE_COMPONENT_FACTORY(zu::common::test::Probe, zu::common::test::Settings,
+                            zu::common::test::Refused)

@@ -7,6 +7,7 @@
 #include "support/ParameterFixtures.h"
 #include "support/ToolProcess.h"
 #include "zu/common/api/ComponentLibrary.h"
+#include "zu/common/api/VariantValues.h"
 
 #if defined(ZU_TEST_COMPONENT_PATH)
 
@@ -107,6 +108,41 @@ TEST_F(ComponentTest, ADocumentOfTheComponentReadsBackThroughItsFactory) {
 
     ASSERT_EQ(input->GetVariant("Image", 5, restored.Get()), STATUS_OK);
     EXPECT_TRUE(ObjectOf(restored.Get()).TryAs<abi::IImageBuffer>());
+}
+
+// A plain parameter collection of the component is written as its
+// parameters and reads back through the factory; its transient parameter is
+// left out both ways.
+TEST_F(ComponentTest, APlainParameterCollectionReadsBack) {
+    InterfacePtr<IInterface> object;
+    ASSERT_EQ(m_factory->CreateObject(nullptr, 0, &ITestSettings::IID, object.Put()), STATUS_OK);
+    auto settings = object.As<ITestSettings>();
+    ASSERT_EQ(Find(settings.Get(), "Count")->SetValue(Int32Value(7).Get()), STATUS_OK);
+    ASSERT_EQ(Find(settings.Get(), "Busy")->SetValue(MakeVariant(true).Get()), STATUS_OK);
+
+    auto output = MakeOutputArchive();
+    output.AddVariant("Settings", InterfaceValue(settings.Get()).Get());
+    const std::string text = ClosedText(output.Get());
+    EXPECT_NE(text.find("\"Parameters\": {\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("$Addr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Busy"), std::string::npos) << text;
+
+    auto input = ArchiveFromText(text);
+    ASSERT_EQ(input->AddObjectFactory(m_factory.Get()), STATUS_OK);
+    InterfacePtr<abi::IVariant> restored = NewVariant();
+    ASSERT_EQ(input->GetVariant("Settings", 8, restored.Get()), STATUS_OK);
+    auto copy = ObjectOf(restored.Get()).TryAs<ITestSettings>();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, settings);
+    EXPECT_EQ(Int32Of(ValueOf(Find(copy.Get(), "Count"), IParameter::CURRENT_VALUE).Get()), 7);
+
+    // A document whose collection lacks a parameter does not read back.
+    auto lacking = ArchiveFromText(
+        R"({"Version": 1, "Settings": {"Type": "INTERFACE", "Data": {"$Class": )"
+        R"("zu::common::test::Settings", "$UUID": "1f2005b3-7e4f-6d21-a51c-c9042e8d3f61", )"
+        R"("Parameters": {}}}})");
+    ASSERT_EQ(lacking->AddObjectFactory(m_factory.Get()), STATUS_OK);
+    EXPECT_EQ(lacking->GetVariant("Settings", 8, restored.Get()), STATUS_ERROR);
 }
 
 TEST(ComponentLibrary, SaysWhyItHandsOutNoFactory) {

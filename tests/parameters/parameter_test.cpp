@@ -39,8 +39,20 @@ TEST(ParameterLayout, DestroyAndDestructorFollowTheLastOperation) {
 
 TEST(ParameterCreation, NeedsANameAndADefault) {
     InterfacePtr<IVariant> value = FloatValue(1.5f);
-    EXPECT_EQ(MakeParameter("", TYPE_FLOAT, std::nullopt, nullptr, 0, value.Get(), nullptr),
-              nullptr);
+    // A name is a document's key: empty or not UTF-8, it is refused.
+    for (std::string_view name :
+         {std::string_view(""), std::string_view("gain\xff"), std::string_view("\xc0\xaf"),
+          std::string_view("\xed\xa0\x80"), std::string_view("caf\xc3")}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(name)));
+        EXPECT_EQ(MakeParameter(name, TYPE_FLOAT, std::nullopt, nullptr, 0, value.Get(), nullptr),
+                  nullptr);
+        EXPECT_EQ(MakeParameter(name, TYPE_FLOAT, std::nullopt, nullptr, 0, value.Get(), nullptr,
+                                abi::TRANSIENT),
+                  nullptr);
+    }
+    OwnedParameter accented(MakeParameter("Verst\xc3\xa4rkung \xf0\x9f\x94\x8a", TYPE_FLOAT,
+                                          std::nullopt, nullptr, 0, value.Get(), nullptr));
+    EXPECT_TRUE(accented);
     EXPECT_EQ(MakeParameter("gain", TYPE_FLOAT, std::nullopt, nullptr, 0, nullptr, nullptr),
               nullptr);
     // The default is not checked against the type: any code is taken.

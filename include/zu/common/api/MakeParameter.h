@@ -22,8 +22,8 @@ class IParameterChangeHandler;
 
 inline namespace v1_5d {
 
-/// A new parameter owned by the caller, or null when the name is empty, the
-/// default value is null or the parameter cannot be built. The default value
+/// A new parameter owned by the caller, or null when the name is empty or not
+/// UTF-8, the default value is null or the parameter cannot be built. The default value
 /// is copied, interface objects shared. With sourceInterfaceId the parameter
 /// also accepts value sources that implement that interface. Owner and change
 /// handler are kept without references and must outlive the parameter.

@@ -6,25 +6,98 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#include "internal/zu/common/IInputArchive.h"
+#include "internal/zu/common/IOutputArchive.h"
 
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/IParameter.h"
 #include "zu/common/api/IParameterCollection.h"
 #include "zu/common/api/IParameterExt.h"
 #include "zu/common/api/ISerializable.h"
+#include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/ImplementWithMixins.h"
 #include "zu/common/api/MakeParameter.h"
 
+namespace zu::common::detail {
+
+/// Whether the interface list List holds I.
+template <class I, class List>
+struct ListHolds;
+template <class I, class... L>
+struct ListHolds<I, InterfaceList<L...>> : std::bool_constant<(std::is_same_v<I, L> || ...)> {};
+
+}  // namespace zu::common::detail
+
 namespace zu::common::abi::impl_1_5d {
+
+template <class Impl, class List, class Base>
+class ParameterCollectionImpl;
+
+/// The persistence of a plain parameter collection: its non-transient
+/// parameters in the object member "Parameters", written and read as a value
+/// source writes and reads its own, so that what is saved reads back. A value
+/// source (its list holds IValueSourceConnection) does without this layer:
+/// ValueSourceImpl writes and reads its parameters itself.
+template <class Collection, class List, class Base>
+class CollectionPersistence : public Base {
+    static_assert(zu::common::detail::ListHolds<ISerializable, List>::value,
+                  "a parameter collection is written into documents: list ISerializable "
+                  "among its interfaces, after the primary one");
+
+public:
+    /// Writes the non-transient parameters, in index order, into the object
+    /// member "Parameters"; a parameter that cannot be written fails the
+    /// write. Null archive: STATUS_INVALID_ARGUMENT.
+    Status Serialize(IOutputArchive* archive) noexcept override {
+        if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+        return static_cast<Collection*>(this)->WriteParameters(archive);
+    }
+
+    /// Reads the non-transient parameters from the object member
+    /// "Parameters" as ValueSourceImpl::ReadParameters does. Null archive:
+    /// STATUS_INVALID_ARGUMENT; the current value not an object: STATUS_ERROR.
+    Status Deserialize(IInputArchive* archive) noexcept override {
+        if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+        return Guarded([&] {
+            const InterfacePtr<IInputArchive> input(archive);
+            if (!input.IsCurrentObject()) return STATUS_ERROR;
+            return static_cast<Collection*>(this)->ReadParameterMembers(input);
+        });
+    }
+
+    /// Always false: the collection is written. Null out:
+    /// STATUS_INVALID_ARGUMENT.
+    Status IsTransient(bool* out) noexcept override {
+        if (out == nullptr) return STATUS_INVALID_ARGUMENT;
+        *out = false;
+        return STATUS_OK;
+    }
+
+protected:
+    CollectionPersistence() = default;
+};
+
+/// What ParameterCollectionImpl derives from: Base itself for a value source,
+/// the persistence layer over Base for a plain collection.
+template <class Impl, class List, class Base>
+using CollectionBase = std::conditional_t<
+    zu::common::detail::ListHolds<IValueSourceConnection, List>::value, Base,
+    CollectionPersistence<ParameterCollectionImpl<Impl, List, Base>, List, Base>>;
 
 /// Mixin keeping the parameters of Impl in insertion order and by name, and
 /// answering the collection operations; Base is the mixin below it (at the
 /// bottom BaseImplementInterface<Impl, List>). The collection owns its
-/// parameters and destroys them, in index order, with itself.
+/// parameters and destroys them, in index order, with itself. A plain
+/// collection (one that is no value source) lists ISerializable and writes
+/// its parameters into documents as a value source does.
 template <class Impl, class List, class Base>
-class ParameterCollectionImpl : public Base {
+class ParameterCollectionImpl : public CollectionBase<Impl, List, Base> {
+    friend CollectionPersistence<ParameterCollectionImpl, List, Base>;
+
 public:
     ParameterCollectionImpl(const ParameterCollectionImpl&) = delete;
     ParameterCollectionImpl& operator=(const ParameterCollectionImpl&) = delete;
@@ -130,6 +203,49 @@ protected:
     /// The entries in index order; the collection keeps them until it is
     /// destroyed.
     const std::vector<Entry>& Entries() const noexcept { return m_entries; }
+
+    /// Writes the non-transient parameters, in index order, into the object
+    /// member "Parameters". A parameter that cannot be written does not stop
+    /// the others, but the write fails: its document would not read back.
+    Status WriteParameters(IOutputArchive* archive) noexcept {
+        return Guarded([&] {
+            const InterfacePtr<IOutputArchive> output(archive);
+            auto scope = output.BeginObjectScope("Parameters");
+            Status result = STATUS_OK;
+            for (const Entry& entry : m_entries)
+                if (entry.serializable != nullptr && !IsTransientEntry(entry) &&
+                    entry.serializable->Serialize(archive) != STATUS_OK)
+                    result = STATUS_ERROR;
+            scope.Leave();
+            return result;
+        });
+    }
+
+    /// Reads the non-transient parameters, in index order, from the object
+    /// member "Parameters". A missing or non-object member: STATUS_ERROR; the
+    /// first parameter that fails stops the read with its status (those
+    /// before it keep their new values); members naming no parameter are
+    /// ignored. Raises what the archive's wrappers raise.
+    Status ReadParameterMembers(const InterfacePtr<IInputArchive>& archive) {
+        auto scope = archive.Begin("Parameters");
+        if (!archive.IsCurrentObject()) return STATUS_ERROR;
+        for (const Entry& entry : m_entries) {
+            if (IsTransientEntry(entry)) continue;
+            if (entry.serializable == nullptr) return STATUS_INVALID_OPERATION;
+            if (const Status status = entry.serializable->Deserialize(archive.Get());
+                status != STATUS_OK)
+                return status;
+        }
+        scope.Leave();
+        return STATUS_OK;
+    }
+
+    /// Whether the entry's parameter asks to be left out of archives.
+    static bool IsTransientEntry(const Entry& entry) noexcept {
+        bool transient = false;
+        return entry.serializable != nullptr &&
+               entry.serializable->IsTransient(&transient) == STATUS_OK && transient;
+    }
 
 private:
     struct ParameterDeleter {

@@ -21,8 +21,6 @@ namespace zu::common::abi::impl_1_5d {
 /// `static constexpr std::string_view SourceName`.
 template <class Impl, class List, class Base>
 class ValueSourceImpl : public ParameterCollectionImpl<Impl, List, Base> {
-    using Collection = ParameterCollectionImpl<Impl, List, Base>;
-
 public:
     // The five reader hooks are declared before the overriders of the other
     // interfaces, so that they directly follow the destructor in the primary
@@ -46,19 +44,7 @@ public:
     /// before it keep their new values); members naming no parameter are
     /// ignored.
     virtual Status ReadParameters(const InterfacePtr<IInputArchive>& archive) {
-        return Guarded([&] {
-            auto scope = archive.Begin("Parameters");
-            if (!archive.IsCurrentObject()) return STATUS_ERROR;
-            for (const auto& entry : this->Entries()) {
-                if (IsTransient(entry)) continue;
-                if (entry.serializable == nullptr) return STATUS_INVALID_OPERATION;
-                if (const Status status = entry.serializable->Deserialize(archive.Get());
-                    status != STATUS_OK)
-                    return status;
-            }
-            scope.Leave();
-            return STATUS_OK;
-        });
+        return Guarded([&] { return this->ReadParameterMembers(archive); });
     }
     /// The reader when neither of the others is used; reads the parameters
     /// unless overridden.
@@ -155,17 +141,7 @@ public:
     /// the others, but the write fails: its document would not read back.
     Status Serialize(IOutputArchive* archive) noexcept override {
         if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
-        return Guarded([&] {
-            const InterfacePtr<IOutputArchive> output(archive);
-            auto scope = output.BeginObjectScope("Parameters");
-            Status result = STATUS_OK;
-            for (const auto& entry : this->Entries())
-                if (entry.serializable != nullptr && !IsTransient(entry) &&
-                    entry.serializable->Serialize(archive) != STATUS_OK)
-                    result = STATUS_ERROR;
-            scope.Leave();
-            return result;
-        });
+        return this->WriteParameters(archive);
     }
 
     /// Reads the object with the reader that the hooks choose. Null archive:
@@ -210,15 +186,6 @@ protected:
     }
 
 private:
-    using Entry = typename Collection::Entry;
-
-    /// Whether the entry's parameter asks to be left out of archives.
-    static bool IsTransient(const Entry& entry) noexcept {
-        bool transient = false;
-        return entry.serializable != nullptr &&
-               entry.serializable->IsTransient(&transient) == STATUS_OK && transient;
-    }
-
     IParameter* m_connectedParameter = nullptr;
     bool m_connectedKinds[3] = {false, false, false};
 };
