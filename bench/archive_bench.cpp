@@ -1,8 +1,15 @@
 // JSON archives: our output and input archives, used through their
 // interfaces with values in Variants, against the same document built or
-// read directly with nlohmann::json (the floor: our archives are built on it)
-// and against cereal's JSON archives writing and reading the same values.
+// read directly with nlohmann::json (the floor: our archives are built on it),
+// against nlohmann's own event parser with a handler that does nothing (the
+// floor under any reader built on that parser), against cereal's JSON
+// archives, and against the fastest JSON libraries in Debian: RapidJSON
+// (its PrettyWriter and its Document) and simdjson (its DOM).
 
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <simdjson.h>
 #include <cereal/archives/json.hpp>
 #include <cereal/types/array.hpp>
 #include <cereal/types/string.hpp>
@@ -12,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include <array>
@@ -189,6 +197,171 @@ void ReadWithCereal(const Document& document, const std::string& text,
         archive(cereal::make_nvp(document.keys[i].c_str(), CerealReader{values[i]}));
 }
 
+// --- RapidJSON and simdjson -----------------------------------------------
+
+// The document with RapidJSON's PrettyWriter, indented by four blanks as
+// ours is, members in key order as ours are ("Format" < "Member..." <
+// "Version" < "Version String"). The text stays in RapidJSON's own buffer.
+template <class Writer>
+void WriteRapidJsonValue(Writer& writer, const MemberValue& value) {
+    std::visit(
+        [&writer](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                writer.Bool(v);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                writer.Int(v);
+            else if constexpr (std::is_same_v<T, std::uint64_t>)
+                writer.Uint64(v);
+            else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
+                writer.Double(static_cast<double>(v));
+            else if constexpr (std::is_same_v<T, std::string>)
+                writer.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+            else {
+                writer.StartArray();
+                for (std::size_t e = 0; e < v.size(); ++e) writer.Double(static_cast<double>(v[e]));
+                writer.EndArray();
+            }
+        },
+        value);
+}
+
+std::size_t WriteWithRapidJson(const Document& document, rapidjson::StringBuffer& buffer) {
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 4);
+    const auto key = [&writer](std::string_view name) {
+        writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    };
+    writer.StartObject();
+    key("Format");
+    writer.String(kFormatName.data(), static_cast<rapidjson::SizeType>(kFormatName.size()));
+    for (std::size_t i = 0; i < document.keys.size(); ++i) {
+        key(document.keys[i]);
+        writer.StartObject();
+        key("Type");
+        const std::string_view type = KindName(document.values[i].index());
+        writer.String(type.data(), static_cast<rapidjson::SizeType>(type.size()));
+        key("Data");
+        WriteRapidJsonValue(writer, document.values[i]);
+        writer.EndObject();
+    }
+    key("Version");
+    writer.Uint(kVersion);
+    key("Version String");
+    writer.String(kVersionString.data(), static_cast<rapidjson::SizeType>(kVersionString.size()));
+    writer.EndObject();
+    buffer.Put('\n');
+    return buffer.GetSize();
+}
+
+template <class Record, class Array>
+Record RecordFromArray(const Array& array) {
+    Record record;
+    std::size_t e = 0;
+    for (const auto& element : array) {
+        if (e == record.size()) break;
+        if constexpr (std::is_same_v<std::decay_t<decltype(element)>, rapidjson::Value>)
+            record[e++] = static_cast<typename Record::value_type>(element.GetDouble());
+        else
+            record[e++] = static_cast<typename Record::value_type>(double(element));
+    }
+    return record;
+}
+
+MemberValue DataFromRapidJson(std::size_t kind, const rapidjson::Value& data) {
+    switch (kind) {
+        case 0: return data.GetBool();
+        case 1: return static_cast<std::int32_t>(data.GetInt());
+        case 2: return static_cast<std::uint64_t>(data.GetUint64());
+        case 3: return data.GetDouble();
+        case 4: return static_cast<float>(data.GetDouble());
+        case 5: return std::string(data.GetString(), data.GetStringLength());
+        case 6: return RecordFromArray<Vec3Float>(data.GetArray());
+        default: return RecordFromArray<Matrix4Double>(data.GetArray());
+    }
+}
+
+MemberValue DataFromSimdjson(std::size_t kind, simdjson::dom::element data) {
+    switch (kind) {
+        case 0: return bool(data);
+        case 1: return static_cast<std::int32_t>(std::int64_t(data));
+        case 2: return std::uint64_t(data);
+        case 3: return double(data);
+        case 4: return static_cast<float>(double(data));
+        case 5: return std::string(std::string_view(data));
+        case 6: return RecordFromArray<Vec3Float>(simdjson::dom::array(data));
+        default: return RecordFromArray<Matrix4Double>(simdjson::dom::array(data));
+    }
+}
+
+// Both peers find a member by name with a search from the object's first
+// member, which over a root of n members is n^2/2 comparisons: their readers
+// walk the root in document order instead and check each member's name
+// against the one asked for, then find "Type" and "Data" by name.
+bool ReadWithRapidJson(const Document& document, const std::string& text,
+                       std::vector<MemberValue>& values) {
+    rapidjson::Document root;
+    root.Parse(text.data(), text.size());
+    if (root.HasParseError() || !root.IsObject()) return false;
+    const auto version = root.FindMember("Version");
+    if (version == root.MemberEnd() || !version->value.IsUint()) return false;
+    std::size_t i = 0;
+    for (const auto& member : root.GetObject()) {
+        if (i == document.keys.size()) break;
+        const std::string& key = document.keys[i];
+        if (std::string_view(member.name.GetString(), member.name.GetStringLength()) != key)
+            continue;
+        const auto type = member.value.FindMember("Type");
+        const auto data = member.value.FindMember("Data");
+        if (type == member.value.MemberEnd() || data == member.value.MemberEnd()) return false;
+        values[i++] = DataFromRapidJson(
+            KindFromName(std::string_view(type->value.GetString(), type->value.GetStringLength())),
+            data->value);
+    }
+    return i == document.keys.size();
+}
+
+bool ReadWithSimdjson(const Document& document, const std::string& text,
+                      std::vector<MemberValue>& values) {
+    simdjson::dom::parser parser;
+    simdjson::dom::object root;
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) return false;
+    std::uint64_t version = 0;
+    if (root["Version"].get(version) != simdjson::SUCCESS) return false;
+    std::size_t i = 0;
+    for (const auto field : root) {
+        if (i == document.keys.size()) break;
+        if (field.key != document.keys[i]) continue;
+        std::string_view type;
+        simdjson::dom::element data;
+        if (field.value["Type"].get(type) != simdjson::SUCCESS ||
+            field.value["Data"].get(data) != simdjson::SUCCESS)
+            return false;
+        values[i++] = DataFromSimdjson(KindFromName(type), data);
+    }
+    return i == document.keys.size();
+}
+
+// nlohmann's event parser with a handler that does nothing but accept: the
+// least that any reader built on nlohmann's parser can cost.
+struct AcceptEverything final : json::json_sax_t {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) override {
+        return false;
+    }
+};
+
 // Runs one whole write or read per iteration; a step answers whether it
 // succeeded (it reports its own error). Before each iteration, outside the
 // timing, the allocator's free lists are consolidated, so that every side
@@ -258,6 +431,16 @@ void WritePeer(benchmark::State& state, std::size_t memberCount) {
     });
 }
 
+void WriteRapidJson(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    RunDocumentLoop(state, memberCount, [&] {
+        rapidjson::StringBuffer buffer;
+        benchmark::DoNotOptimize(WriteWithRapidJson(fixture.document, buffer));
+        benchmark::DoNotOptimize(buffer.GetString());
+        return true;
+    });
+}
+
 // --- read -------------------------------------------------------------------
 
 void ReadOurs(benchmark::State& state, std::size_t memberCount) {
@@ -317,6 +500,33 @@ void ReadNlohmann(benchmark::State& state, std::size_t memberCount) {
         return true;
     });
     if (ok && values != fixture.document.values) state.SkipWithError("values read back differ");
+}
+
+// A peer's whole read of the text into the values of its members.
+template <bool (*Read)(const Document&, const std::string&, std::vector<MemberValue>&)>
+void ReadPeer(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    std::vector<MemberValue> values(memberCount);
+    bool ok = true;
+    RunDocumentLoop(state, memberCount, [&] {
+        ok = Read(fixture.document, fixture.text, values);
+        if (!ok) state.SkipWithError("the peer did not read the document");
+        benchmark::DoNotOptimize(values.data());
+        return ok;
+    });
+    if (ok && values != fixture.document.values) state.SkipWithError("values read back differ");
+}
+
+void ReadSaxFloor(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    RunDocumentLoop(state, memberCount, [&] {
+        AcceptEverything handler;
+        if (!json::sax_parse(fixture.text, &handler)) {
+            state.SkipWithError("the event parser refused the document");
+            return false;
+        }
+        return true;
+    });
 }
 
 void ReadCereal(benchmark::State& state, std::size_t memberCount) {
@@ -404,6 +614,24 @@ void MemoryNlohmann(benchmark::State& state, std::size_t memberCount) {
     });
 }
 
+void MemorySimdjson(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    MeasureLoadedMemory(state, [&] {
+        simdjson::dom::parser parser;
+        simdjson::dom::object root;
+        return parser.parse(fixture.text).get(root) == simdjson::SUCCESS;
+    });
+}
+
+void MemoryRapidJson(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    MeasureLoadedMemory(state, [&] {
+        rapidjson::Document root;
+        root.Parse(fixture.text.data(), fixture.text.size());
+        return !root.HasParseError() && root.IsObject();
+    });
+}
+
 // The time to free a loaded document, and the allocations that freeing
 // makes (counted around the release alone, as "allocs" per release).
 template <class Load, class Free>
@@ -458,6 +686,14 @@ void FreeNlohmann(benchmark::State& state, std::size_t memberCount) {
 // comparison run one after the other on the same data. cereal is measured at
 // the main size only.
 constexpr std::size_t kMainSize = 100000;
+// The loaded memory against simdjson and RapidJSON is measured on a text of
+// about 136 MB (1000000 members); ZU_BENCH_MEMORY_MEMBERS chooses another
+// size (bench/compare's brief run takes the main size).
+std::size_t PeerMemorySize() {
+    const char* chosen = std::getenv("ZU_BENCH_MEMORY_MEMBERS");
+    const std::size_t size = chosen != nullptr ? std::strtoull(chosen, nullptr, 10) : 0;
+    return size != 0 ? size : 1000000;
+}
 const bool kRegistered = [] {
     using Function = void (*)(benchmark::State&, std::size_t);
     struct Side {
@@ -469,8 +705,12 @@ const bool kRegistered = [] {
         {"ArchiveWrite/ours", WriteOurs, false},
         {"ArchiveWrite/nlohmann", WritePeer<WriteWithNlohmann>, false},
         {"ArchiveWrite/cereal", WritePeer<WriteWithCereal>, true},
+        {"ArchiveWrite/rapidjson", WriteRapidJson, false},
         {"ArchiveRead/ours", ReadOurs, false},
         {"ArchiveRead/nlohmann", ReadNlohmann, false},
+        {"ArchiveRead/nlohmann_sax_floor", ReadSaxFloor, false},
+        {"ArchiveRead/rapidjson", ReadPeer<ReadWithRapidJson>, false},
+        {"ArchiveRead/simdjson", ReadPeer<ReadWithSimdjson>, false},
         {"ArchiveRead/cereal", ReadCereal, true},
         {"ArchiveFree/ours", FreeOurs, false},
         {"ArchiveFree/nlohmann", FreeNlohmann, false},
@@ -488,13 +728,20 @@ const bool kRegistered = [] {
                 benchmark->Iterations(static_cast<benchmark::IterationCount>(
                     std::max<std::size_t>(3, 1000000 / size)));
         }
-    for (const Side& side : {Side{"ArchiveMemory/ours", MemoryOurs, true},
-                             Side{"ArchiveMemory/nlohmann", MemoryNlohmann, true}}) {
-        const std::string name = std::string(side.name) + "/" + std::to_string(kMainSize);
-        benchmark::RegisterBenchmark(name.c_str(), side.function, kMainSize)
+    const auto registerMemory = [](const Side& side, std::size_t size) {
+        const std::string name = std::string(side.name) + "/" + std::to_string(size);
+        benchmark::RegisterBenchmark(name.c_str(), side.function, size)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-    }
+    };
+    for (const Side& side : {Side{"ArchiveMemory/ours", MemoryOurs, true},
+                             Side{"ArchiveMemory/nlohmann", MemoryNlohmann, true}})
+        registerMemory(side, kMainSize);
+    const std::size_t peerSize = PeerMemorySize();
+    for (const Side& side : {Side{"ArchiveMemory/ours", MemoryOurs, false},
+                             Side{"ArchiveMemory/simdjson", MemorySimdjson, false},
+                             Side{"ArchiveMemory/rapidjson", MemoryRapidJson, false}})
+        if (peerSize != kMainSize || side.function != MemoryOurs) registerMemory(side, peerSize);
     return true;
 }();
 
