@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh clang-format-14
 
-mapfile -t files < <(git ls-files '*.h' '*.cpp')
+mapfile -t files < <(git ls-files '*.h' '*.cpp' '*.inc')
 if [ "${1:-}" = "--fix" ]; then
     clang-format-14 -i "${files[@]}"
     exit 0

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
+#include <string>
 #include <utility>
 
 #include "archive/DocumentLimits.h"
@@ -12,6 +12,7 @@
 #include "archive/JsonElements.h"
 #include "foundation/NestingGuard.h"
 #include "foundation/WriteOut.h"
+#include "platform/Platform.h"
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ISerializable.h"
 
@@ -115,24 +116,25 @@ void JsonInputArchive::LoadText(std::string_view text) noexcept {
 
 void JsonInputArchive::LoadFile(const std::filesystem::path& path) noexcept {
     Load([&] {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            m_diagnosis = DocumentDiagnosis::Unreadable("the file is a directory");
-            return;
+        // Read whole, byte for byte, so that a refusal can say where in it
+        // the document goes wrong.
+        std::string text;
+        const char* problem = nullptr;
+        switch (platform::ReadDocumentFile(path, text)) {
+            case platform::FileReading::Read: break;
+            case platform::FileReading::Missing: problem = "the file does not exist"; break;
+            case platform::FileReading::Directory: problem = "the file is a directory"; break;
+            case platform::FileReading::NotAFile: problem = "the file is not a regular file"; break;
+            case platform::FileReading::TooLarge:
+                static_assert(platform::kMaxDocumentFileBytes == std::uint64_t{1} << 30);
+                problem = "the file is larger than 1 GiB";
+                break;
+            case platform::FileReading::CannotOpen: problem = "the file cannot be opened"; break;
+            case platform::FileReading::CannotRead: problem = "the file cannot be read"; break;
+            case platform::FileReading::OutOfMemory: throw std::bad_alloc();
         }
-        // Read whole, as text, so that a refusal can say where in it the
-        // document goes wrong.
-        std::ifstream stream(path);
-        if (!stream.is_open()) {
-            m_diagnosis = DocumentDiagnosis::Unreadable(std::filesystem::exists(path, error)
-                                                            ? "the file cannot be opened"
-                                                            : "the file does not exist");
-            return;
-        }
-        const std::string text{std::istreambuf_iterator<char>(stream),
-                               std::istreambuf_iterator<char>()};
-        if (stream.bad()) {
-            m_diagnosis = DocumentDiagnosis::Unreadable("the file cannot be read");
+        if (problem != nullptr) {
+            m_diagnosis = DocumentDiagnosis::Unreadable(problem);
             return;
         }
         AcceptParsed(text, ParseFirstJsonValue);

@@ -83,6 +83,30 @@ bool IsDebuggerPresent() noexcept;
 // included, whoever the caller is) and a folder are refused.
 bool ReplaceFileWithText(const std::filesystem::path& path, std::string_view text) noexcept;
 
+// The most bytes a document file may hold: ReadDocumentFile refuses a larger
+// file (1 GiB).
+inline constexpr std::uint64_t kMaxDocumentFileBytes = std::uint64_t{1} << 30;
+
+// What became of reading a document file.
+enum class FileReading {
+    Read,         // every byte is in the result
+    Missing,      // no file has that name
+    Directory,    // the name is a folder's
+    NotAFile,     // the name is a device's, a pipe's or a socket's
+    TooLarge,     // the file holds more than the limit
+    CannotOpen,   // the file exists but may not be opened (permissions, a loop of links)
+    CannotRead,   // reading failed part way
+    OutOfMemory,  // the bytes did not fit in memory
+};
+
+// Reads the whole regular file at `path`, byte for byte (no line-end
+// translation), into `bytes`, at most `limit` bytes of it. Anything that is
+// not a regular file is refused without being read, and opening it never
+// waits (a pipe without a writer, a device). Whatever the outcome, `bytes`
+// holds the file's bytes only on FileReading::Read and is empty otherwise.
+FileReading ReadDocumentFile(const std::filesystem::path& path, std::string& bytes,
+                             std::uint64_t limit = kMaxDocumentFileBytes) noexcept;
+
 // --- Processes -------------------------------------------------------------
 
 // A step of forking the process: run before the fork, then in the parent or

@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -71,7 +70,8 @@ void Write(const Samples& samples, const std::string& path) {
     for (const Sample& sample : samples.at("Sequence"))
         Check(archive->AppendVariant(sample.variant.Get()), "AppendVariant");
     Check(archive->Close(), "Close");
-    Check(archive->SaveToFile(path.data(), path.size()), "SaveToFile");
+    if (archive->SaveToFile(path.data(), path.size()) != zu::common::STATUS_OK)
+        throw InputError("cannot write " + path);
 }
 
 // The scopes that lead from the root to a group of samples.
@@ -126,9 +126,6 @@ int RunDemo(Arguments& arguments) {
     if (operands.size() > 1) throw UsageError("takes at most one FILE");
     const bool temporary = operands.empty();
     const std::string path = temporary ? TemporaryPath() : operands.front();
-    // The archive does not report a file it could not create.
-    if (!std::ofstream(path, std::ios::binary | std::ios::trunc))
-        throw InputError("cannot write " + path);
     struct Cleanup {
         const std::string& path;
         bool active;

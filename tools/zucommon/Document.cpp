@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
 #include "CommandLine.h"
 #include "ValueTable.h"
+#include "platform/Platform.h"
 
 namespace zucommon {
 namespace {
@@ -18,18 +16,29 @@ namespace {
 using zu::common::Status;
 using zu::common::abi::IInputArchive;
 
+// The file as the library reads a document file: a regular file, whole, up
+// to the library's bound on its size.
 std::string ReadBytes(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        throw InputError("cannot read " + path + ": no such file");
-    if (std::filesystem::is_directory(path, error))
-        throw InputError("cannot read " + path + ": it is a directory");
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) throw InputError("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad()) throw InputError("cannot read " + path + ": read error");
-    return bytes.str();
+    std::filesystem::path nativePath;
+    if (!zu::common::platform::MakeNativePath(path, nativePath))
+        throw InputError("cannot read " + path + ": not a file name");
+    std::string bytes;
+    using zu::common::platform::FileReading;
+    switch (zu::common::platform::ReadDocumentFile(nativePath, bytes)) {
+        case FileReading::Read: return bytes;
+        case FileReading::Missing: throw InputError("cannot read " + path + ": no such file");
+        case FileReading::Directory:
+            throw InputError("cannot read " + path + ": it is a directory");
+        case FileReading::NotAFile:
+            throw InputError("cannot read " + path + ": not a regular file");
+        case FileReading::TooLarge:
+            throw InputError("cannot read " + path + ": larger than the 1 GiB documents may hold");
+        case FileReading::CannotOpen:
+            throw InputError("cannot read " + path + ": cannot be opened");
+        case FileReading::CannotRead: throw InputError("cannot read " + path + ": read error");
+        case FileReading::OutOfMemory: throw std::bad_alloc();
+    }
+    throw InputError("cannot read " + path);
 }
 
 std::string Abbreviated(const Json& value) {
@@ -333,36 +342,11 @@ std::string CanonicalText(const Json& tree) {
     return tree.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
-// Written as text, as the library writes documents, so that line ends
-// follow the platform's convention.
-void WriteFileAtomically(const std::string& path, const std::string& text) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // A link stays a link: its target is what gets replaced.
-    fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        target = fs::canonical(path, error);
-        if (error) throw InputError("cannot write " + path + ": " + error.message());
-    }
-    const fs::path partial = target.string() + ".zucommon-partial";
-    {
-        std::ofstream stream(partial, std::ios::trunc);
-        stream << text;
-        stream.close();
-        if (!stream) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw InputError("cannot write " + path);
-        }
-    }
-    if (fs::exists(target, error))
-        fs::permissions(partial, fs::status(target, error).permissions(), error);
-    fs::rename(partial, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        throw InputError("cannot write " + path + ": " + error.message());
-    }
+void WriteFile(const std::string& path, const std::string& text) {
+    std::filesystem::path nativePath;
+    if (!zu::common::platform::MakeNativePath(path, nativePath) ||
+        !zu::common::platform::ReplaceFileWithText(nativePath, text))
+        throw InputError("cannot write " + path);
 }
 
 }  // namespace zucommon

@@ -79,10 +79,11 @@ std::vector<Mismatch> FindMismatches(const std::vector<Member>& members);
 // The member at path ("Values/Scalar/FLOAT", "list[2]"), or null.
 const Member* FindMember(const std::vector<Member>& members, const std::string& path);
 
-// Replaces path through a file beside it, so that a failed write leaves the
-// old content in place; a link stays a link and its target is replaced.
-// Raises InputError when the file cannot be written.
-void WriteFileAtomically(const std::string& path, const std::string& text);
+// Writes text to path as the library saves a document (each line feed in the
+// platform's convention): atomically where the file allows it, keeping its
+// owner, group and mode, through links to the file they name. Raises
+// InputError when the file cannot be written; the old text then stays.
+void WriteFile(const std::string& path, const std::string& text);
 
 // The text the library's output archive writes for a document: members
 // sorted by key, four blanks per level, UTF-8 unescaped, one final line break.

@@ -36,7 +36,7 @@ int RunFormat(Arguments& arguments) {
         std::printf("%s: already in canonical form\n", target.c_str());
         return EXIT_OK;
     }
-    WriteFileAtomically(target, text);
+    WriteFile(target, text);
     std::printf("%s: written in canonical form\n", target.c_str());
     return EXIT_OK;
 }

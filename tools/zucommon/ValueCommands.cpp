@@ -204,7 +204,7 @@ int RunSet(Arguments& arguments) {
     if (!valid)
         throw std::runtime_error("the changed document would not be valid; " + file +
                                  " is left as it is");
-    WriteFileAtomically(file, text);
+    WriteFile(file, text);
     std::printf("%s: %s set to %s\n", file.c_str(), path.c_str(),
                 DescribeVariant(*variant.Get()).c_str());
     return EXIT_OK;
