@@ -1,11 +1,12 @@
 #include "archive/DocumentDiagnosis.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "archive/JsonText.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -77,4 +78,4 @@ DocumentDiagnosis DocumentDiagnosis::Unreadable(std::string message) {
     return diagnosis;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

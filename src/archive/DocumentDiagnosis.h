@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "archive/JsonDocumentParser.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Why an input archive's document was refused, as the archive tells its
 // user: the problem, one line of text, where in the text, and what stood
@@ -31,4 +32,4 @@ struct DocumentDiagnosis {
     static DocumentDiagnosis Unreadable(std::string message);
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

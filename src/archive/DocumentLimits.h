@@ -1,8 +1,10 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
+
 #include <cstddef>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The deepest nesting of objects and arrays that an archive document may
 // have, the root object counting as level 1. The writer refuses to open a
@@ -12,4 +14,4 @@ namespace zu::common::abi::impl_1_5d {
 // stack, whatever a document or a cyclic object graph holds.
 inline constexpr std::size_t kMaxDocumentDepth = 256;
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

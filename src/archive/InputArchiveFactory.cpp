@@ -1,4 +1,5 @@
 #include "archive/InputArchiveFactory.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <new>
 
@@ -7,7 +8,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -60,4 +61,4 @@ Status InputArchiveFactory::CreateFromText(const char* text, std::uint64_t textL
     });
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,10 +3,11 @@
 #include <string_view>
 
 #include "foundation/ObjectCreator.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchiveFactory.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Makes JSON input archives from a file or from text. Each archive makes the
 // objects its document names with createObject when no registered factory
@@ -27,4 +28,4 @@ private:
     ObjectCreator m_createObject;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,8 +1,9 @@
 #include "archive/JsonDocument.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -85,4 +86,4 @@ void JsonDocument::Swap(JsonDocument& other) noexcept {
     other.m_root = std::move(mine);
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

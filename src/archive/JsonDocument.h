@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Memory for the values of one parsed document, handed out by bumping a
 // pointer through blocks obtained from operator new and returned all at once.
@@ -173,4 +175,4 @@ private:
     HeldJson m_root;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "archive/JsonDocumentParser.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include "archive/DocumentLimits.h"
 #include "archive/JsonText.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 using Json = DocumentJson;
 
@@ -222,4 +223,4 @@ bool ParseFirstJsonValue(std::string_view text, JsonDocument& out, ParseFailure&
     return Parse(text, false, out, failure);
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "archive/JsonDocument.h"
+#include "zu/common/api/AbiVersion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Where and why a parse stopped.
 struct ParseFailure {
@@ -27,4 +28,4 @@ bool ParseJsonText(std::string_view text, JsonDocument& out, ParseFailure& failu
 // The same for the first JSON value of the text; what follows it is not read.
 bool ParseFirstJsonValue(std::string_view text, JsonDocument& out, ParseFailure& failure);
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "archive/JsonElements.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <array>
 #include <cfloat>
@@ -7,7 +8,7 @@
 #include <limits>
 #include <type_traits>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -150,4 +151,4 @@ const JsonElementCodec& ElementCodecOf(std::int64_t code) noexcept {
     return code >= 0 && code < kDataTypeCount ? kCodecs[static_cast<std::size_t>(code)] : kNone;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -6,10 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/JsonDocument.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "zu/common/api/DataType.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // How the archives move the elements of one data type between value buffers
 // and JSON values. Only codes with elements of their own (scalars, records,
@@ -33,4 +34,4 @@ struct JsonElementCodec {
 // values outside the enumeration.
 const JsonElementCodec& ElementCodecOf(std::int64_t code) noexcept;
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "archive/JsonInputArchive.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ISerializable.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 using Json = DocumentJson;
 using Kind = JsonElementCodec::Kind;
@@ -460,4 +461,4 @@ Status JsonInputArchive::GetFoundText(const char** text, std::uint64_t* length) 
     return StoreText(m_diagnosis.found, text, length);
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

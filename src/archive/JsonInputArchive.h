@@ -9,11 +9,12 @@
 #include "archive/DocumentDiagnosis.h"
 #include "archive/JsonDocument.h"
 #include "foundation/ObjectCreator.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Reads a JSON document loaded whole at creation. The document is valid when
 // it is an object whose "Version" is an unsigned integer; an invalid one
@@ -115,4 +116,4 @@ private:
     DocumentDiagnosis m_diagnosis;  // why the document is not valid
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "archive/JsonOutputArchive.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +14,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ISerializable.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 using Json = nlohmann::json;
 
@@ -525,4 +526,4 @@ Status JsonOutputArchive::SaveToVariant(std::uint64_t, std::uint64_t, IVariant* 
     });
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -10,10 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/JsonText.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Writes a JSON document scope by scope, as text from the first member on,
 // byte for byte what the JSON library writes for the same values. The root carries the header
@@ -135,4 +136,4 @@ private:
     bool m_open = true;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

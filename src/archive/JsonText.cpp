@@ -1,4 +1,5 @@
 #include "archive/JsonText.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <cmath>
 #include <utility>
@@ -10,7 +11,7 @@ static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR ==
                   NLOHMANN_JSON_VERSION_PATCH >= 2,
               "JsonText.cpp is written for nlohmann::json 3.11.2 or a later 3.11 release");
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -131,4 +132,4 @@ std::string CompactJsonText(const DocumentJson& value) {
     return text;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "archive/OutputArchiveFactory.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <new>
 
@@ -6,7 +7,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 Status OutputArchiveFactory::CreateArchive(std::uint32_t version, const char* versionString,
                                            std::uint64_t versionStringLength,
@@ -25,4 +26,4 @@ Status OutputArchiveFactory::CreateArchive(std::uint32_t version, const char* ve
     });
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

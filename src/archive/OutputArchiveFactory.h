@@ -2,10 +2,11 @@
 
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IOutputArchiveFactory.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Makes JSON output archives; holds no state.
 class OutputArchiveFactory
@@ -18,4 +19,4 @@ public:
                          std::uint64_t formatNameLength, IOutputArchive** result) noexcept override;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

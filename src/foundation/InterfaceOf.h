@@ -1,8 +1,9 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Interface I of an object of any implementation, with a reference of its
 // own, or null when the query fails, whatever status it fails with: unlike
@@ -18,4 +19,4 @@ InterfacePtr<I> InterfaceOf(IInterface* object) noexcept {
     return result;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
+
 #include <cstddef>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // How many clones of held objects may be in progress at once on one thread:
 // a Variant holding a Variant holding a Variant is cloned two deep. As deep as
@@ -35,4 +37,4 @@ private:
     bool m_admitted;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Makes an object of one of the library's creatable classes, the first that
 // answers for id; null when id is null, none answers or construction fails.
@@ -11,4 +12,4 @@ namespace zu::common::abi::impl_1_5d {
 // lower part reaches up to the exported creation function.
 using ObjectCreator = IInterface* (*)(const UUID* id) noexcept;
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Status.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Gives value through a caller's out-parameter: STATUS_INVALID_ARGUMENT,
 // writing nothing, when out is null; otherwise STATUS_OK.
@@ -13,4 +14,4 @@ Status WriteOut(Out* out, const Value& value) noexcept {
     return STATUS_OK;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "image/ImageBuffer.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@
 #include "platform/Platform.h"
 #include "zu/common/api/Guarded.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -166,4 +167,4 @@ Status ImageBuffer::ShareData(IImageBuffer* target) noexcept {
     return STATUS_OK;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

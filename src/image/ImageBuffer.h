@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/IParameterChangeHandler.h"
 #include "zu/common/api/ISerializable.h"
@@ -11,7 +12,7 @@
 #include "zu/common/api/ImplementWithMixins.h"
 #include "zu/common/api/ValueSourceImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace detail {
 
@@ -78,4 +79,4 @@ private:
     std::shared_ptr<detail::ImageData> m_imageData;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,10 +3,11 @@
 #include <type_traits>
 
 #include "foundation/ObjectCreator.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 template <class... Classes>
 struct ClassList {};
@@ -32,4 +33,4 @@ inline IInterface* CreateFirstAnswering(ClassList<>, const UUID&, ObjectCreator)
     return nullptr;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

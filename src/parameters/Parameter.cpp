@@ -1,4 +1,5 @@
 #include "parameters/Parameter.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <new>
 
@@ -13,7 +14,7 @@
 #include "zu/common/api/ObjectFactoryImpl.h"
 #include "zu/common/api/TextConversion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
@@ -371,11 +372,11 @@ Status Parameter::IsTransient(bool* out) noexcept {
     return WriteOut(out, m_transient == TRANSIENT);
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE
 
-namespace zu::common::inline v1_5d {
+namespace zu::common::inline ZU_INLINE_NAMESPACE {
 
-using abi::impl_1_5d::Parameter;
+using abi::ZU_IMPL_NAMESPACE::Parameter;
 
 abi::IParameter* MakeParameter(std::string_view name, DataType type,
                                const std::optional<UUID>& sourceInterfaceId,
@@ -409,4 +410,4 @@ void DeleteParameter(abi::IParameter* parameter) noexcept {
     delete static_cast<Parameter*>(parameter);
 }
 
-}  // namespace zu::common::inline v1_5d
+}  // namespace zu::common::inline ZU_INLINE_NAMESPACE

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IParameter.h"
 #include "zu/common/api/IParameterChangeHandler.h"
@@ -17,16 +18,16 @@
 #include "zu/common/api/ImplementInterface.h"
 #include "zu/common/api/Transient.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 class Parameter;
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE
 
 // A parameter belongs to its owner, which destroys it; it counts no references.
 template <>
-struct zu::common::UsesReferenceCounting<zu::common::abi::impl_1_5d::Parameter> : std::false_type {
-};
+struct zu::common::UsesReferenceCounting<zu::common::abi::ZU_IMPL_NAMESPACE::Parameter>
+    : std::false_type {};
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // A named, typed setting with a default, a committed and a current value,
 // each in a container of its own. A value that holds an object implementing
@@ -120,4 +121,4 @@ private:
     Transient m_transient;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,11 +1,12 @@
 #include "zu/common/api/Debugger.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "platform/Platform.h"
 
 namespace zu::common::debug {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 ZU_COMMON_EXPORT bool IsDebuggerAttached() noexcept { return platform::IsDebuggerPresent(); }
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::debug

@@ -1,4 +1,5 @@
 #include "zu/common/api/Environment.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "platform/Platform.h"
 #include "zu/common/api/TextConversion.h"
@@ -13,7 +14,7 @@ constexpr std::uint32_t kValueCapacity = 0x7FFF;
 
 }  // namespace
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 ZU_COMMON_EXPORT std::string GetEnvironmentVar(std::string_view name) noexcept {
     try {
@@ -38,5 +39,5 @@ ZU_COMMON_EXPORT std::string GetEnvironmentVar(std::string_view name) noexcept {
     }
 }
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

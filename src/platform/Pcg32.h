@@ -1,8 +1,10 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
+
 #include <cstdint>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The permuted congruential generator with 64-bit state and 32-bit output
 // (XSH RR): cheap, and distinct streams for distinct increments.
@@ -30,4 +32,4 @@ private:
     void Step() noexcept { state = state * 6364136223846793005ULL + increment; }
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "zu/common/api/TextConversion.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "platform/Platform.h"
 
@@ -29,7 +30,7 @@ Result ConvertText(Input text, Convert convert) noexcept {
 
 }  // namespace
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 ZU_COMMON_EXPORT WideString Utf8ToUtf16(std::string_view text) noexcept {
     return ConvertText<WideString>(text, &platform::ConvertUtf8ToUtf16);
@@ -39,5 +40,5 @@ ZU_COMMON_EXPORT std::string Utf16ToUtf8(WideStringView text) noexcept {
     return ConvertText<std::string>(text, &platform::ConvertUtf16ToUtf8);
 }
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

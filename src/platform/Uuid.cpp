@@ -1,12 +1,13 @@
 #include "platform/Platform.h"
 #include "platform/UuidGenerator.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <random>
 
 namespace zu::common {
 namespace {
 
-using abi::impl_1_5d::UuidGenerator;
+using abi::ZU_IMPL_NAMESPACE::UuidGenerator;
 
 std::uint32_t ReadRandomDevice() {
     std::random_device device;
@@ -27,7 +28,7 @@ void UnlockInChild() noexcept { g_forkedGenerator->UnlockInChild(); }
 // Null when building it failed.
 UuidGenerator* BuildSharedGenerator() noexcept {
     UuidGenerator* generator = UuidGenerator::CreateIn(
-        g_generatorStorage, &abi::impl_1_5d::GetUuidTimestamp, &ReadRandomDevice);
+        g_generatorStorage, &abi::ZU_IMPL_NAMESPACE::GetUuidTimestamp, &ReadRandomDevice);
     if (generator == nullptr) return nullptr;
     g_forkedGenerator = generator;
     // Without the fork steps a child would repeat its parent's identifiers.
@@ -37,7 +38,7 @@ UuidGenerator* BuildSharedGenerator() noexcept {
 
 }  // namespace
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept {
     // Null for the rest of the process when creation failed.
@@ -49,5 +50,5 @@ ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept {
     generator->Generate(out);
 }
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

@@ -1,4 +1,5 @@
 #include "platform/UuidGenerator.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "platform/Platform.h"
 
@@ -6,7 +7,7 @@
 #include <new>
 #include <random>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 constexpr std::uint64_t kNodeRange = 1ULL << 48;
@@ -173,4 +174,4 @@ void UuidGenerator::RenewNode() noexcept {
     m_node = (oldNode + 1) % kNodeRange;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Pcg32.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Uuid.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // 100-nanosecond intervals from 1582-10-15 to 1601-01-01.
 inline constexpr std::uint64_t kGregorianToFileTime = 5748192000000000ULL;
@@ -88,4 +89,4 @@ private:
     EntropySource m_entropy;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -5,9 +5,10 @@
 
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Guarded.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Codes 13 to 56: the fixed record R, stored as its widened elements in the
 // first slots of four (or, for a matrix, sixteen) with the rest zero.
@@ -65,4 +66,4 @@ public:
     }
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

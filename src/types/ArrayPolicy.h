@@ -8,9 +8,10 @@
 
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Guarded.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Codes 57 to 63: a string (C std::string, E char) or a numeric array (C a
 // vector of E), stored as a copy of its elements.
@@ -81,4 +82,4 @@ public:
     }
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,10 +1,11 @@
 #include "types/ClassIdText.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 constexpr std::size_t kTextLength = 36;
@@ -84,4 +85,4 @@ UUID ParseClassId(std::string_view text) noexcept {
     return id;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The 36-character text of a class id: lowercase hexadecimal in groups of 8,
 // 4, 4, 4 and 12, the bytes in order, except for ids of the GUID variant (top
@@ -16,4 +17,4 @@ std::string FormatClassId(const UUID& id);
 // nil id when the text does not parse.
 UUID ParseClassId(std::string_view text) noexcept;
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IVariant.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The value type of a code with values and its IVariant accessors, from the
 // type list.
@@ -32,4 +33,4 @@ struct CodeTraits;
 template <class T>
 using TraitsOf = CodeTraits<DataTypeFromTypeV<T>>;
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

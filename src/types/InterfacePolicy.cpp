@@ -1,4 +1,5 @@
 #include "types/InterfacePolicy.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <string_view>
 #include <utility>
@@ -11,7 +12,7 @@
 #include "zu/common/api/ICloneable.h"
 #include "zu/common/api/ISerializable.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 using Reference = InterfacePtr<IInterface>;
@@ -144,4 +145,4 @@ Status InterfacePolicy::Deserialize(IInputArchive* archive, DataType,
     });
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

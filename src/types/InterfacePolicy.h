@@ -1,8 +1,9 @@
 #pragma once
 
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // TYPE_INTERFACE: one counted reference, possibly null. Copying shares the
 // object, cloning clones it when it is cloneable, moving takes it from the
@@ -25,4 +26,4 @@ public:
                        ValueStorage& storage) const noexcept override;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,6 +1,7 @@
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 Status PolicyBase::CloneFrom(ValueStorage& storage, IVariant* source,
                              DataType code) const noexcept {
@@ -30,4 +31,4 @@ Status PolicyBase::GetByteSize(const ValueStorage& storage, DataType code,
     return STATUS_OK;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

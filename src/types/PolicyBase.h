@@ -6,12 +6,13 @@
 #include "foundation/WriteOut.h"
 #include "types/CodeTraits.h"
 #include "types/ValueStorage.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/IVariant.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The operations on a stored value that depend on its code, one stateless
 // object per code. Sources are read only through their IVariant getters, so
@@ -67,4 +68,4 @@ Status CopyThroughGetter(ValueStorage& storage, IVariant* source) noexcept {
     return STATUS_OK;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

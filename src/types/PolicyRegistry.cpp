@@ -1,4 +1,5 @@
 #include "types/PolicyRegistry.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <array>
 
@@ -8,7 +9,7 @@
 #include "types/ScalarPolicy.h"
 #include "types/VoidPolicy.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 // One object per policy class, built at compile time and never destroyed, so
@@ -37,4 +38,4 @@ const PolicyBase* GetPolicy(std::int64_t code) noexcept {
     return code >= 0 && code < kDataTypeCount ? kRegistry[static_cast<std::size_t>(code)] : nullptr;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

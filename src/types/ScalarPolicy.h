@@ -5,9 +5,10 @@
 
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Guarded.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // Codes 1 to 9 and TYPE_POINTER: one element of type T, stored widened (an
 // address as itself). An address is written for information only and reads
@@ -71,4 +72,4 @@ public:
     }
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -8,9 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // A value of any code in its widened form. One alternative serves several
 // codes, so the code always travels beside the storage.
@@ -76,4 +77,4 @@ void Store(ValueStorage& storage, Value&& value) {
         storage.template emplace<Stored>(std::forward<Value>(value));
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,6 +1,7 @@
 #include "types/VoidPolicy.h"
+#include "zu/common/api/AbiVersion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 Status VoidPolicy::CopyFrom(ValueStorage& storage, IVariant*, DataType) const noexcept {
     return Reset(storage);
@@ -30,4 +31,4 @@ Status VoidPolicy::Deserialize(IInputArchive* archive, DataType,
     return status;
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

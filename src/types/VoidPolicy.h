@@ -1,8 +1,9 @@
 #pragma once
 
 #include "types/PolicyBase.h"
+#include "zu/common/api/AbiVersion.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // TYPE_VOID: no value, no elements. Written and read as a null "Data",
 // straight through the archive with its own status.
@@ -19,4 +20,4 @@ public:
                        ValueStorage& storage) const noexcept override;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,4 +1,5 @@
 #include "variant/Variant.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,7 @@
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 constexpr std::string_view kTypeKey = "Type";
 
@@ -334,4 +335,4 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
 
 Status Variant::IsTransient(bool* out) noexcept { return WriteOut(out, false); }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "types/ValueStorage.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IOutputArchive.h"
@@ -10,7 +11,7 @@
 #include "zu/common/api/IVariant.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 class PolicyBase;
 
@@ -92,4 +93,4 @@ private:
     Variant* m_nextToDestroy = nullptr;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

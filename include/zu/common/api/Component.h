@@ -7,6 +7,7 @@
 // class name. A component defines the entry point with
 // ZU_DEFINE_COMPONENT_FACTORY over its classes.
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
@@ -21,15 +22,15 @@
 #endif
 
 /// The entry point's name, as dlsym and GetProcAddress take it.
-#define ZU_COMPONENT_FACTORY_ENTRY "ZuCreateComponentFactory1_5d"
+#define ZU_COMPONENT_FACTORY_ENTRY ZU_ABI_STRING(ZU_VERSIONED(ZuCreateComponentFactory))
 
 /// Defines the component's entry point over its implementation classes: each
 /// call returns a new factory for them with one reference for the caller, or
 /// null when it cannot be made. Used once per component, at namespace scope.
-#define ZU_DEFINE_COMPONENT_FACTORY(...)                                      \
-    extern "C" ZU_COMPONENT_EXPORT ::zu::common::abi::IObjectFactory*         \
-    ZuCreateComponentFactory1_5d() noexcept {                                 \
-        return ::zu::common::abi::impl_1_5d::NewObjectFactory<__VA_ARGS__>(); \
+#define ZU_DEFINE_COMPONENT_FACTORY(...)                                              \
+    extern "C" ZU_COMPONENT_EXPORT ::zu::common::abi::IObjectFactory* ZU_VERSIONED(   \
+        ZuCreateComponentFactory)() noexcept {                                        \
+        return ::zu::common::abi::ZU_IMPL_NAMESPACE::NewObjectFactory<__VA_ARGS__>(); \
     }
 
 namespace zu::common {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/EntryPoints.h"
 #include "zu/common/api/IInterface.h"
 
@@ -11,7 +12,7 @@ namespace zu::common {
 template <class T>
 InterfacePtr<T> CreateCommonObject() noexcept {
     InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
+    object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&T::IID));
     return object.template TryAs<T>();
 }
 

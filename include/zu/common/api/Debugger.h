@@ -1,12 +1,13 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Export.h"
 
 namespace zu::common::debug {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// True when a debugger is attached to the process (on Linux: any tracer).
 ZU_COMMON_EXPORT bool IsDebuggerAttached() noexcept;
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::debug

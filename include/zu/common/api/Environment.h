@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Export.h"
 
 namespace zu::common {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// The value of the process environment variable with the UTF-8 name, in
 /// UTF-8. Empty when the variable is missing or empty, when the name or the
@@ -14,5 +15,5 @@ inline namespace v1_5d {
 /// units. Never raises.
 ZU_COMMON_EXPORT std::string GetEnvironmentVar(std::string_view name) noexcept;
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Status.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 /// The interface boundary: returns what body returns, or STATUS_ERROR when it
 /// raises anything at all (an Exception's own status included), so that no
@@ -16,4 +17,4 @@ Status Guarded(Body&& body) noexcept {
     }
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/IVariant.h"
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Reads a document that was loaded whole when the archive was made, scope
 /// by scope. Keys are a pointer and a byte length; a null pointer or a zero
@@ -108,7 +109,7 @@ protected:
     ~IInputArchive() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi
 
 // The client methods of InterfacePtr<IInputArchive>, here so that every translation unit

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common {
@@ -19,7 +20,7 @@ enum DocumentProblem : std::int32_t {
 }  // namespace zu::common
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// The input archive's account of why its document is not valid, for hosts
 /// that tell their users. Queried from an IInputArchive made by the input
@@ -53,5 +54,5 @@ protected:
     ~IInputArchiveDiagnostics() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Makes input archives; holds no state and may be shared between threads.
 class IInputArchiveFactory : public DeclareInterface<0x0ac39686, 0x4f62, 0x5188, 0xa1, 0xdd, 0x8ca7,
@@ -26,5 +27,5 @@ protected:
     ~IInputArchiveFactory() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

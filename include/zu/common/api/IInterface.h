@@ -58,6 +58,8 @@ static_assert(sizeof(UUID) == 16, "UUID is exactly its 16 bytes");
 // parameters; IInterface, IVariant, IParameter, IParameterCollection,
 // IValueSource, ICloneable, IImage and IImageBuffer are outside it. Moving a
 // declaration into or out of v1_5d changes the exported symbols.
+// Both versioned names are made from ZU_ABI_VERSION (zu/common/api/AbiVersion.h):
+// ZU_IMPL_NAMESPACE and ZU_INLINE_NAMESPACE.
 namespace abi {
 
 /// The root of every interface. Objects are destroyed only by their own

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Makes objects by class name and class id, as reading a document needs.
 class IObjectFactory : public DeclareInterface<0x00eacdca, 0x1f2a, 0x5314, 0x9d, 0xa9, 0xe2bb,
@@ -21,5 +22,5 @@ protected:
     ~IObjectFactory() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/IVariant.h"
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Builds a document in memory, scope by scope, and saves it as text. Keys
 /// are a pointer and a byte length; in an array scope a keyed operation
@@ -99,7 +100,7 @@ protected:
     ~IOutputArchive() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi
 
 // The client methods of InterfacePtr<IOutputArchive>, here so that every translation unit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
@@ -7,7 +8,7 @@ namespace zu::common::abi {
 class IParameter;
 class IParameterCollection;
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Told by parameters about their changes.
 class IParameterChangeHandler : public DeclareInterface<0x011c84c5, 0xdcef, 0x5339, 0x9e, 0x53,
@@ -27,5 +28,5 @@ protected:
     ~IParameterChangeHandler() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
@@ -7,7 +8,7 @@ namespace zu::common::abi {
 class IParameter;
 class IParameterCollection;
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// The operations that value sources and collections use on a parameter.
 class IParameterExt : public DeclareInterface<0x05837756, 0x2ccb, 0x5e6f, 0xa0, 0xd9, 0x0ce1,
@@ -31,5 +32,5 @@ protected:
     ~IParameterExt() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

@@ -1,16 +1,17 @@
 #pragma once
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 class IInputArchive;
 class IOutputArchive;
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// An object that writes itself into an output archive and reads itself
 /// back from an input archive. A null archive or out gives
@@ -33,5 +34,5 @@ protected:
     ~ISerializable() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

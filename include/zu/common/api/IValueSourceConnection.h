@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {
 
 class IParameter;
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// How a parameter tells a value source that one of its values holds it.
 /// A value source is connected to one parameter at a time, under one or more
@@ -34,5 +35,5 @@ protected:
     ~IValueSourceConnection() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

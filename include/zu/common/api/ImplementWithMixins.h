@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/ImplementInterface.h"
 
 namespace zu::common {
@@ -10,7 +11,7 @@ namespace detail {
 template <class... I>
 struct InterfaceList {};
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// The bottom of a mixin stack.
 template <class Impl, class List>
@@ -22,10 +23,10 @@ protected:
     BaseImplementInterface() noexcept = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace detail
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Impl assembled from the mixin M stacked on the interface implementation:
 /// M<Impl, List, Base> derives from Base, so mixins stack by deriving from one
@@ -36,6 +37,6 @@ protected:
     ImplementWithMixins() = default;
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 
 }  // namespace zu::common

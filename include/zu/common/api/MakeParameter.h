@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/Export.h"
 #include "zu/common/api/IInterface.h"
@@ -15,12 +16,12 @@ namespace abi {
 class IParameter;
 class IParameterCollection;
 class IVariant;
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 class IParameterChangeHandler;
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace abi
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// A new parameter owned by the caller, or null when the name is empty or not
 /// UTF-8, the default value is null or the parameter cannot be built. The default value
@@ -44,5 +45,5 @@ ZU_COMMON_EXPORT abi::IParameter* MakeParameter(std::string_view name, DataType 
 /// Destroys a parameter that MakeParameter returned; null is ignored.
 ZU_COMMON_EXPORT void DeleteParameter(abi::IParameter* parameter) noexcept;
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

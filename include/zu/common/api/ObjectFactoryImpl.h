@@ -5,10 +5,11 @@
 #include <new>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/ImplementInterface.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 /// A new object of Impl, built from args, held as itself with the one
 /// reference it was born with; an empty holder when its memory cannot be had
@@ -125,4 +126,4 @@ IObjectFactory* NewObjectFactory() noexcept {
     return NewObject<ObjectFactoryImpl<Classes...>>().Detach();
 }
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -12,6 +12,7 @@
 
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
+#include "zu/common/api/AbiVersion.h"
 
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/IParameter.h"
@@ -32,7 +33,7 @@ struct ListHolds<I, InterfaceList<L...>> : std::bool_constant<(std::is_same_v<I,
 
 }  // namespace zu::common::detail
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 template <class Impl, class List, class Base>
 class ParameterCollectionImpl;
@@ -296,4 +297,4 @@ private:
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_nameIndex;
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,11 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Export.h"
 #include "zu/common/api/WideString.h"
 
 namespace zu::common {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Strict conversions between UTF-8 and UTF-16: every code unit converts,
 /// embedded zeros included. Text that is not well-formed (a stray or missing
@@ -18,5 +19,5 @@ inline namespace v1_5d {
 ZU_COMMON_EXPORT WideString Utf8ToUtf16(std::string_view text) noexcept;
 ZU_COMMON_EXPORT std::string Utf16ToUtf8(WideStringView text) noexcept;
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

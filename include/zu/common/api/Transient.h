@@ -1,9 +1,11 @@
 #pragma once
 
+#include "zu/common/api/AbiVersion.h"
+
 #include <cstdint>
 
 namespace zu::common::abi {
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Whether a parameter is left out when its collection is written to or read
 /// from an archive. Only the value 1 counts as transient.
@@ -12,5 +14,5 @@ enum Transient : std::int32_t {
     TRANSIENT = 1,
 };
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common::abi

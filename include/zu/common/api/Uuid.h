@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Export.h"
 
 namespace zu::common {
@@ -36,7 +37,7 @@ private:
 
 static_assert(sizeof(Uuid) == 16, "Uuid is exactly its 16 bytes");
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 /// Fills out with a new time-ordered identifier of version 6: a timestamp in
 /// 100-nanosecond units since 1582-10-15, a clock sequence that separates
@@ -46,5 +47,5 @@ inline namespace v1_5d {
 /// not set up its generator.
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept;
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

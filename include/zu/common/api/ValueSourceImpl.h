@@ -6,12 +6,13 @@
 
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IParameterChangeHandler.h"
 #include "zu/common/api/IValueSource.h"
 #include "zu/common/api/IValueSourceConnection.h"
 #include "zu/common/api/ParameterCollectionImpl.h"
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 /// Mixin, stacked on the parameter collection, for objects that stand in for
 /// a parameter's value. It keeps the one outer parameter the object is
@@ -190,4 +191,4 @@ private:
     bool m_connectedKinds[3] = {false, false, false};
 };
 
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE
