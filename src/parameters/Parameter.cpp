@@ -7,6 +7,7 @@
 #include "foundation/WriteOut.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
+#include "parameters/ParameterLimits.h"
 #include "variant/Variant.h"
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/Guarded.h"
@@ -221,7 +222,7 @@ Status Parameter::GetValue(IVariant* destination) noexcept {
 }
 
 Status Parameter::SetValue(IVariant* source) noexcept {
-    if (!IsAcceptableValue(source)) return STATUS_INVALID_ARGUMENT;
+    if (!IsAcceptableValue(source) || !IsWithinLimits(source)) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
         if (const Status status = DisconnectValueSource(IParameter::CURRENT_VALUE);
             status != STATUS_OK)
@@ -346,13 +347,17 @@ Status Parameter::Serialize(IOutputArchive* archive) noexcept {
 
 Status Parameter::Deserialize(IInputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
+    return ReadCurrentValue(archive, m_name);
+}
+
+Status Parameter::ReadCurrentValue(IInputArchive* archive, std::string_view key) noexcept {
     return Guarded([&] {
         const InterfacePtr<IInputArchive> input(archive);
         if (!input.IsCurrentObject()) return STATUS_INVALID_OPERATION;
         const InterfacePtr<IVariant> value = NewEmptyValue();
         if (!value) return STATUS_ERROR;
-        input.GetVariant(m_name, value.Get());
-        if (!IsAcceptableValue(value.Get())) return STATUS_ERROR;
+        input.GetVariant(key, value.Get());
+        if (!IsAcceptableValue(value.Get()) || !IsWithinLimits(value.Get())) return STATUS_ERROR;
         // The source the old value held would otherwise stay connected to a
         // parameter that no longer holds it, and outlive it connected.
         (void)DisconnectValueSource(IParameter::CURRENT_VALUE);
@@ -370,6 +375,251 @@ Status Parameter::Deserialize(IInputArchive* archive) noexcept {
 
 Status Parameter::IsTransient(bool* out) noexcept {
     return WriteOut(out, m_transient == TRANSIENT);
+}
+
+// --- Declarations and their description -------------------------------------
+
+namespace {
+
+bool IsUtf8(std::string_view text) noexcept { return text.empty() || !Utf8ToUtf16(text).empty(); }
+
+// A copy of value with a reference of its own; null for a null value.
+InterfacePtr<IVariant> CopyOf(IVariant* value) {
+    InterfacePtr<IVariant> copy;
+    if (value != nullptr) CHECK_STATUS(value->MakeCopy(copy.Put()));
+    return copy;
+}
+
+// Copies a declared value out, or clears the destination when none is declared.
+Status CopyOut(const InterfacePtr<IVariant>& declared, IVariant* destination) noexcept {
+    return declared ? destination->CopyFrom(declared.Get()) : destination->Clear();
+}
+
+Status TextOut(const std::string& text, const char** out, std::uint64_t* length) noexcept {
+    if (out == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
+    *out = text.c_str();
+    *length = text.size();
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Parameter::Declaration& Parameter::Declared() {
+    if (!m_declaration) m_declaration = std::make_unique<Declaration>();
+    return *m_declaration;
+}
+
+bool Parameter::IsWithinLimits(IVariant* value) noexcept {
+    if (!m_declaration) return true;
+    const Declaration& declared = *m_declaration;
+    return IsWithin(value, declared.minimum.Get(), declared.maximum.Get(), declared.allowedValues,
+                    declared.check.Get());
+}
+
+bool Parameter::IsWithin(IVariant* value, IVariant* minimum, IVariant* maximum,
+                         const std::vector<InterfacePtr<IVariant>>& allowedValues,
+                         IParameterValueCheck* check) noexcept {
+    std::int64_t type = TYPE_VOID;
+    if (value == nullptr || TypeOf(value, type) != STATUS_OK) return false;
+    // Ranges and allowed values are of plain values; a value source meets
+    // only the hook.
+    if (type != TYPE_INTERFACE) {
+        if (minimum != nullptr || maximum != nullptr) {
+            const std::optional<long double> number = NumberOf(value);
+            // Written so that a NaN lies within no range.
+            if (!number || (minimum != nullptr && !(*number >= NumberOf(minimum).value_or(0))) ||
+                (maximum != nullptr && !(*number <= NumberOf(maximum).value_or(0))))
+                return false;
+        }
+        if (!allowedValues.empty()) {
+            bool listed = false;
+            for (const InterfacePtr<IVariant>& allowed : allowedValues)
+                listed = listed || SameValue(value, allowed.Get());
+            if (!listed) return false;
+        }
+    }
+    return check == nullptr || check->CheckValue(this, value) == STATUS_OK;
+}
+
+Status Parameter::DeclareText(std::string Declaration::*field, const char* text,
+                              std::uint64_t length) noexcept {
+    if (text == nullptr && length != 0) return STATUS_INVALID_ARGUMENT;
+    const std::string_view declared(text != nullptr ? text : "", length);
+    if (!IsUtf8(declared)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        Declared().*field = std::string(declared);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::SetDescription(const char* text, std::uint64_t length) noexcept {
+    return DeclareText(&Declaration::description, text, length);
+}
+
+Status Parameter::SetUnit(const char* text, std::uint64_t length) noexcept {
+    return DeclareText(&Declaration::unit, text, length);
+}
+
+Status Parameter::SetRange(IVariant* minimum, IVariant* maximum) noexcept {
+    if (!IsNumericScalar(m_type)) return STATUS_INVALID_OPERATION;
+    return Guarded([&] {
+        for (IVariant* bound : {minimum, maximum}) {
+            std::int64_t type = TYPE_VOID;
+            if (bound != nullptr &&
+                (TypeOf(bound, type) != STATUS_OK || type != m_type || !NumberOf(bound)))
+                return STATUS_INVALID_ARGUMENT;
+        }
+        if (minimum != nullptr && maximum != nullptr && !(*NumberOf(minimum) <= *NumberOf(maximum)))
+            return STATUS_INVALID_ARGUMENT;
+        InterfacePtr<IVariant> lowest = CopyOf(minimum), highest = CopyOf(maximum);
+        const Declaration* declared = m_declaration.get();
+        if (!IsWithin(m_defaultValue.Get(), lowest.Get(), highest.Get(),
+                      declared ? declared->allowedValues : std::vector<InterfacePtr<IVariant>>{},
+                      declared ? declared->check.Get() : nullptr))
+            return STATUS_INVALID_ARGUMENT;
+        Declaration& declaration = Declared();
+        declaration.minimum = std::move(lowest);
+        declaration.maximum = std::move(highest);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::SetStep(IVariant* step) noexcept {
+    if (!IsNumericScalar(m_type)) return STATUS_INVALID_OPERATION;
+    return Guarded([&] {
+        std::int64_t type = TYPE_VOID;
+        if (step != nullptr && (TypeOf(step, type) != STATUS_OK || type != m_type ||
+                                !(NumberOf(step).value_or(0) > 0)))
+            return STATUS_INVALID_ARGUMENT;
+        InterfacePtr<IVariant> copy = CopyOf(step);
+        Declared().step = std::move(copy);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::SetAllowedValues(IVariant* const* values, std::uint64_t count) noexcept {
+    if (!IsNumericScalar(m_type) && m_type != TYPE_STRING) return STATUS_INVALID_OPERATION;
+    if (values == nullptr && count != 0) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        std::vector<InterfacePtr<IVariant>> allowed;
+        allowed.reserve(count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            std::int64_t type = TYPE_VOID;
+            if (values[i] == nullptr || TypeOf(values[i], type) != STATUS_OK || type != m_type)
+                return STATUS_INVALID_ARGUMENT;
+            allowed.push_back(CopyOf(values[i]));
+        }
+        const Declaration* declared = m_declaration.get();
+        if (!IsWithin(m_defaultValue.Get(), declared ? declared->minimum.Get() : nullptr,
+                      declared ? declared->maximum.Get() : nullptr, allowed,
+                      declared ? declared->check.Get() : nullptr))
+            return STATUS_INVALID_ARGUMENT;
+        Declared().allowedValues = std::move(allowed);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::SetValueCheck(IParameterValueCheck* check) noexcept {
+    return Guarded([&] {
+        InterfacePtr<IParameterValueCheck> held(check);
+        if (check != nullptr && check->CheckValue(this, m_defaultValue.Get()) != STATUS_OK)
+            return STATUS_INVALID_ARGUMENT;
+        Declared().check = std::move(held);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::SetAddedInVersion(std::uint32_t version) noexcept {
+    return Guarded([&] {
+        Declared().addedInVersion = version;
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::AddFormerName(const char* name, std::uint64_t length) noexcept {
+    if (name == nullptr || length == 0) return STATUS_INVALID_ARGUMENT;
+    const std::string_view former(name, length);
+    if (former == m_name || !IsUtf8(former)) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        std::vector<std::string>& names = Declared().formerNames;
+        for (const std::string& known : names)
+            if (known == former) return STATUS_OK;
+        names.emplace_back(former);
+        return STATUS_OK;
+    });
+}
+
+Status Parameter::DeserializeFrom(IInputArchive* archive, const char* key,
+                                  std::uint64_t keyLength) noexcept {
+    if (archive == nullptr || key == nullptr || keyLength == 0) return STATUS_INVALID_ARGUMENT;
+    return ReadCurrentValue(archive, std::string_view(key, keyLength));
+}
+
+Status Parameter::GetDescription(const char** text, std::uint64_t* length) noexcept {
+    static const std::string none;
+    return TextOut(m_declaration ? m_declaration->description : none, text, length);
+}
+
+Status Parameter::GetUnit(const char** text, std::uint64_t* length) noexcept {
+    static const std::string none;
+    return TextOut(m_declaration ? m_declaration->unit : none, text, length);
+}
+
+Status Parameter::GetRange(IVariant* minimum, IVariant* maximum) noexcept {
+    static const InterfacePtr<IVariant> none;
+    for (auto [destination, declared] :
+         {std::pair{minimum, m_declaration ? &m_declaration->minimum : &none},
+          std::pair{maximum, m_declaration ? &m_declaration->maximum : &none}}) {
+        if (destination == nullptr) continue;
+        if (const Status status = CopyOut(*declared, destination); status != STATUS_OK)
+            return status;
+    }
+    return STATUS_OK;
+}
+
+Status Parameter::GetStep(IVariant* step) noexcept {
+    if (step == nullptr) return STATUS_INVALID_ARGUMENT;
+    return m_declaration ? CopyOut(m_declaration->step, step) : step->Clear();
+}
+
+Status Parameter::GetAllowedValueCount(std::uint64_t* count) noexcept {
+    return WriteOut(count, m_declaration ? m_declaration->allowedValues.size() : 0);
+}
+
+Status Parameter::GetAllowedValue(std::uint64_t index, IVariant* value) noexcept {
+    if (value == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (!m_declaration || index >= m_declaration->allowedValues.size()) return STATUS_NOT_FOUND;
+    return value->CopyFrom(m_declaration->allowedValues[index].Get());
+}
+
+Status Parameter::HasValueCheck(bool* out) noexcept {
+    return WriteOut(out, m_declaration && m_declaration->check);
+}
+
+Status Parameter::GetAddedInVersion(std::uint32_t* out) noexcept {
+    return WriteOut(out, m_declaration ? m_declaration->addedInVersion : 0);
+}
+
+Status Parameter::GetFormerNameCount(std::uint64_t* count) noexcept {
+    return WriteOut(count, m_declaration ? m_declaration->formerNames.size() : 0);
+}
+
+Status Parameter::GetFormerName(std::uint64_t index, const char** text,
+                                std::uint64_t* length) noexcept {
+    if (text == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (!m_declaration || index >= m_declaration->formerNames.size()) return STATUS_NOT_FOUND;
+    return TextOut(m_declaration->formerNames[index], text, length);
+}
+
+Status Parameter::GetAcceptedInterface(UUID* id, bool* accepts) noexcept {
+    if (id != nullptr) *id = m_sourceInterfaceId.value_or(UUID{});
+    if (accepts != nullptr) *accepts = m_sourceInterfaceId.has_value();
+    return STATUS_OK;
+}
+
+Status Parameter::CheckValue(IVariant* value) noexcept {
+    if (value == nullptr) return STATUS_INVALID_ARGUMENT;
+    return IsAcceptableValue(value) && IsWithinLimits(value) ? STATUS_OK : STATUS_INVALID_ARGUMENT;
 }
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

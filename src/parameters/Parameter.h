@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IParameter.h"
 #include "zu/common/api/IParameterChangeHandler.h"
 #include "zu/common/api/IParameterCollection.h"
+#include "zu/common/api/IParameterDeclaration.h"
+#include "zu/common/api/IParameterDescription.h"
 #include "zu/common/api/IParameterExt.h"
+#include "zu/common/api/IParameterValueCheck.h"
 #include "zu/common/api/ISerializable.h"
 #include "zu/common/api/IValueSource.h"
 #include "zu/common/api/IValueSourceConnection.h"
@@ -33,8 +38,11 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // each in a container of its own. A value that holds an object implementing
 // the source interface id connects the parameter to that object, so that the
 // value source knows whom it feeds.
+// Its maker may declare limits, a description and how it reads older
+// documents (IParameterDeclaration); hosts read them (IParameterDescription).
 class Parameter final
-    : public ImplementInterface<Parameter, IParameter, IParameterExt, ISerializable> {
+    : public ImplementInterface<Parameter, IParameter, IParameterExt, ISerializable,
+                                IParameterDeclaration, IParameterDescription> {
 public:
     static constexpr std::string_view ClassName = "zu::common::Parameter";
 
@@ -80,8 +88,37 @@ public:
     Status Deserialize(IInputArchive* archive) noexcept override;
     Status IsTransient(bool* out) noexcept override;
 
-    // Whether SetValue or reading from an archive takes value.
+    // IParameterDeclaration
+    Status SetDescription(const char* text, std::uint64_t length) noexcept override;
+    Status SetUnit(const char* text, std::uint64_t length) noexcept override;
+    Status SetRange(IVariant* minimum, IVariant* maximum) noexcept override;
+    Status SetStep(IVariant* step) noexcept override;
+    Status SetAllowedValues(IVariant* const* values, std::uint64_t count) noexcept override;
+    Status SetValueCheck(IParameterValueCheck* check) noexcept override;
+    Status SetAddedInVersion(std::uint32_t version) noexcept override;
+    Status AddFormerName(const char* name, std::uint64_t length) noexcept override;
+    Status DeserializeFrom(IInputArchive* archive, const char* key,
+                           std::uint64_t keyLength) noexcept override;
+
+    // IParameterDescription
+    Status GetDescription(const char** text, std::uint64_t* length) noexcept override;
+    Status GetUnit(const char** text, std::uint64_t* length) noexcept override;
+    Status GetRange(IVariant* minimum, IVariant* maximum) noexcept override;
+    Status GetStep(IVariant* step) noexcept override;
+    Status GetAllowedValueCount(std::uint64_t* count) noexcept override;
+    Status GetAllowedValue(std::uint64_t index, IVariant* value) noexcept override;
+    Status HasValueCheck(bool* out) noexcept override;
+    Status GetAddedInVersion(std::uint32_t* out) noexcept override;
+    Status GetFormerNameCount(std::uint64_t* count) noexcept override;
+    Status GetFormerName(std::uint64_t index, const char** text,
+                         std::uint64_t* length) noexcept override;
+    Status GetAcceptedInterface(UUID* id, bool* accepts) noexcept override;
+    Status CheckValue(IVariant* value) noexcept override;
+
+    // Whether SetValue or reading from an archive takes value: its type
+    // (IsAcceptableValue) and the declared limits.
     bool IsAcceptableValue(IVariant* value) noexcept;
+    bool IsWithinLimits(IVariant* value) noexcept;
 
 private:
     // The value field of a kind; raises STATUS_ERROR for any other kind.
@@ -106,6 +143,29 @@ private:
     // longer modified.
     Status CommitCurrentValue();
     void DisconnectAllValueSources() noexcept;
+    // What the maker declared; made on the first declaration.
+    struct Declaration {
+        std::string description;
+        std::string unit;
+        InterfacePtr<IVariant> minimum;
+        InterfacePtr<IVariant> maximum;
+        InterfacePtr<IVariant> step;
+        std::vector<InterfacePtr<IVariant>> allowedValues;
+        InterfacePtr<IParameterValueCheck> check;
+        std::uint32_t addedInVersion = 0;
+        std::vector<std::string> formerNames;
+    };
+    Declaration& Declared();
+    // Whether value lies within the range and the allowed values given
+    // (which may differ from the declared ones), and passes check.
+    bool IsWithin(IVariant* value, IVariant* minimum, IVariant* maximum,
+                  const std::vector<InterfacePtr<IVariant>>& allowedValues,
+                  IParameterValueCheck* check) noexcept;
+    // Sets a declared text; length 0 clears it.
+    Status DeclareText(std::string Declaration::*field, const char* text,
+                       std::uint64_t length) noexcept;
+    // Reads the current value from the member key.
+    Status ReadCurrentValue(IInputArchive* archive, std::string_view key) noexcept;
 
     std::string m_name;
     InterfacePtr<IVariant> m_defaultValue;
@@ -119,6 +179,7 @@ private:
     bool m_modified;
     bool m_hasDefault;
     Transient m_transient;
+    std::unique_ptr<Declaration> m_declaration;
 };
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -32,7 +32,8 @@ OwnedParameter Make(DataType type, IVariant* defaultValue,
 }
 
 TEST(ParameterLayout, DestroyAndDestructorFollowTheLastOperation) {
-    using Lifetime = RefCountingDisabled<Parameter, IParameter, IParameterExt, ISerializable>;
+    using Lifetime = RefCountingDisabled<Parameter, IParameter, IParameterExt, ISerializable,
+                                         abi::IParameterDeclaration, abi::IParameterDescription>;
     EXPECT_EQ(VirtualSlot(&Lifetime::Destroy), 28);
     static_assert(std::is_base_of_v<Lifetime, Parameter>);
 }
@@ -180,6 +181,9 @@ TEST(ParameterIdentity, ClassQueriesAndUncountedReferences) {
         {&IParameter::IID, static_cast<IParameter*>(object)},
         {&IParameterExt::IID, static_cast<IParameterExt*>(object)},
         {&ISerializable::IID, static_cast<ISerializable*>(object)},
+        {&abi::IParameterDeclaration::IID, static_cast<abi::IParameterDeclaration*>(object)},
+        {&abi::IParameterDescription::IID, static_cast<abi::IParameterDescription*>(object)},
+        {&abi::IParameterValueCheck::IID, nullptr},
         {&IVariant::IID, nullptr},
         {&abi::IValueSource::IID, nullptr},
     };
