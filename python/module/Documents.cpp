@@ -11,6 +11,7 @@
 #include "Common.h"
 #include "Shape.h"
 #include "Values.h"
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon::python {
 
@@ -30,9 +31,7 @@ public:
 
 // ---- reading
 
-bool IsHeaderMember(std::string_view key) {
-    return key == "Format" || key == "Version" || key == "Version String";
-}
+bool IsHeaderMember(std::string_view key) { return zu::common::document::IsHeaderMember(key); }
 
 // Walks the shape of a document beside the archive: containers become dicts
 // and lists, and every serialised value is read by the archive into a

@@ -1,4 +1,5 @@
 #include "Shape.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +32,8 @@ public:
     bool start_object(std::size_t) { return Open(Kind::Object), true; }
     bool key(Json::string_t& key) {
         Scope& scope = m_open.back();
-        scope.hasType = scope.hasType || key == "Type";
-        scope.hasData = scope.hasData || key == "Data";
+        scope.hasType = scope.hasType || key == zu::common::document::kTypeKey;
+        scope.hasData = scope.hasData || key == zu::common::document::kDataKey;
         m_key = std::move(key);
         return true;
     }

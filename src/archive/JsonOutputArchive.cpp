@@ -1,5 +1,6 @@
 #include "archive/JsonOutputArchive.h"
 #include "zu/common/api/AbiVersion.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -129,12 +130,13 @@ private:
 
 JsonOutputArchive::JsonOutputArchive(std::uint32_t version, std::string_view versionString,
                                      std::string_view formatName) {
-    Place("Format", [&](std::string& out) { return AppendString(out, formatName); });
-    Place("Version", [&](std::string& out) {
+    Place(document::kFormatKey, [&](std::string& out) { return AppendString(out, formatName); });
+    Place(document::kVersionKey, [&](std::string& out) {
         AppendScalar(out, Json(version));
         return true;
     });
-    Place("Version String", [&](std::string& out) { return AppendString(out, versionString); });
+    Place(document::kVersionStringKey,
+          [&](std::string& out) { return AppendString(out, versionString); });
 }
 
 bool JsonOutputArchive::InArrayContext() const noexcept {

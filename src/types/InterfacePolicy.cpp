@@ -1,5 +1,6 @@
 #include "types/InterfacePolicy.h"
 #include "zu/common/api/AbiVersion.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <string_view>
 #include <utility>
@@ -17,9 +18,9 @@ namespace {
 
 using Reference = InterfacePtr<IInterface>;
 
-constexpr std::string_view kClassKey = "$Class";
-constexpr std::string_view kClassIdKey = "$UUID";
-constexpr std::string_view kAddressKey = "$Addr";
+using document::kAddressKey;
+using document::kClassIdKey;
+using document::kClassKey;
 
 // The clones of held objects in progress on this thread: a held object that
 // holds objects in turn clones them inside its own Clone.

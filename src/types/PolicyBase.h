@@ -8,6 +8,7 @@
 #include "types/ValueStorage.h"
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
+#include "zu/common/api/DocumentFormat.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/IVariant.h"
@@ -52,7 +53,7 @@ protected:
 };
 
 // The member that holds a serialized value.
-inline constexpr std::string_view kDataKey = "Data";
+using document::kDataKey;
 
 // What the policy classes share.
 

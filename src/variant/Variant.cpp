@@ -1,5 +1,6 @@
 #include "variant/Variant.h"
 #include "zu/common/api/AbiVersion.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +20,7 @@
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
-constexpr std::string_view kTypeKey = "Type";
+using document::kTypeKey;
 
 // The Variants of this thread whose last reference went while another was
 // being destroyed, most recent first.

@@ -11,6 +11,7 @@
 #include "Document.h"
 #include "Library.h"
 #include "ValueTable.h"
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon {
 namespace {
@@ -98,7 +99,8 @@ private:
 };
 
 void CompareHeaders(const Json& a, const Json& b, Difference& difference) {
-    for (const char* key : {"Format", "Version", "Version String"}) {
+    for (const std::string_view header : zu::common::document::kHeaderKeys) {
+        const std::string key(header);
         const auto first = a.find(key), second = b.find(key);
         const bool inA = first != a.end(), inB = second != b.end();
         if (inA && inB && *first == *second) continue;

@@ -1,4 +1,5 @@
 #include "Document.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -256,12 +257,11 @@ Document LoadDocument(const std::string& path) {
     return document;
 }
 
-bool IsHeaderMember(const std::string& key) {
-    return key == "Format" || key == "Version" || key == "Version String";
-}
+bool IsHeaderMember(const std::string& key) { return zu::common::document::IsHeaderMember(key); }
 
 bool HoldsSerialisedValue(const Json& value) {
-    return value.is_object() && value.contains("Type") && value.contains("Data");
+    using namespace zu::common::document;
+    return value.is_object() && value.contains(kTypeKey) && value.contains(kDataKey);
 }
 
 std::vector<Member> ListMembers(Document& document) {

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Document.h"
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon {
 namespace {
@@ -48,7 +49,8 @@ int RunInspect(Arguments& arguments) {
     if (!document.tree || !document.tree->is_object()) return EXIT_CHECK_FAILED;
 
     std::printf("header:\n");
-    for (const char* key : {"Format", "Version", "Version String"}) {
+    for (const std::string_view header : zu::common::document::kHeaderKeys) {
+        const std::string key(header);
         const auto member = document.tree->find(key);
         PrintRow(0, key, member == document.tree->end() ? "(missing)" : DescribeJson(*member));
     }
