@@ -33,6 +33,8 @@ from ._zucommon import (  # noqa: F401  (the module's public names)
 )
 from . import _zucommon
 
+__version__ = version  # the library's version string, as the package's metadata has it
+
 __all__ = [
     "INTERFACE_IDS", "DataType", "Document", "Error", "ImageBuffer", "InputArchive",
     "InputScope", "Object", "ObjectFactory", "OutputArchive", "OutputScope", "Parameter", "Parameters",

@@ -13,6 +13,7 @@ PathLike = Union[str, os.PathLike[str]]
 Key = Optional[str]
 Position = Union[str, int]
 
+__version__: str
 version: str
 version_info: tuple[int, int, int, int]
 configuration: str
