@@ -72,8 +72,9 @@ package=$(find "$prefix" -name __init__.py -path '*/zucommon/*' -print -quit)
 [ -n "$package" ] || { echo "the Python package was not installed" >&2; exit 1; }
 site=$(dirname "$(dirname "$package")")
 (cd "$work" && PYTHONPATH="$site" /usr/bin/python3 -c '
-import os, sys, numpy, zucommon
+import importlib.metadata, os, sys, numpy, zucommon
 assert zucommon.__file__.startswith(sys.argv[1]), zucommon.__file__
+assert importlib.metadata.version("zucommon") == zucommon.__version__
 image = zucommon.ImageBuffer(2, 2, 1, zucommon.DataType.BYTE)
 numpy.asarray(image)[:] = 3
 document = zucommon.loads(zucommon.dumps({"Gain": zucommon.Variant(0.5, zucommon.DataType.FLOAT), "Image": image}))

@@ -47,7 +47,7 @@ export ZUCOMMON_TOOL="$package/bin/zucommon"
 export ZUCOMMON_COMPONENT="$root/build/debug/examples/component/libexposure_filter.so"
 export ZUCOMMON_TEST_COMPONENT="$root/build/debug/tests/libzucommon_test_component.so"
 "$venv_python" -m pytest -q -p no:cacheprovider "$work/source/python/tests" \
-    --deselect "$work/source/python/tests/test_leaks.py" "$@"
+    --ignore "$work/source/python/tests/test_leaks.py" "$@"
 
 echo "--- pip uninstall"
 "$venv_python" -m pip uninstall -q -y zucommon
