@@ -11,6 +11,13 @@ install(TARGETS ZuCommon_1_5 EXPORT ZuCommonTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+    # The exports, for tool chains that make their own import library, and
+    # the tool-chain file the library was cross-built with, for components
+    # and hosts built the same way (--toolchain <prefix>/lib/cmake/ZuCommon/...).
+    install(FILES ${PROJECT_BINARY_DIR}/ZuCommon_1_5.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake DESTINATION ${ZU_PACKAGE_DIR})
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
 

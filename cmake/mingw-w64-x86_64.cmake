@@ -1,4 +1,6 @@
-# Cross-builds the library and its tests for 64-bit Windows with MinGW-w64.
+# Cross-builds for 64-bit Windows with MinGW-w64: the library and its tests,
+# and (installed with a Windows build, in lib/cmake/ZuCommon) components and
+# hosts built against that installation.
 # The POSIX thread model of the compiler gives std::thread and std::mutex;
 # the run time (libgcc, libstdc++, winpthread) is linked statically, so the
 # DLL and the test programs need no DLL beyond the system's own and run under
@@ -18,6 +20,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Except where CMAKE_PREFIX_PATH points: a prefix named there (the folder a
+# Windows build of ZuCommon is installed in) is searched as it is, not inside
+# the tool chain's tree. CMake re-roots no folder that already lies in a root.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+    cmake_path(CONVERT "$ENV{CMAKE_PREFIX_PATH}" TO_CMAKE_PATH_LIST ZU_ENV_PREFIXES)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${ZU_ENV_PREFIXES})
+endif()
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 
 set(ZU_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${ZU_STATIC_RUNTIME}")

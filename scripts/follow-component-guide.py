@@ -8,23 +8,33 @@ my-component/, then runs every "$ " command of the guide in order, with
 PATH. A command that fails, or whose output differs from the lines the guide
 shows under it, fails the run; new identifiers (zucommon uuid) are not compared.
 
-usage: follow-component-guide.py GUIDE EMPTY_FOLDER PREFIX
+The commands of a section whose heading names Windows are left out, unless
+--windows is given: then only they run, with "<where ZuCommon for Windows is
+installed>" replaced by PREFIX, a Windows installation ("wine" must be a
+command on PATH).
+
+usage: follow-component-guide.py [--windows] GUIDE EMPTY_FOLDER PREFIX
 """
 import os
 import re
 import subprocess
 import sys
 
-from doc_commands import transcript
+from doc_commands import sections, transcript
 
 
-def main(guide, folder, prefix):
+def main(guide, folder, prefix, windows=False):
     if os.path.exists(folder) and os.listdir(folder):
         sys.exit(f"{folder} is not empty")
     sources = os.path.join(folder, "my-component")
     os.makedirs(sources)
-    blocks = re.findall(r"```(\w*)\n(.*?)```", open(guide, encoding="utf-8").read(), re.S)
-    for language, text in blocks:
+    # The fenced blocks, each with whether its section's heading names Windows.
+    blocks = [
+        (language, text, "Windows" in heading)
+        for heading, body in sections(open(guide, encoding="utf-8").read())
+        for language, text in re.findall(r"```(\w*)\n(.*?)```", body, re.S)
+    ]
+    for language, text, _ in blocks:
         named = re.match(r"// (\w+\.(?:h|cpp))\n", text)
         name = "CMakeLists.txt" if language == "cmake" else named and named.group(1)
         if name:
@@ -32,11 +42,12 @@ def main(guide, folder, prefix):
                 file.write(text)
     environment = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
     failures = 0
-    for _, text in blocks:
-        if not text.startswith("$ "):
+    placeholder = "<where ZuCommon for Windows is installed>" if windows else "<where ZuCommon is installed>"
+    for _, text, about_windows in blocks:
+        if not text.startswith("$ ") or about_windows != windows:
             continue
         for command, expected in transcript(text):
-            command = command.replace("<where ZuCommon is installed>", prefix)
+            command = command.replace(placeholder, prefix)
             run = subprocess.run(command, shell=True, cwd=folder, env=environment,
                                  capture_output=True, text=True)
             shown = (run.stdout + run.stderr).splitlines()
@@ -52,6 +63,8 @@ def main(guide, folder, prefix):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    windows = sys.argv[1:2] == ["--windows"]
+    arguments = sys.argv[2:] if windows else sys.argv[1:]
+    if len(arguments) != 3:
         sys.exit(__doc__)
-    main(*sys.argv[1:])
+    main(*arguments, windows=windows)
