@@ -1,6 +1,7 @@
 // Reading and replacing document files: what both systems share lives here,
 // each system's own steps in platform/<system>/Files.inc, included below.
 
+#include "platform/FilesForTests.h"
 #include "platform/Platform.h"
 #include "platform/SiblingName.h"
 
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace zu::common::platform {
+
+std::atomic<bool> g_unnamedNewFiles{true};
 
 namespace {
 

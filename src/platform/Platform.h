@@ -73,14 +73,26 @@ bool IsDebuggerPresent() noexcept;
 // platform's line-end convention) and reports whether every byte reached it;
 // false leaves an existing file's content as it was, unless it had to be
 // written in place, and never leaves a temporary file behind. Through
-// symbolic links the file linked to is written, and made when it is missing.
+// symbolic links the file linked to is written, and made when it is missing;
+// a link is followed only where the system itself would follow it for this
+// caller (on Linux, fs.protected_symlinks applies).
 // A regular file, or a missing one, is replaced atomically: the text goes to
-// a new file in the same folder, made private and exclusively, which takes
-// the old file's owner, group and mode before it is renamed over it, so
-// readers see the old text or the new one, never a mix. A file with other
-// names, one whose owner or group a new file cannot take, devices and pipes
-// are written in place. A file the caller may not write (a read-only one
-// included, whoever the caller is) and a folder are refused.
+// a new file in the same folder, made private and exclusively (on Linux
+// unnamed until it is complete, where the file system allows it), which
+// takes the old file's owner, group and mode and is flushed to the disk
+// before it is renamed over the old one; the folder is flushed after the
+// rename where the caller may read it. Readers see the old text or the new
+// one, never a mix, and a power loss after a successful save keeps the new
+// one. A save also removes the temporary files that earlier saves of the
+// same file left when they were killed.
+// Only a file that a new one cannot replace is written in place: one with
+// other names, one whose owner or group a new file cannot take, one in a
+// folder that takes no new files from the caller, devices and pipes (a pipe
+// only while something reads it: the save never waits for a reader). Any
+// other failure to make the new file (a full disk, a quota, too many open
+// files) fails the save with the old text untouched. A file the caller may
+// not write (a read-only one included, whoever the caller is) and a folder
+// are refused.
 bool ReplaceFileWithText(const std::filesystem::path& path, std::string_view text) noexcept;
 
 // The most bytes a document file may hold: ReadDocumentFile refuses a larger

@@ -51,6 +51,28 @@ std::basic_string<Unit> SiblingTemporaryName(std::basic_string_view<Unit> name,
     return result;
 }
 
+// Whether `candidate` is a name SiblingTemporaryName gives for `name` and
+// `limit`, whatever the number: the temporary file of some save of the file.
+template <typename Unit>
+bool IsSiblingTemporaryName(std::basic_string_view<Unit> candidate,
+                            std::basic_string_view<Unit> name,
+                            std::size_t limit = kMaxFileNameUnits) {
+    const std::basic_string<Unit> pattern = SiblingTemporaryName(name, 0, limit);
+    if (candidate.size() != pattern.size()) return false;
+    // The 16 digits sit between ".~" and ".tmp" at the end.
+    const std::size_t digits = pattern.size() - 20;
+    for (std::size_t i = 0; i < candidate.size(); ++i) {
+        const Unit unit = candidate[i];
+        if (i < digits || i >= digits + 16) {
+            if (unit != pattern[i]) return false;
+        } else if (!((unit >= Unit('0') && unit <= Unit('9')) ||
+                     (unit >= Unit('a') && unit <= Unit('f')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // How many fresh numbers a save tries before it gives up on a new file.
 inline constexpr int kTemporaryNameAttempts = 16;
 

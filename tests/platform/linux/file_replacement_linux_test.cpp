@@ -1,4 +1,6 @@
+#include "platform/FilesForTests.h"
 #include "platform/Platform.h"
+#include "platform/SiblingName.h"
 #include "support/FileContent.h"
 #include "support/TemporaryFolder.h"
 
@@ -7,8 +9,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,6 +109,19 @@ bool SaveAs(const Caller& caller, const fs::path& path, const std::string& text)
     EXPECT_NE(status, -1) << "the child ended abnormally";
     return status == kSaved;
 }
+
+// Saves make their new file unnamed (where the file system allows it) or
+// named, as chosen, while it lives.
+class NewFileWay {
+public:
+    explicit NewFileWay(bool unnamed) : m_previous(g_unnamedNewFiles.exchange(unnamed)) {}
+    NewFileWay(const NewFileWay&) = delete;
+    NewFileWay& operator=(const NewFileWay&) = delete;
+    ~NewFileWay() { g_unnamedNewFiles = m_previous; }
+
+private:
+    bool m_previous;
+};
 
 class FileReplacement : public test::TemporaryFolder {
 protected:
@@ -266,57 +284,69 @@ TEST_F(FileReplacement, NewTextNeverSitsInAFileWiderThanTheTarget_LinuxOnly) {
     std::string text;
     while (text.size() < (16U << 20)) text += "    \"member\": 12345678901234567890,\n";
     const mode_t newFileMode = 0666 & ~CurrentUmask();
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0200}, mode_t{0}}) {
-        const bool existing = mode != 0;
-        const mode_t allowed = existing ? mode : newFileMode;
-        SCOPED_TRACE(testing::Message() << (existing ? "existing file, mode " : "new file, mode ")
-                                        << std::oct << allowed);
-        // A busy machine may keep the watcher from looking before the rename:
-        // the save is tried again until the watcher has seen a new file.
-        int looks = 0;
-        for (int attempt = 0; attempt < 5 && looks == 0; ++attempt) {
-            fs::remove(m_path);
-            if (existing) {
-                WriteFile(m_path, kPrevious);
-                ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
-            }
-            const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-            ASSERT_GE(watch, 0);
-            ASSERT_GE(inotify_add_watch(watch, m_folder.c_str(), IN_CREATE | IN_MODIFY), 0);
-            const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ASSERT_GE(folder, 0);
-
-            std::atomic<bool> done{false};
-            bool saved = false;
-            std::thread saver([&] {
-                saved = ReplaceFileWithText(m_path, text);
-                done = true;
-            });
-            alignas(inotify_event) char events[4096];
-            for (bool last = false; !last;) {
-                last = done.load();
-                pollfd ready{watch, POLLIN, 0};
-                poll(&ready, 1, 20);
-                const ssize_t length = read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < length;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                    if (event->len == 0 || std::string(event->name) == "doc.json") continue;
-                    struct stat info {};
-                    if (fstatat(folder, event->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                    ++looks;
-                    EXPECT_EQ(info.st_mode & 07777 & ~allowed, 0U)
-                        << event->name << " has mode " << std::oct << (info.st_mode & 07777);
+    for (const bool unnamed : {false, true}) {
+        const NewFileWay way(unnamed);
+        for (const mode_t mode :
+             {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0200}, mode_t{0}}) {
+            const bool existing = mode != 0;
+            const mode_t allowed = existing ? mode : newFileMode;
+            SCOPED_TRACE(testing::Message()
+                         << (unnamed ? "unnamed new file; " : "named new file; ")
+                         << (existing ? "existing file, mode " : "new file, mode ") << std::oct
+                         << allowed);
+            // A busy machine may keep the watcher from looking before the
+            // rename: the save is tried again until the watcher has seen a
+            // new file.
+            int looks = 0;
+            for (int attempt = 0; attempt < (unnamed ? 1 : 5) && looks == 0; ++attempt) {
+                fs::remove(m_path);
+                if (existing) {
+                    WriteFile(m_path, kPrevious);
+                    ASSERT_EQ(chmod(m_path.c_str(), mode), 0);
                 }
+                const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+                ASSERT_GE(watch, 0);
+                ASSERT_GE(inotify_add_watch(watch, m_folder.c_str(), IN_CREATE | IN_MODIFY), 0);
+                const int folder = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ASSERT_GE(folder, 0);
+
+                std::atomic<bool> done{false};
+                bool saved = false;
+                std::thread saver([&] {
+                    saved = ReplaceFileWithText(m_path, text);
+                    done = true;
+                });
+                alignas(inotify_event) char events[4096];
+                for (bool last = false; !last;) {
+                    last = done.load();
+                    pollfd ready{watch, POLLIN, 0};
+                    poll(&ready, 1, 20);
+                    const ssize_t length = read(watch, events, sizeof events);
+                    for (ssize_t at = 0; at < length;) {
+                        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                        if (event->len == 0 || std::string(event->name) == "doc.json") continue;
+                        struct stat info {};
+                        if (fstatat(folder, event->name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                        ++looks;
+                        EXPECT_EQ(info.st_mode & 07777 & ~allowed, 0U)
+                            << event->name << " has mode " << std::oct << (info.st_mode & 07777);
+                        // An unnamed file gets its name only once the whole
+                        // text is in it.
+                        if (unnamed)
+                            EXPECT_EQ(static_cast<std::size_t>(info.st_size), text.size())
+                                << event->name;
+                    }
+                }
+                saver.join();
+                close(folder);
+                close(watch);
+                EXPECT_TRUE(saved);
             }
-            saver.join();
-            close(folder);
-            close(watch);
-            EXPECT_TRUE(saved);
+            if (!unnamed) EXPECT_GT(looks, 0) << "no look at the file being written";
+            EXPECT_EQ(StatOf(m_path).st_mode & 07777, allowed);
+            EXPECT_EQ(ReadFile(m_path), text);
         }
-        EXPECT_GT(looks, 0) << "no look at the file being written";
-        EXPECT_EQ(StatOf(m_path).st_mode & 07777, allowed);
-        EXPECT_EQ(ReadFile(m_path), text);
     }
 }
 
@@ -371,6 +401,225 @@ TEST_F(FileReplacement, AWriteCutShortLeavesThePreviousTextAndNoTemporaryFile_Li
             EXPECT_EQ(EntryNames(m_folder), std::vector<std::string>{"doc.json"});
         } else {
             EXPECT_TRUE(EntryNames(m_folder).empty());
+        }
+    }
+}
+
+// A save removes what earlier saves of the same file left when they were
+// killed: regular files of the saves' naming that no save holds locked. It
+// leaves alone a temporary file that a running save holds, files of another
+// naming or of another file's, and anything that is not a regular file.
+TEST_F(FileReplacement, RemovesStaleTemporaryFilesOfItsOwnNaming_LinuxOnly) {
+    const auto beside = [&](const std::string& name) { return m_folder / name; };
+    const std::string stale = SiblingTemporaryName<char>("doc.json", 0x0123456789abcdefU);
+    const std::string held = SiblingTemporaryName<char>("doc.json", 0xfedcba9876543210U);
+    const std::string linked = SiblingTemporaryName<char>("doc.json", 0x1111111111111111U);
+    const std::string folder = SiblingTemporaryName<char>("doc.json", 0x2222222222222222U);
+    const std::string otherFile = SiblingTemporaryName<char>("other.json", 0x0123456789abcdefU);
+    const std::vector<std::string> kept = {
+        "doc.json",
+        "doc.json.~0123456789ABCDEF.tmp",  // not the saves' digits
+        "doc.json.~0123.tmp",
+        "doc.json.tmp",
+        folder,
+        held,
+        linked,
+        otherFile,
+    };
+    for (const bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+        const NewFileWay way(unnamed);
+        WriteFile(m_path, kPrevious);
+        for (const std::string& name : kept)
+            if (name != folder && name != linked) WriteFile(beside(name), "left");
+        fs::create_directory(beside(folder));
+        fs::create_symlink(beside(held), beside(linked));
+        WriteFile(beside(stale), "left by a killed save");
+        // A save still writing its file holds it locked.
+        const int holder = open(beside(held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+        EXPECT_TRUE(ReplaceFileWithText(m_path, kText));
+        close(holder);
+        std::vector<std::string> expected = kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(EntryNames(m_folder), expected);
+        EXPECT_EQ(ReadFile(m_path), kText);
+        for (const std::string& name : kept) fs::remove_all(beside(name));
+    }
+}
+
+// A save killed at any moment leaves the old text or the new one, whole, and
+// the next save leaves nothing else beside the file.
+TEST_F(FileReplacement, KilledSavesLeaveAWholeTextAndNothingTheNextSaveKeeps_LinuxOnly) {
+    const std::string large(8U << 20, 'n');
+    for (const bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+        const NewFileWay way(unnamed);
+        WriteFile(m_path, kPrevious);
+        for (int kill = 0; kill < 20; ++kill) {
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                for (;;) ReplaceFileWithText(m_path, large);
+            }
+            usleep(static_cast<useconds_t>(2000 + 1500 * (kill % 7)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            const std::string seen = ReadFile(m_path);
+            EXPECT_TRUE(seen == kPrevious || seen == large) << "a torn text of " << seen.size();
+        }
+        EXPECT_TRUE(ReplaceFileWithText(m_path, kText));
+        EXPECT_EQ(EntryNames(m_folder), std::vector<std::string>{"doc.json"});
+        EXPECT_EQ(ReadFile(m_path), kText);
+    }
+}
+
+// A pipe is written in place only while something reads it: without a
+// reader the save fails at once instead of waiting for one.
+TEST_F(FileReplacement, WritesAPipeOnlyWhileItHasAReader_LinuxOnly) {
+    ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    const int status = ExitStatusInChild([&] {
+        alarm(10);  // a save that waits for a reader ends the child
+        return ReplaceFileWithText(m_path, kText) ? kSaved : kRefused;
+    });
+    EXPECT_EQ(status, kRefused);
+
+    std::string received;
+    std::thread reader([&] {
+        const int pipe = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[256];
+        for (ssize_t count; (count = read(pipe, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(count));
+        close(pipe);
+    });
+    // The reader opens the pipe before the save may find it.
+    bool saved = false;
+    for (int attempt = 0; attempt < 500 && !saved; ++attempt) {
+        saved = ReplaceFileWithText(m_path, kText);
+        if (!saved) usleep(2000);
+    }
+    EXPECT_TRUE(saved);
+    if (!saved) {
+        // Ends the reader's wait for a writer.
+        close(open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    reader.join();
+    if (saved) EXPECT_EQ(received, kText);
+    EXPECT_TRUE(S_ISFIFO(StatOf(m_path).st_mode));
+}
+
+// The system resolves the links of the path, as it would for a shell's
+// redirection; a name that only looks like the file's is never written.
+// Here a link of /proc to a file that no longer has a name: the system
+// reaches the nameless file, whose link text names "doc.json (deleted)".
+TEST_F(FileReplacement, FollowsLinksAsTheSystemResolvesThem_LinuxOnly) {
+    {
+        // A short folder, so that the link's text is short too.
+        const auto folder = fs::temp_directory_path() / ("zu" + std::to_string(getpid()));
+        fs::create_directory(folder);
+        const auto path = folder / "f";
+        WriteFile(path, kPrevious);
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        const std::string through = "/proc/self/fd/" + std::to_string(file);
+        EXPECT_FALSE(ReplaceFileWithText(through, kText));
+        close(file);
+        EXPECT_TRUE(EntryNames(folder).empty());
+        fs::remove_all(folder);
+    }
+
+    // A loop of links is refused; so is a link that the system would not
+    // follow for this caller, whatever a reading of its text says.
+    const auto loop = m_folder / "loop.json";
+    fs::create_symlink(loop, loop);
+    EXPECT_FALSE(ReplaceFileWithText(loop, kText));
+
+    // In a sticky folder anyone may write (a shared /tmp), a link that
+    // another user planted to root's file: the save writes the file exactly
+    // when the system lets root open it through the link
+    // (fs.protected_symlinks decides).
+    if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to plant another user's link";
+    const auto shared = m_folder / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    WriteFile(m_path, kPrevious);
+    const auto planted = shared / "doc.json";
+    fs::create_symlink(m_path, planted);
+    ASSERT_EQ(lchown(planted.c_str(), kOtherUser, kOtherGroup), 0);
+    const int opened = open(planted.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool systemFollows = opened >= 0;
+    if (opened >= 0) close(opened);
+    EXPECT_EQ(ReplaceFileWithText(planted, kText), systemFollows);
+    EXPECT_EQ(ReadFile(m_path), systemFollows ? kText : kPrevious);
+    EXPECT_TRUE(fs::is_symlink(planted));
+}
+
+// A folder the caller may search and write but not list still takes the
+// save: the listing of stale files and the folder's flush are left out.
+TEST_F(FileReplacement, SavesInAFolderTheCallerMayNotList_LinuxOnly) {
+    if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to act as another user";
+    const auto folder = m_folder / "unlisted";
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+    for (const bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+        const NewFileWay way(unnamed);
+        EXPECT_TRUE(SaveAs(kNobodyInOtherGroup, folder / "doc.json", kText));
+        EXPECT_EQ(ReadFile(folder / "doc.json"), kText);
+        EXPECT_EQ(EntryNames(folder), std::vector<std::string>{"doc.json"});
+        fs::remove(folder / "doc.json");
+    }
+}
+
+// A file system with no room for a new file (no inode left, or no space
+// for the text) fails the save and leaves the old text whole: it is never
+// written in place, where running out of room would tear it.
+TEST_F(FileReplacement, AFullFileSystemFailsTheSaveAndKeepsTheOldText_LinuxOnly) {
+    if (SkipUnlessRoot()) GTEST_SKIP() << "needs root to mount a small file system";
+    const auto mounted = m_folder / "small";
+    fs::create_directory(mounted);
+    const std::string previous(48U << 10, 'p');
+    const std::string text(96U << 10, 't');
+    struct Case {
+        const char* what;
+        const char* options;
+        bool fillInodes;
+    };
+    const Case cases[] = {
+        {"no inode left", "size=1m,nr_inodes=8", true},
+        {"no space left", "size=128k,nr_inodes=64", false},
+    };
+    for (const bool unnamed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed; " : "named; ") << c.what);
+            const int status = ExitStatusInChild([&] {
+                // In a mount namespace of the child's own, gone with it.
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("zu-test", mounted.c_str(), "tmpfs", 0, c.options) != 0)
+                    return kNoSetUp;
+                g_unnamedNewFiles = unnamed;
+                const auto path = mounted / "doc.json";
+                WriteFile(path, previous);
+                if (ReadFile(path) != previous) return 10;
+                if (c.fillInodes) {
+                    for (int i = 0; i < 64; ++i) WriteFile(mounted / std::to_string(i), "");
+                } else {
+                    WriteFile(mounted / "filler", std::string(32U << 10, 'f'));
+                }
+                const bool saved = ReplaceFileWithText(path, text);
+                if (ReadFile(path) != previous) return 11;
+                for (const std::string& name : EntryNames(mounted))
+                    if (name.rfind("doc.json.", 0) == 0) return 12;
+                return saved ? kSaved : kRefused;
+            });
+            if (status == kNoSetUp) GTEST_SKIP() << "cannot mount a file system here";
+            EXPECT_EQ(status, kRefused) << "10: not set up, 11: old text lost, 12: file left";
         }
     }
 }
