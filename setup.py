@@ -20,9 +20,10 @@ VERSION_SOURCE = os.path.join("src", "library", "EntryPoints.cpp")
 
 
 def library_version():
-    """The version string the library reports (ZuSdkVersionString1_5d)."""
+    """The version string the library reports (ZuSdkVersionString1_5d), as its
+    source defines it."""
     with open(os.path.join(ROOT, VERSION_SOURCE), encoding="utf-8") as source:
-        found = re.search(r'ZUSDK_VERSION_STRING_1_5d\s*=\s*"([0-9.]+)"', source.read())
+        found = re.search(r'ZUSDK_VERSION_STRING_[^=]*=\s*"([0-9.]+)"', source.read())
     if found is None:
         raise RuntimeError("no version string in " + VERSION_SOURCE)
     return found.group(1)
