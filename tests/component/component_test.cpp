@@ -151,6 +151,12 @@ TEST(ComponentLibrary, SaysWhyItHandsOutNoFactory) {
     EXPECT_FALSE(missing.Error().empty());
     EXPECT_FALSE(missing.CreateFactory());
 
+    // An empty path would load the program itself.
+    ComponentLibrary empty("");
+    EXPECT_FALSE(empty.IsLoaded());
+    EXPECT_NE(empty.Error().find("empty path"), std::string::npos) << empty.Error();
+    EXPECT_FALSE(empty.CreateFactory());
+
     // The library itself is no component: it has no such entry point.
     ComponentLibrary library(ZU_SHARED_LIBRARY_PATH);
     ASSERT_TRUE(library.IsLoaded()) << library.Error();
@@ -162,6 +168,58 @@ TEST(ComponentLibrary, SaysWhyItHandsOutNoFactory) {
     ComponentLibrary moved(std::move(library));
     EXPECT_TRUE(moved.IsLoaded());
     EXPECT_FALSE(library.IsLoaded());
+}
+
+// The component counts its live objects, and the holder unloads it only when
+// none is left.
+TEST(ComponentLibrary, UnloadsOnlyWhenNoObjectOfTheComponentLives) {
+    ComponentLibrary library(ZU_TEST_COMPONENT_PATH);
+    ASSERT_TRUE(library.IsLoaded()) << library.Error();
+    const std::uint64_t before = library.LiveObjectCount();
+    InterfacePtr<IObjectFactory> factory = library.CreateFactory();
+    ASSERT_TRUE(factory);
+    InterfacePtr<IInterface> object;
+    ASSERT_EQ(factory->CreateObject(nullptr, 0, &ITestProbe::IID, object.Put()), STATUS_OK);
+    // The factory and the probe.
+    EXPECT_EQ(library.LiveObjectCount(), before + 2);
+    // A refused construction leaves nothing counted.
+    InterfacePtr<IInterface> refused;
+    EXPECT_EQ(factory->CreateObject(nullptr, 0, &ITestRefused::IID, refused.Put()), STATUS_ERROR);
+    EXPECT_EQ(library.LiveObjectCount(), before + 2);
+
+    EXPECT_EQ(library.Unload(), STATUS_INVALID_OPERATION);
+    EXPECT_TRUE(library.IsLoaded());
+    factory.Reset();
+    EXPECT_EQ(library.Unload(), STATUS_INVALID_OPERATION);
+    object.Reset();
+    EXPECT_EQ(library.LiveObjectCount(), before);
+    if (before == 0) {
+        EXPECT_EQ(library.Unload(), STATUS_OK);
+        EXPECT_FALSE(library.IsLoaded());
+    }
+    EXPECT_EQ(library.Unload(), STATUS_OK) << "nothing loaded, nothing to refuse";
+}
+
+// Destroying the holder while an object lives leaves the code loaded: the
+// object still answers and is destroyed by its own code.
+TEST(ComponentLibrary, AnObjectOutlivingItsHolderKeepsItsCode) {
+    InterfacePtr<IInterface> object;
+    {
+        ComponentLibrary library(ZU_TEST_COMPONENT_PATH);
+        InterfacePtr<IObjectFactory> factory = library.CreateFactory();
+        ASSERT_TRUE(factory) << library.Error();
+        ASSERT_EQ(factory->CreateObject(nullptr, 0, &ITestProbe::IID, object.Put()), STATUS_OK);
+    }
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    ASSERT_EQ(object->GetClassName(&name, &length), STATUS_OK);
+    EXPECT_EQ(std::string_view(name, length), kTestProbeClassName);
+    auto probe = object.As<ITestProbe>();
+    IParameter* level = nullptr;
+    ASSERT_EQ(probe->FindParameter("Level", 5, &level), STATUS_OK);
+    EXPECT_EQ(level->SetValue(FloatValue(2.f).Get()), STATUS_OK);
+    probe.Reset();
+    object.Reset();
 }
 
 }  // namespace

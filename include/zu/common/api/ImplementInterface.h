@@ -9,9 +9,37 @@
 
 namespace zu::common {
 
+namespace detail {
+
+#if !defined(ZU_COMMON_BUILDING)
+/// The reference-counted objects of this module (the component, or the
+/// program) that are alive: a component's code must stay loaded while any of
+/// them lives. Each module has a count of its own (hidden, or one per DLL);
+/// the library itself keeps none.
+#if defined(_WIN32)
+inline std::atomic<std::uint64_t> g_moduleObjectCount{0};
+#else
+__attribute__((visibility("hidden"))) inline std::atomic<std::uint64_t> g_moduleObjectCount{0};
+#endif
+#endif
+
+/// Counts one object of this module in or out.
+inline void CountModuleObject([[maybe_unused]] bool born) noexcept {
+#if !defined(ZU_COMMON_BUILDING)
+    if (born)
+        g_moduleObjectCount.fetch_add(1, std::memory_order_relaxed);
+    else
+        g_moduleObjectCount.fetch_sub(1, std::memory_order_release);
+#endif
+}
+
+}  // namespace detail
+
 /// Lifetime by reference count: born with one reference, destroyed by the
 /// Release that brings the count to zero, through any interface pointer. The
 /// virtual destructor follows the last operation of I1 in the primary table.
+/// Outside the library every object is also counted in its module's count of
+/// live objects (detail::g_moduleObjectCount).
 template <class Impl, class... I>
 class RefCounted : public I... {
 public:
@@ -36,10 +64,13 @@ public:
 
     /// Subtracts one from the count again (1 to 0). Nothing else can reach the
     /// object any more, so the subtraction needs no ordering.
-    virtual ~RefCounted() { m_refCount.fetch_sub(1, std::memory_order_relaxed); }
+    virtual ~RefCounted() {
+        m_refCount.fetch_sub(1, std::memory_order_relaxed);
+        detail::CountModuleObject(false);
+    }
 
 protected:
-    RefCounted() noexcept = default;
+    RefCounted() noexcept { detail::CountModuleObject(true); }
 
     /// Drops one reference and returns the count left. At 0 the caller must
     /// destroy the object; the count reads 1 meanwhile, so that a reference
