@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <random>
 
@@ -16,6 +18,11 @@ constexpr std::uint64_t kClockSequenceRange = 1U << 14;
 // not being a hardware address.
 constexpr std::uint64_t kMulticastBit = 0x010000000000ULL;
 constexpr int kNodeRenewalAttempts = 128;
+// Clock sequences per block of a lane: a power of two, so that the blocks of
+// one cycle tile the clock sequences from the initial one on.
+constexpr std::uint16_t kBlockSize = 64;
+constexpr std::uint32_t kBlocksPerCycle = kClockSequenceRange / kBlockSize;
+static_assert(kClockSequenceRange % kBlockSize == 0);
 
 // Set on first use; threads racing on it store the same routine.
 std::atomic<platform::SystemClockRoutine> g_systemClock{nullptr};
@@ -39,19 +46,24 @@ std::uint64_t GetUuidTimestamp() noexcept {
     return clock() + kGregorianToFileTime;
 }
 
+namespace {
+// Stores value most significant byte first.
+void StoreBigEndian(std::uint8_t* bytes, std::uint64_t value) noexcept {
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    std::memcpy(bytes, &value, sizeof value);
+}
+}  // namespace
+
 Uuid ComposeUuidV6(std::uint64_t timestamp, std::uint16_t clockSequence,
                    std::uint64_t node) noexcept {
     const std::uint64_t timeFields = ((timestamp >> 12) << 16) | 0x6000U | (timestamp & 0xFFFU);
+    // Bytes 8 and 9: the variant and the clock sequence; bytes 10 to 15: the node.
+    const std::uint64_t sequenceAndNode =
+        (static_cast<std::uint64_t>(0x8000U | (clockSequence & 0x3FFFU)) << 48) |
+        (node & 0xFFFFFFFFFFFFULL);
     Uuid uuid;
-    std::uint8_t* bytes = uuid.data();
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(timeFields >> (56 - 8 * i));
-    }
-    bytes[8] = static_cast<std::uint8_t>(0x80U | ((clockSequence >> 8) & 0x3FU));
-    bytes[9] = static_cast<std::uint8_t>(clockSequence);
-    for (int i = 0; i < 6; ++i) {
-        bytes[10 + i] = static_cast<std::uint8_t>(node >> (40 - 8 * i));
-    }
+    StoreBigEndian(uuid.data(), timeFields);
+    StoreBigEndian(uuid.data() + 8, sequenceAndNode);
     return uuid;
 }
 
@@ -76,10 +88,17 @@ UuidGenerator::UuidGenerator(Clock clock, EntropySource entropy)
     const std::uint64_t r1 = DrawFromEngine(engine);
     const std::uint64_t r2 = DrawFromEngine(engine);
     SeedStreams(t, r1, r2);
-    m_lastTimestamp = m_clock();
+    m_ownLane.lastTimestamp = m_clock();
     m_node = DrawNode();
-    m_clockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
-    m_initialClockSequence = m_clockSequence;
+    m_initialClockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
+    GiveBlock(m_ownLane);
+}
+
+UuidGenerator::~UuidGenerator() {
+    while (UuidLane* lane = m_threadLanes) {
+        m_threadLanes = lane->nextLane;
+        delete lane;
+    }
 }
 
 void UuidGenerator::SeedStreams(std::uint64_t t, std::uint64_t r1, std::uint64_t r2) noexcept {
@@ -100,9 +119,10 @@ void UuidGenerator::Renew() noexcept {
     } catch (...) {
     }
     SeedStreams(t, r1, r2);
-    m_node = DrawNode();
-    m_clockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
-    m_initialClockSequence = m_clockSequence;
+    // Not the node of any lane, whose nodes are the parent's.
+    m_node = DrawDistinctNode(m_node);
+    m_initialClockSequence = static_cast<std::uint16_t>(DrawBelow(kClockSequenceRange));
+    m_blocksGiven = 0;
     m_renewPending = false;
 }
 
@@ -118,9 +138,36 @@ void UuidGenerator::LockForFork() noexcept { m_mutex.lock(); }
 
 void UuidGenerator::UnlockInParent() noexcept { m_mutex.unlock(); }
 
-void UuidGenerator::UnlockInChild() noexcept {
+void UuidGenerator::UnlockInChild(UuidLane* kept) noexcept {
     m_renewPending = true;
+    m_ownLane.holdsBlock = false;
+    m_freeLanes = nullptr;
+    for (UuidLane* lane = m_threadLanes; lane != nullptr; lane = lane->nextLane) {
+        lane->holdsBlock = false;
+        if (lane == kept) continue;
+        lane->nextFree = m_freeLanes;
+        m_freeLanes = lane;
+    }
     m_mutex.unlock();
+}
+
+UuidLane* UuidGenerator::TakeLane() noexcept {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (UuidLane* lane = m_freeLanes) {
+        m_freeLanes = lane->nextFree;
+        return lane;
+    }
+    auto* lane = new (std::nothrow) UuidLane;
+    if (lane == nullptr) return nullptr;
+    lane->nextLane = m_threadLanes;
+    m_threadLanes = lane;
+    return lane;
+}
+
+void UuidGenerator::ReturnLane(UuidLane* lane) noexcept {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    lane->nextFree = m_freeLanes;
+    m_freeLanes = lane;
 }
 
 std::unique_ptr<UuidGenerator> UuidGenerator::Create(Clock clock, EntropySource entropy) noexcept {
@@ -135,15 +182,67 @@ void UuidGenerator::Generate(Uuid& out) noexcept { GenerateAt(m_clock(), out); }
 
 void UuidGenerator::GenerateAt(std::uint64_t now, Uuid& out) noexcept {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_renewPending) Renew();
-    if (now <= m_lastTimestamp) {
-        m_clockSequence = static_cast<std::uint16_t>((m_clockSequence + 1U) % kClockSequenceRange);
-        if (m_clockSequence == m_initialClockSequence) {
-            RenewNode();
-        }
+    GenerateLocked(m_ownLane, now, out);
+}
+
+void UuidGenerator::GenerateOn(UuidLane& lane, Uuid& out) noexcept {
+    GenerateOnAt(lane, m_clock(), out);
+}
+
+namespace {
+// Whether lane can make the identifier at now from the block it holds.
+bool BlockServes(const UuidLane& lane, std::uint64_t now) noexcept {
+    return lane.holdsBlock && (now > lane.lastTimestamp || lane.blockLeft != 0);
+}
+
+// The identifier at now from the lane's block: a timestamp that does not
+// advance takes the next clock sequence of the block.
+void GenerateInBlock(UuidLane& lane, std::uint64_t now, Uuid& out) noexcept {
+    if (now <= lane.lastTimestamp) {
+        --lane.blockLeft;
+        lane.clockSequence =
+            static_cast<std::uint16_t>((lane.clockSequence + 1U) % kClockSequenceRange);
     }
-    m_lastTimestamp = now;
-    out = ComposeUuidV6(now, m_clockSequence, m_node);
+    lane.lastTimestamp = now;
+    out = ComposeUuidV6(now, lane.clockSequence, lane.node);
+}
+}  // namespace
+
+void UuidGenerator::GenerateOnAt(UuidLane& lane, std::uint64_t now, Uuid& out) noexcept {
+    // The lane's own thread alone reads and writes it here; only the child
+    // of a fork, before any other thread runs there, takes its block away.
+    if (BlockServes(lane, now)) {
+        GenerateInBlock(lane, now, out);
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    GenerateLocked(lane, now, out);
+}
+
+void UuidGenerator::GenerateLocked(UuidLane& lane, std::uint64_t now, Uuid& out) noexcept {
+    if (m_renewPending) Renew();
+    if (BlockServes(lane, now)) {
+        GenerateInBlock(lane, now, out);
+        return;
+    }
+    // A new block: its first clock sequence serves a tie as well.
+    GiveBlock(lane);
+    lane.lastTimestamp = now;
+    out = ComposeUuidV6(now, lane.clockSequence, lane.node);
+}
+
+void UuidGenerator::GiveBlock(UuidLane& lane) noexcept {
+    if (m_blocksGiven != 0 && m_blocksGiven % kBlocksPerCycle == 0) {
+        // The clock sequence is back at its initial value.
+        RenewNode();
+    }
+    lane.clockSequence = static_cast<std::uint16_t>(
+        (m_initialClockSequence + (m_blocksGiven % kBlocksPerCycle) * kBlockSize) %
+        kClockSequenceRange);
+    lane.blockLeft = kBlockSize - 1;
+    lane.node = m_node;
+    lane.holdsBlock = true;
+    ++m_blocksGiven;
 }
 
 std::uint64_t UuidGenerator::NextRandom() noexcept {
@@ -163,15 +262,23 @@ std::uint64_t UuidGenerator::DrawBelow(std::uint64_t bound) noexcept {
 
 std::uint64_t UuidGenerator::DrawNode() noexcept { return DrawBelow(kNodeRange) | kMulticastBit; }
 
-void UuidGenerator::RenewNode() noexcept {
-    const std::uint64_t oldNode = m_node;
-    for (int attempt = 0; attempt < kNodeRenewalAttempts; ++attempt) {
-        m_node = DrawNode();
-        if (m_node != oldNode) {
-            return;
-        }
-    }
-    m_node = (oldNode + 1) % kNodeRange;
+bool UuidGenerator::CarriedByALane(std::uint64_t node) const noexcept {
+    if (m_ownLane.node == node) return true;
+    for (const UuidLane* lane = m_threadLanes; lane != nullptr; lane = lane->nextLane)
+        if (lane->node == node) return true;
+    return false;
 }
+
+std::uint64_t UuidGenerator::DrawDistinctNode(std::uint64_t oldNode) noexcept {
+    // Lanes keep the node of their block beyond a renewal, so a new node
+    // differs from theirs as well as from the one before.
+    for (int attempt = 0; attempt < kNodeRenewalAttempts; ++attempt) {
+        const std::uint64_t node = DrawNode();
+        if (node != oldNode && !CarriedByALane(node)) return node;
+    }
+    return (oldNode + 1) % kNodeRange;
+}
+
+void UuidGenerator::RenewNode() noexcept { m_node = DrawDistinctNode(m_node); }
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

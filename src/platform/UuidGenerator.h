@@ -28,9 +28,36 @@ Uuid ComposeUuidV6(std::uint64_t timestamp, std::uint16_t clockSequence,
 // The 8-4-4-4-12 text form in upper-case hexadecimal.
 std::string FormatUuid(const Uuid& uuid);
 
-// The state that keeps identifiers of one process distinct: the last
-// timestamp, the clock sequence, a random node and two PCG streams, all
-// guarded by one mutex.
+// One series of identifiers: its last timestamp, its clock sequence and the
+// node it carries. A lane holds a block of consecutive clock sequences that
+// no other lane holds with the same node, so that lanes on different threads
+// hand out distinct identifiers without sharing a lock: a timestamp that does
+// not advance moves the clock sequence on within the block, and only the end
+// of the block goes back to the generator for the next one. A lane is used by
+// one thread at a time.
+// Each lane has a cache line of its own, so that threads do not slow each
+// other down by writing next to each other.
+struct alignas(64) UuidLane {
+    std::uint64_t lastTimestamp = 0;
+    std::uint64_t node = 0;
+    std::uint16_t clockSequence = 0;
+    // How many more ties the block takes.
+    std::uint16_t blockLeft = 0;
+    // Whether the lane holds a block of the generator's current series; a
+    // fork starts a new one.
+    bool holdsBlock = false;
+    // Every lane of the generator, and the lanes no thread holds.
+    UuidLane* nextLane = nullptr;
+    UuidLane* nextFree = nullptr;
+};
+
+// The state that keeps identifiers of one process distinct: a random node and
+// two PCG streams, the clock sequence that the next block of a lane starts
+// at, and the lanes, guarded by one mutex. The generator's own lane, used
+// under the mutex, makes the identifiers of Generate and GenerateAt; taken
+// alone it is the one series of a process-wide generator (a tie advances the
+// clock sequence by one, a full cycle of them renews the node), since its
+// blocks follow each other while no other lane takes one.
 class UuidGenerator {
 public:
     using Clock = std::uint64_t (*)() noexcept;
@@ -48,9 +75,23 @@ public:
     // when building it raised; the caller decides whether it is ever destroyed.
     static UuidGenerator* CreateIn(void* storage, Clock clock, EntropySource entropy) noexcept;
 
+    ~UuidGenerator();
+    UuidGenerator(const UuidGenerator&) = delete;
+    UuidGenerator& operator=(const UuidGenerator&) = delete;
+
     // A new identifier at the clock's current reading, which is taken before
     // the lock, so a thread may enter with an older reading than the last.
     void Generate(Uuid& out) noexcept;
+
+    // Lanes for threads: a lane no thread holds, or a new one; null when its
+    // memory cannot be had. A returned lane keeps its series for the next
+    // thread that takes it.
+    UuidLane* TakeLane() noexcept;
+    void ReturnLane(UuidLane* lane) noexcept;
+    // A new identifier of lane at the clock's current reading, without the
+    // lock unless the lane needs a block.
+    void GenerateOn(UuidLane& lane, Uuid& out) noexcept;
+    void GenerateOnAt(UuidLane& lane, std::uint64_t now, Uuid& out) noexcept;
 
     // A new identifier at timestamp now. A timestamp that does not advance
     // past the last one advances the clock sequence instead; when that comes
@@ -59,11 +100,14 @@ public:
 
     // Forking: the generator is locked across the fork, so that the child
     // copies a consistent state and a free mutex. The child then draws new
-    // streams, node and clock sequence before its first identifier, so that
-    // parent and child never hand out the same one.
+    // streams, node and clock sequence before its first identifier, and
+    // every lane takes a new block with the new node before its next one, so
+    // that parent and child never hand out the same one. The lanes of the
+    // parent's other threads, which the child does not have, become free,
+    // all but kept (the lane of the forking thread, or null).
     void LockForFork() noexcept;
     void UnlockInParent() noexcept;
-    void UnlockInChild() noexcept;
+    void UnlockInChild(UuidLane* kept) noexcept;
 
 private:
     // Seeds both streams from the clock reading t and the random values r1 and r2.
@@ -74,17 +118,28 @@ private:
     std::uint64_t NextRandom() noexcept;
     std::uint64_t DrawBelow(std::uint64_t bound) noexcept;
     std::uint64_t DrawNode() noexcept;
+    // A node that no lane carries, within the attempts of a renewal.
+    std::uint64_t DrawDistinctNode(std::uint64_t oldNode) noexcept;
+    bool CarriedByALane(std::uint64_t node) const noexcept;
     void RenewNode() noexcept;
+    // The identifier of lane at now, with the mutex held.
+    void GenerateLocked(UuidLane& lane, std::uint64_t now, Uuid& out) noexcept;
+    // Gives lane the next block of clock sequences, with the node; the block
+    // that completes a cycle of them renews the node first.
+    void GiveBlock(UuidLane& lane) noexcept;
 
     Pcg32 m_streamA;
     Pcg32 m_streamB;
     std::mutex m_mutex;
-    std::uint64_t m_lastTimestamp = 0;
     std::uint64_t m_node = 0;
-    std::uint16_t m_clockSequence = 0;
     std::uint16_t m_initialClockSequence = 0;
+    // The blocks given since the series began.
+    std::uint32_t m_blocksGiven = 0;
     // Set in a child of a fork until its first identifier renews the series.
     bool m_renewPending = false;
+    UuidLane m_ownLane;
+    UuidLane* m_threadLanes = nullptr;
+    UuidLane* m_freeLanes = nullptr;
     Clock m_clock;
     EntropySource m_entropy;
 };

@@ -177,6 +177,81 @@ TEST_F(UuidClockSequence, RenewsTheNodeAfterAFullCycleOfTies) {
     }
 }
 
+// Lanes of one generator, as threads hold them, at a clock that never moves.
+class UuidLanes : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(generator, nullptr); }
+    Fields On(UuidLane& lane) {
+        Uuid uuid;
+        generator->GenerateOnAt(lane, kCreationTime, uuid);
+        ExpectVersion6Layout(uuid);
+        EXPECT_TRUE(seen.insert(Bytes(uuid)).second) << "repeated " << FormatUuid(uuid);
+        return Decode(uuid);
+    }
+    std::unique_ptr<UuidGenerator> generator = UuidGenerator::Create(&FixedClock, &FixedEntropy);
+    std::set<std::string> seen;
+};
+
+TEST_F(UuidLanes, TiesAdvanceEachLaneByOneWithinItsBlockUnderTheOneNode) {
+    // A tie in the generator's own lane, whose block starts at the initial
+    // clock sequence.
+    Uuid own;
+    generator->GenerateAt(kCreationTime, own);
+    const Fields first = Decode(own);
+    const int initial = (first.clockSequence + 16384 - 1) % 16384;
+    UuidLane* a = generator->TakeLane();
+    UuidLane* b = generator->TakeLane();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    // Each lane starts a block of its own, after the generator's own one.
+    const Fields a0 = On(*a);
+    const Fields b0 = On(*b);
+    EXPECT_EQ(a0.clockSequence, (initial + 64) % 16384);
+    EXPECT_EQ(b0.clockSequence, (initial + 2 * 64) % 16384);
+    for (int tie = 1; tie < 64; ++tie) {
+        const Fields a1 = On(*a);
+        const Fields b1 = On(*b);
+        ASSERT_EQ(a1.clockSequence, (a0.clockSequence + tie) % 16384);
+        ASSERT_EQ(b1.clockSequence, (b0.clockSequence + tie) % 16384);
+        ASSERT_EQ(a1.node, first.node);
+        ASSERT_EQ(b1.node, first.node);
+    }
+    // At the end of its block a lane goes on at the next block free.
+    EXPECT_EQ(On(*a).clockSequence, (initial + 3 * 64) % 16384);
+    // The generator's own lane, too, left its block where the others took theirs.
+    Uuid next;
+    generator->GenerateAt(kCreationTime, next);
+    EXPECT_EQ(Decode(next).clockSequence, (initial + 2) % 16384);
+}
+
+TEST_F(UuidLanes, AReturnedLaneGoesOnWithItsSeriesForTheNextThread) {
+    UuidLane* lane = generator->TakeLane();
+    ASSERT_NE(lane, nullptr);
+    const Fields before = On(*lane);
+    generator->ReturnLane(lane);
+    UuidLane* again = generator->TakeLane();
+    EXPECT_EQ(again, lane);
+    const Fields after = On(*again);
+    EXPECT_EQ(after.clockSequence, (before.clockSequence + 1) % 16384);
+    EXPECT_EQ(after.node, before.node);
+    EXPECT_NE(generator->TakeLane(), lane) << "a lane a thread holds is given to no other";
+}
+
+TEST_F(UuidLanes, ANewNodeIsNoneThatALaneStillCarries) {
+    // One lane keeps its first block (and the node of its time) while the
+    // other goes through two cycles of clock sequences.
+    UuidLane* keeper = generator->TakeLane();
+    UuidLane* busy = generator->TakeLane();
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_NE(busy, nullptr);
+    const Fields kept = On(*keeper);
+    std::set<std::uint64_t> nodes{kept.node};
+    for (int i = 0; i < 2 * 16384; ++i) nodes.insert(On(*busy).node);
+    EXPECT_EQ(nodes.size(), 3u) << "two renewals, each to a node of its own";
+    EXPECT_EQ(On(*keeper).node, kept.node);
+}
+
 // Runs make on several threads at once and gathers what they made.
 template <class Make>
 std::vector<std::string> GenerateOnThreads(int threads, int perThread, Make make) {
@@ -212,6 +287,33 @@ TEST(UuidConcurrency, TiesOnManyThreadsStayDistinct) {
     ExpectAllDistinct(GenerateOnThreads(8, 5000, [&](Uuid& uuid) { generator->Generate(uuid); }));
 }
 
+TEST(UuidConcurrency, TiesInLanesOnManyThreadsStayDistinct) {
+    // Every identifier a tie, through several renewals of the node while
+    // other lanes still carry the one before; threads end and their lanes go
+    // to the threads after them.
+    const auto generator = UuidGenerator::Create(&FixedClock, &FixedEntropy);
+    ASSERT_NE(generator, nullptr);
+    std::vector<std::string> all;
+    for (int round = 0; round < 3; ++round) {
+        const auto made = GenerateOnThreads(8, 5000, [&](Uuid& uuid) {
+            struct Held {
+                UuidGenerator* generator;
+                UuidLane* lane;
+                ~Held() {
+                    if (lane != nullptr) generator->ReturnLane(lane);
+                }
+            };
+            thread_local Held held{generator.get(), generator->TakeLane()};
+            if (held.lane != nullptr)
+                generator->GenerateOnAt(*held.lane, kCreationTime, uuid);
+            else
+                generator->Generate(uuid);
+        });
+        all.insert(all.end(), made.begin(), made.end());
+    }
+    ExpectAllDistinct(std::move(all));
+}
+
 TEST(UuidConcurrency, ProcessWideIdentifiersAreDistinct) {
     ExpectAllDistinct(GenerateOnThreads(8, 20000, [](Uuid& uuid) { GenerateUuidV6(uuid); }));
 }
@@ -234,6 +336,24 @@ TEST(UuidGenerateV6, CarriesTheSystemTime) {
     EXPECT_GE(fields.timestamp, before);
     EXPECT_LE(fields.timestamp, after);
     EXPECT_EQ(fields.node & 0x010000000000ULL, 0x010000000000ULL);
+}
+
+TEST(UuidGenerateV6, GivesIdentifiersInTheLastDestructorsOfAThread) {
+    // Built before the thread's first identifier, so destroyed after the
+    // thread gave its lane back.
+    struct MakesOneAtTheEnd {
+        Uuid* out;
+        ~MakesOneAtTheEnd() { GenerateUuidV6(*out); }
+    };
+    Uuid first, last;
+    std::thread([&] {
+        thread_local MakesOneAtTheEnd atTheEnd{&last};
+        GenerateUuidV6(first);
+    }).join();
+    ExpectVersion6Layout(last);
+    EXPECT_NE(last, Uuid{});
+    EXPECT_NE(last, first);
+    EXPECT_GE(Decode(last).timestamp, Decode(first).timestamp);
 }
 
 TEST(UuidClock, ReadsTheSystemTimeSince1582) {
