@@ -130,6 +130,19 @@ using ForkStep = void (*)() noexcept;
 // does nothing. False when they cannot be registered.
 bool WatchForks(ForkStep prepare, ForkStep inParent, ForkStep inChild) noexcept;
 
+// A slot that holds one value per thread and hands a thread's value to a step
+// when the thread ends (the thread that ends the process may keep its value).
+// Setting it allocates nothing.
+using ThreadEndStep = void (*)(void* value) noexcept;
+struct ThreadSlot {
+    std::uintptr_t id = 0;
+};
+// A new slot, whose step runs for every non-null value a thread leaves in it;
+// false when the system has none left. Slots are never given back.
+bool MakeThreadSlot(ThreadEndStep step, ThreadSlot& slot) noexcept;
+// Sets this thread's value of the slot; false when it cannot be set.
+bool SetThreadSlot(ThreadSlot slot, void* value) noexcept;
+
 // --- Memory ----------------------------------------------------------------
 
 // `size` bytes aligned to `alignment` (a power of two), or null when the

@@ -25,29 +25,27 @@ UuidGenerator* g_forkedGenerator = nullptr;
 // The lane of this thread, once it has one. Plain, so that reading it costs
 // no check of construction or destruction.
 thread_local UuidLane* t_lane = nullptr;
-// Set once this thread's lane has gone back at the thread's end; identifiers
-// made later on the thread (by destructors and exit handlers that run after
-// it) come from the generator's own lane.
-thread_local bool t_laneReturned = false;
+// Holds each thread's lane too, to give it back when the thread ends; made
+// once, when the generator is built. Without it threads share the
+// generator's own lane.
+platform::ThreadSlot g_laneSlot;
+bool g_laneSlotMade = false;
 
-// Gives the thread's lane back to the generator when the thread ends.
-struct LaneReturn {
-    UuidGenerator* generator = nullptr;
-    ~LaneReturn() {
-        if (generator != nullptr && t_lane != nullptr) generator->ReturnLane(t_lane);
-        t_lane = nullptr;
-        t_laneReturned = true;
-    }
-};
+void ReturnLaneAtThreadEnd(void* lane) noexcept {
+    t_lane = nullptr;
+    g_forkedGenerator->ReturnLane(static_cast<UuidLane*>(lane));
+}
 
 // This thread's lane, taken on its first identifier; null when none can be
 // had, and then the generator's own lane serves.
 UuidLane* LaneOfThisThread(UuidGenerator& generator) noexcept {
-    if (t_lane != nullptr || t_laneReturned) return t_lane;
-    thread_local LaneReturn laneReturn;
+    if (t_lane != nullptr || !g_laneSlotMade) return t_lane;
     UuidLane* lane = generator.TakeLane();
     if (lane == nullptr) return nullptr;
-    laneReturn.generator = &generator;
+    if (!platform::SetThreadSlot(g_laneSlot, lane)) {
+        generator.ReturnLane(lane);
+        return nullptr;
+    }
     t_lane = lane;
     return lane;
 }
@@ -62,6 +60,7 @@ UuidGenerator* BuildSharedGenerator() noexcept {
         g_generatorStorage, &abi::ZU_IMPL_NAMESPACE::GetUuidTimestamp, &ReadRandomDevice);
     if (generator == nullptr) return nullptr;
     g_forkedGenerator = generator;
+    g_laneSlotMade = platform::MakeThreadSlot(&ReturnLaneAtThreadEnd, g_laneSlot);
     // Without the fork steps a child would repeat its parent's identifiers.
     if (!platform::WatchForks(&LockBeforeFork, &UnlockInParent, &UnlockInChild)) return nullptr;
     return generator;
