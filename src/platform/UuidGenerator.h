@@ -35,9 +35,10 @@ std::string FormatUuid(const Uuid& uuid);
 // not advance moves the clock sequence on within the block, and only the end
 // of the block goes back to the generator for the next one. A lane is used by
 // one thread at a time.
-// Each lane has a cache line of its own, so that threads do not slow each
-// other down by writing next to each other.
-struct alignas(64) UuidLane {
+// Lanes are padded to two cache lines, so that the fields that threads write
+// on every identifier (at the start) of two lanes never share a line however
+// the heap places the lanes, and threads do not slow each other down.
+struct UuidLane {
     std::uint64_t lastTimestamp = 0;
     std::uint64_t node = 0;
     std::uint16_t clockSequence = 0;
@@ -49,7 +50,9 @@ struct alignas(64) UuidLane {
     // Every lane of the generator, and the lanes no thread holds.
     UuidLane* nextLane = nullptr;
     UuidLane* nextFree = nullptr;
+    unsigned char padding[128 - 40]{};
 };
+static_assert(sizeof(UuidLane) == 128);
 
 // The state that keeps identifiers of one process distinct: a random node and
 // two PCG streams, the clock sequence that the next block of a lane starts
