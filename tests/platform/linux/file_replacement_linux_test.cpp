@@ -333,9 +333,10 @@ TEST_F(FileReplacement, NewTextNeverSitsInAFileWiderThanTheTarget_LinuxOnly) {
                             << event->name << " has mode " << std::oct << (info.st_mode & 07777);
                         // An unnamed file gets its name only once the whole
                         // text is in it.
-                        if (unnamed)
+                        if (unnamed) {
                             EXPECT_EQ(static_cast<std::size_t>(info.st_size), text.size())
                                 << event->name;
+                        }
                     }
                 }
                 saver.join();
@@ -343,7 +344,9 @@ TEST_F(FileReplacement, NewTextNeverSitsInAFileWiderThanTheTarget_LinuxOnly) {
                 close(watch);
                 EXPECT_TRUE(saved);
             }
-            if (!unnamed) EXPECT_GT(looks, 0) << "no look at the file being written";
+            if (!unnamed) {
+                EXPECT_GT(looks, 0) << "no look at the file being written";
+            }
             EXPECT_EQ(StatOf(m_path).st_mode & 07777, allowed);
             EXPECT_EQ(ReadFile(m_path), text);
         }
@@ -507,7 +510,9 @@ TEST_F(FileReplacement, WritesAPipeOnlyWhileItHasAReader_LinuxOnly) {
         close(open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     }
     reader.join();
-    if (saved) EXPECT_EQ(received, kText);
+    if (saved) {
+        EXPECT_EQ(received, kText);
+    }
     EXPECT_TRUE(S_ISFIFO(StatOf(m_path).st_mode));
 }
 
