@@ -37,6 +37,10 @@ public:
         return zu::common::STATUS_OK;
     }
 
+    // The callable, for the garbage collector; dropped when it breaks a cycle.
+    py::handle Callable() const { return m_callable; }
+    void DropCallable() { m_callable = py::object(); }
+
     // Raises what the callable raised during the last change, if anything.
     void RaisePending() {
         if (!m_pending) return;
@@ -172,7 +176,10 @@ Status CallableChangeHandler::OnValueChanged(abi::IParameterCollection* owner,
             InterfacePtr<abi::IInterface> keeper = Query<abi::IInterface>(owner);
             argument = py::cast(std::make_shared<Parameter>(parameter, std::move(keeper)));
         }
-        py::object answer = m_callable(argument);
+        // Held for the call: the collector may drop m_callable meanwhile.
+        const py::object callable = m_callable;
+        if (!callable) return zu::common::STATUS_OK;
+        py::object answer = callable(argument);
         if (answer.ptr() == Py_False) *commit = false;
         return zu::common::STATUS_OK;
     } catch (py::error_already_set& error) {
@@ -313,6 +320,35 @@ std::string NameOf(const Parameter& self) {
     return std::string(text, length);
 }
 
+// The change handler of a Parameter's Python object, or null (also while
+// the object is being made).
+CallableChangeHandler* HandlerOf(PyObject* self) {
+    auto* instance = reinterpret_cast<py::detail::instance*>(self);
+    const py::detail::value_and_holder held = instance->get_value_and_holder(nullptr, false);
+    if (!held || !held.holder_constructed()) return nullptr;
+    return held.value_ptr<Parameter>()->Handler();
+}
+
+// Lets the garbage collector see the callable a parameter's handler holds, so
+// that an object whose parameter's handler is its own bound method (a cycle
+// through the library) is collected.
+py::custom_type_setup HandlerSeenByCollector() {
+    return py::custom_type_setup([](PyHeapTypeObject* heapType) {
+        PyTypeObject* type = &heapType->ht_type;
+        type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+        type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
+            Py_VISIT(Py_TYPE(self));
+            if (CallableChangeHandler* handler = HandlerOf(self))
+                Py_VISIT(handler->Callable().ptr());
+            return 0;
+        };
+        type->tp_clear = [](PyObject* self) {
+            if (CallableChangeHandler* handler = HandlerOf(self)) handler->DropCallable();
+            return 0;
+        };
+    });
+}
+
 }  // namespace
 
 py::object ParametersOf(const Object& object) { return py::cast(Parameters(object)); }
@@ -320,7 +356,8 @@ py::object ParametersOf(const Object& object) { return py::cast(Parameters(objec
 void DefineParameters(py::module_& module) {
     py::class_<Parameter, std::shared_ptr<Parameter>>(
         module, "Parameter",
-        "A named, typed setting with a default, a current and a committed value.")
+        "A named, typed setting with a default, a current and a committed value.",
+        HandlerSeenByCollector())
         .def(py::init(&MakeParameterFromPython), py::arg("name"), py::arg("type"),
              py::arg("default"), py::kw_only(), py::arg("handler") = py::none(),
              py::arg("accepts") = py::none(), py::arg("user_data") = 0,

@@ -60,7 +60,18 @@ def component_round():
     gain.commit()
 
 
+class Holder:
+    """Held by its own parameter's handler: a cycle only the collector breaks."""
+
+    def __init__(self):
+        self.parameter = zucommon.Parameter("P", DataType.INT32, 0, handler=self.changed)
+
+    def changed(self, parameter):
+        return True
+
+
 CALLS = {
+    "object held by its handler": Holder,
     "component": component_round,
     "scalar variant": lambda: zucommon.Variant(0.5, DataType.FLOAT).value,
     "record variant": lambda: zucommon.Variant(numpy.eye(4), DataType.MATRIX4_DOUBLE).value,

@@ -1,6 +1,9 @@
 """Parameters: the three values, commits decided by a Python change handler,
 value sources."""
 
+import gc
+import weakref
+
 import pytest
 
 import zucommon
@@ -116,3 +119,29 @@ def test_what_a_handler_raises_after_releasing_its_parameter_still_reaches_the_c
     with pytest.raises(LookupError, match="after release"):
         parameter.set(2)
     assert parameter.released
+
+
+class Device:
+    """An object whose parameter's handler is its own bound method."""
+
+    def __init__(self, picture):
+        self.changes = 0
+        self.picture = zucommon.Parameter("Picture", DataType.INTERFACE, picture, accepts=IMAGE,
+                                          handler=self.changed)
+
+    def changed(self, parameter):
+        self.changes += 1
+
+
+def test_an_object_held_by_its_parameter_s_handler_is_collected():
+    image = zucommon.ImageBuffer(2, 2, 1, DataType.BYTE)
+    device = Device(image)
+    device.picture.set(image)
+    assert device.changes == 1
+    collected = weakref.ref(device)
+    del device
+    gc.collect()
+    assert collected() is None
+    other = zucommon.Parameter("Other", DataType.INTERFACE, None, accepts=IMAGE)
+    other.set(image)  # the collected parameter no longer holds the image
+    assert other.value == image
