@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Archives.h"
+#include "CheckedOutput.h"
 #include "Common.h"
 #include "Shape.h"
 #include "Values.h"
@@ -30,8 +31,6 @@ public:
 };
 
 // ---- reading
-
-bool IsHeaderMember(std::string_view key) { return zu::common::document::IsHeaderMember(key); }
 
 // Walks the shape of a document beside the archive: containers become dicts
 // and lists, and every serialised value is read by the archive into a
@@ -58,7 +57,7 @@ private:
             m_path.push_back({&node.key, 0});
             py::object value = Member(i, node.key, 0, false);
             m_path.pop_back();
-            py::dict& target = header != nullptr && IsHeaderMember(node.key) ? *header : members;
+            py::dict& target = header != nullptr && zu::common::document::IsHeaderMember(node.key) ? *header : members;
             PyDict_SetItem(target.ptr(), key.ptr(), value.ptr());
         }
         return members;
@@ -229,10 +228,15 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
 
 // Writes Python containers and values through an output archive: mappings
 // as object scopes, lists and tuples as array scopes, Variants as they are
-// and every other value as the Variant its Python type implies.
+// and every other value as the Variant its Python type implies. Everything
+// passes a CheckedOutput, whose refusals raise ValueError.
 class Encoder {
 public:
-    explicit Encoder(abi::IOutputArchive* archive) : m_archive(archive), m_scratch(NewVariant()) {}
+    explicit Encoder(abi::IOutputArchive* archive)
+        : m_checked(abi::impl_1_5d::NewImplementation<CheckedOutput>(archive)),
+          m_scratch(NewVariant()) {
+        if (!m_checked) throw std::bad_alloc();
+    }
 
     void Members(py::handle mapping) {
         py::object items = mapping.attr("items")();
@@ -247,23 +251,23 @@ public:
 
     void Member(Key key, py::handle value) {
         RecursionGuard guard(" while writing a document");
+        CheckedOutput* archive = m_checked.Get();
         if (py::isinstance<Variant>(value)) {
-            Check(m_archive->AddVariant(key.data, key.length, value.cast<Variant&>().Get()),
-                  "IOutputArchive::AddVariant");
+            Done(archive->AddVariant(key.data, key.length, value.cast<Variant&>().Get()),
+                 "IOutputArchive::AddVariant");
         } else if (PyDict_Check(value.ptr()) || IsMapping(value)) {
-            Check(m_archive->BeginObjectScope(key.data, key.length),
-                  "IOutputArchive::BeginObjectScope");
+            Done(archive->BeginObjectScope(key.data, key.length),
+                 "IOutputArchive::BeginObjectScope");
             Members(value);
-            Check(m_archive->EndScope(), "IOutputArchive::EndScope");
+            Done(archive->EndScope(), "IOutputArchive::EndScope");
         } else if (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) {
-            Check(m_archive->BeginArrayScope(key.data, key.length),
-                  "IOutputArchive::BeginArrayScope");
+            Done(archive->BeginArrayScope(key.data, key.length), "IOutputArchive::BeginArrayScope");
             for (py::handle element : value) Member(Key{}, element);
-            Check(m_archive->EndScope(), "IOutputArchive::EndScope");
+            Done(archive->EndScope(), "IOutputArchive::EndScope");
         } else {
             SetVariant(m_scratch->Get(), value, std::nullopt);
-            Check(m_archive->AddVariant(key.data, key.length, m_scratch->Get()),
-                  "IOutputArchive::AddVariant");
+            Done(archive->AddVariant(key.data, key.length, m_scratch->Get()),
+                 "IOutputArchive::AddVariant");
         }
     }
 
@@ -274,7 +278,13 @@ private:
         return py::isinstance(value, *mapping);
     }
 
-    abi::IOutputArchive* m_archive;
+    void Done(Status status, const char* call) {
+        if (status == zu::common::STATUS_OK) return;
+        if (!m_checked->Refusal().empty()) throw py::value_error(m_checked->Refusal());
+        RaiseError(status, call);
+    }
+
+    InterfacePtr<CheckedOutput> m_checked;
     std::shared_ptr<Variant> m_scratch;
 };
 

@@ -204,3 +204,54 @@ def test_a_save_that_cannot_write_raises_and_leaves_the_target(tmp_path, target)
     else:
         assert path.read_text() == previous
     assert sorted(p.name for p in tmp_path.rglob("*") if p.name.endswith(".tmp")) == []
+
+
+NOT_FINITE = [
+    ("DOUBLE", lambda x: {"Gain": x}, "Gain/Data"),
+    ("FLOAT", lambda x: {"Gain": zucommon.Variant(x, DataType.FLOAT)}, "Gain/Data"),
+    ("record", lambda x: {"Colour": zucommon.Variant([0, x, 0], DataType.COLOR3_FLOAT)}, "Colour/Data holds {} at element 1"),
+    ("array", lambda x: {"Samples": zucommon.Variant(numpy.array([1.0, 2.0, x]))}, "Samples/Data holds {} at element 2"),
+    ("inside lists", lambda x: {"Outer": {"List": [1.0, [x]]}}, "Outer/List[1][0]/Data"),
+    ("inside a value", lambda x: {"Held": zucommon.Variant(zucommon.Variant(x))}, "Held/Data/Data"),
+]
+
+
+@pytest.mark.parametrize("number", [float("nan"), float("inf"), -float("inf")], ids=["nan", "inf", "-inf"])
+@pytest.mark.parametrize("case, members, where", NOT_FINITE, ids=[c[0] for c in NOT_FINITE])
+def test_numbers_that_are_not_finite_are_refused_before_anything_is_written(tmp_path, number, case, members, where):
+    path = tmp_path / "document.json"
+    path.write_text("previous")
+    expected = "the member " + (where if "{}" in where else where + " holds {}:").format(repr(number))
+    with pytest.raises(ValueError) as raised:
+        zucommon.dumps(members(number))
+    assert str(raised.value).startswith(expected)
+    with pytest.raises(ValueError):
+        zucommon.save(path, members(number))
+    assert path.read_text() == "previous"
+    assert zucommon.loads(zucommon.dumps(members(1.5)))  # finite numbers go through
+
+
+@pytest.mark.parametrize("name", ["Format", "Version", "Version String"])
+def test_members_named_like_the_header_are_refused(tmp_path, name):
+    for members in ({name: 2}, {name: {"Inner": 1}}, {name: zucommon.Variant(2, DataType.INT32)}):
+        with pytest.raises(ValueError, match='"%s" would replace the document\'s header' % name):
+            zucommon.dumps(members)
+    path = tmp_path / "document.json"
+    with pytest.raises(ValueError):
+        zucommon.save(path, {name: "x"})
+    assert not path.exists()
+    # Below the root such names are members like any other.
+    assert zucommon.loads(zucommon.dumps({"Inner": {name: 3}}))["Inner"] == {name: 3}
+
+
+def test_a_document_saved_again_keeps_its_header(tmp_path):
+    path = tmp_path / "settings.json"
+    zucommon.save(path, {"Gain": 0.5}, format="settings", version=7, version_string="7.1")
+    zucommon.save(path, zucommon.load(path))
+    document = zucommon.load(path)
+    assert document.header == {"Format": "settings", "Version": 7, "Version String": "7.1"}
+    assert zucommon.loads(zucommon.dumps(document, version=8)).header == {
+        "Format": "settings", "Version": 8, "Version String": "7.1"}
+    # A document without a full header gets the module's own for what it lacks.
+    assert zucommon.loads(zucommon.dumps(zucommon.loads('{"Version": 3, "a": 1}'))).header == {
+        "Format": "zucommon", "Version": 3, "Version String": "1.0"}

@@ -95,21 +95,40 @@ def load(path: PathLike, *, typed: bool = False,
     return Document(header, members)
 
 
-def dumps(members: Mapping[str, Any], *, format: str = "zucommon", version: int = 1,
-          version_string: str = "1.0") -> str:
+def _header(members: Mapping[str, Any], format: Optional[str], version: Optional[int],
+            version_string: Optional[str]) -> tuple[str, int, str]:
+    """The header a document of members is written with: what is given, else
+    the header of a Document read back, else the module's own."""
+    header = members.header if isinstance(members, Document) else {}
+
+    def pick(given: Any, name: str, kind: type, default: Any) -> Any:
+        if given is not None:
+            return given
+        value = header.get(name)
+        return value if isinstance(value, kind) and not isinstance(value, bool) else default
+
+    return (pick(format, "Format", str, "zucommon"), pick(version, "Version", int, 1),
+            pick(version_string, "Version String", str, "1.0"))
+
+
+def dumps(members: Mapping[str, Any], *, format: Optional[str] = None,
+          version: Optional[int] = None, version_string: Optional[str] = None) -> str:
     """The text of a document holding members, written by the library's output
     archive: each value as a Variant of the type it implies (or a Variant
-    given), mappings as objects, lists and tuples as arrays."""
-    text = _zucommon._write_document(members, format, version, version_string, None)
+    given), mappings as objects, lists and tuples as arrays. The header is
+    format, version and version_string; those not given are a Document's own
+    when members is one, else "zucommon", 1 and "1.0". Like json.dumps with
+    allow_nan=False, a number that is NaN or infinite, or a member named
+    "Format", "Version" or "Version String", raises ValueError."""
+    text = _zucommon._write_document(members, *_header(members, format, version, version_string),
+                                     None)
     assert isinstance(text, str)
     return text
 
 
-def save(path: PathLike, members: Mapping[str, Any], *, format: str = "zucommon",
-         version: int = 1, version_string: str = "1.0") -> None:
-    """Writes the document of dumps into a file."""
+def save(path: PathLike, members: Mapping[str, Any], *, format: Optional[str] = None,
+         version: Optional[int] = None, version_string: Optional[str] = None) -> None:
+    """Writes the document of dumps into a file; nothing is written when
+    dumps would raise."""
     path = os.fspath(path)
-    _zucommon._write_document(members, format, version, version_string, path)
-
-
-
+    _zucommon._write_document(members, *_header(members, format, version, version_string), path)
