@@ -4,9 +4,11 @@
 
 #include "Archives.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "DocumentErrors.h"
 #include "Values.h"
 
 namespace zucommon::python {
@@ -46,14 +48,26 @@ py::str DocumentText(abi::IOutputArchive* archive) {
     return Text(data, length);
 }
 
+py::object PathArgument(py::handle path) {
+    PyObject* native = PyOS_FSPath(path.ptr());
+    if (native == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(native);
+}
+
 void SaveArchive(abi::IOutputArchive* archive, py::handle pathArgument) {
-    const std::string_view path = Utf8(pathArgument, "a path");
+    const py::object filename = PathArgument(pathArgument);
+    const std::string_view path = Utf8(filename, "a path");
     const InterfacePtr<abi::IOutputArchive> held(archive);  // as in DocumentText
     Status status;
+    int error = 0;
     {
         py::gil_scoped_release unlocked;
+        errno = 0;
         status = held->SaveToFile(path.data(), path.size());
+        error = errno;
     }
+    if (status == zu::common::STATUS_ERROR)
+        RaiseSaveError(status, "IOutputArchive::SaveToFile", error, filename, std::string(path));
     Check(status, "IOutputArchive::SaveToFile");
 }
 
@@ -128,7 +142,9 @@ Status AtPosition(py::handle position, Keyed keyed, Indexed indexed) {
 
 std::shared_ptr<InputArchive> OpenInput(py::handle source, bool fromFile,
                                         std::int32_t creationValue) {
-    const std::string_view text = Utf8(source, fromFile ? "a path" : "a document");
+    const py::object argument =
+        fromFile ? PathArgument(source) : py::reinterpret_borrow<py::object>(source);
+    const std::string_view text = Utf8(argument, fromFile ? "a path" : "a document");
     InterfacePtr<abi::IInputArchiveFactory> factory = Create<abi::IInputArchiveFactory>();
     InterfacePtr<abi::IInputArchive> archive;
     Status status;

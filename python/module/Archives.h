@@ -37,8 +37,12 @@ std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t
 
 // The document text of a closed archive, made without the interpreter's lock.
 py::str DocumentText(abi::IOutputArchive* archive);
-// Saves a closed archive into the file at path, without the interpreter's lock.
+// Saves a closed archive into the file at path (str, bytes or os.PathLike),
+// without the interpreter's lock; SaveError when the file cannot be written.
 void SaveArchive(abi::IOutputArchive* archive, py::handle path);
+
+// os.fspath(path): a str or bytes; TypeError for anything else.
+py::object PathArgument(py::handle path);
 
 // InputArchive, OutputArchive and their scopes.
 void DefineArchives(py::module_& module);

@@ -34,7 +34,8 @@ std::uint64_t FirstNonFinite(DataType type, const void* elements, std::uint64_t 
     if (elements == nullptr) return count;  // the archive's own verdict follows
     switch (type) {
 #define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, ...) \
-    case zu::common::Enumerator: return FirstNonFinite<Element>(elements, count, found);
+    case zu::common::Enumerator:                                \
+        return FirstNonFinite<Element>(elements, count, found);
 #define ZU_ARRAY_TYPE ZU_AGGREGATE_TYPE
 #include "zu/common/api/DataTypes.def"
         default: return count;
@@ -48,15 +49,34 @@ std::string NumberText(double value) {
 
 }  // namespace
 
+std::string CheckedOutput::Path(const std::string& name) const {
+    std::string path;
+    const auto join = [&](const std::string& part) {
+        if (!path.empty() && !part.empty() && part.front() != '[') path += '/';
+        path += part;
+    };
+    for (const Scope& scope : m_scopes) join(scope.name);
+    join(name);
+    return path;
+}
+
+std::string CheckedOutput::PathOf(const char* key, std::uint64_t keyLength) const {
+    if (!m_scopes.empty() && m_scopes.back().isArray)
+        return Path("[" + std::to_string(m_scopes.back().elements) + "]");
+    return Path(key == nullptr ? std::string() : std::string(key, keyLength));
+}
+
 Status CheckedOutput::Refuse(const std::string& name, const std::string& reason) noexcept {
     try {
-        std::string path;
-        for (const Scope& scope : m_scopes) {
-            if (!path.empty() && !scope.name.empty() && scope.name.front() != '[') path += '/';
-            path += scope.name;
+        std::string path = Path(name);
+        // A deep one told by its ends.
+        if (path.size() > 120) {
+            const auto boundary = [&](std::size_t at) {
+                while (at > 0 && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80) --at;
+                return at;
+            };
+            path = path.substr(0, boundary(50)) + "..." + path.substr(boundary(path.size() - 50));
         }
-        if (!path.empty() && !name.empty() && name.front() != '[') path += '/';
-        path += name;
         m_refusal = "the member " + path + " " + reason;
     } catch (...) {
         m_refusal = "a member " + reason;
@@ -106,6 +126,17 @@ Status CheckedOutput::CheckNumbers(const std::string& name, DataType type, const
 }
 
 Status CheckedOutput::Opened(std::string name, bool isArray, Status status) noexcept {
+    // The level the scope would have had, the root being level 1.
+    const std::size_t level = m_scopes.size() + 2;
+    if (status == zu::common::STATUS_ERROR && level > kMaxDepth) {
+        try {
+            return Refuse(name, "would open level " + std::to_string(level) +
+                                    ": a document nests " + std::to_string(kMaxDepth) +
+                                    " levels at most");
+        } catch (...) {
+            return status;
+        }
+    }
     if (status != STATUS_OK) return status;
     try {
         m_scopes.push_back({std::move(name), isArray, 0});
@@ -254,7 +285,8 @@ Status CheckedOutput::WriteVariant(std::string name, bool element, const char* k
         if (m_archive->IsCurrentArray(&isArray) != STATUS_OK || !isArray)
             return m_archive->AppendVariant(variant);
     }
-    const Status opened = Opened(std::move(name), false, m_archive->BeginObjectScope(key, keyLength));
+    const Status opened =
+        Opened(std::move(name), false, m_archive->BeginObjectScope(key, keyLength));
     if (opened != STATUS_OK) return opened;
     const Status status = serializable->Serialize(this);
     EndScope();

@@ -27,6 +27,12 @@ public:
 
     // Why the last refused operation was refused; empty while none was.
     const std::string& Refusal() const { return m_refusal; }
+    // "Outer/List[2]": where a value written now with key would be.
+    std::string PathOf(const char* key, std::uint64_t keyLength) const;
+
+    // How deep a document may nest, the root counting as level 1, as
+    // IOutputArchive documents its scopes.
+    static constexpr std::size_t kMaxDepth = 256;
 
     Status Close() noexcept override;
     Status IsCurrentObject(bool* out) noexcept override { return m_archive->IsCurrentObject(out); }
@@ -78,6 +84,7 @@ private:
     bool NameElement(std::string& name) noexcept;
     // Refuses a value (name, the reason) and gives the status to return.
     Status Refuse(const std::string& name, const std::string& reason) noexcept;
+    std::string Path(const std::string& name) const;
     Status CheckNumbers(const std::string& name, DataType type, const void* elements,
                         std::uint64_t count) noexcept;
     Status Opened(std::string name, bool isArray, Status status) noexcept;

@@ -37,6 +37,10 @@ inline void Check(Status status, std::string_view call) {
     if (status != zu::common::STATUS_OK) RaiseError(status, call);
 }
 
+// An error of type (zucommon.Error or a class derived from it) made with
+// arguments, carrying status, its name and the call's text as RaiseError's.
+py::object MakeError(py::handle type, py::tuple arguments, Status status, std::string_view call);
+
 // "STATUS_ERROR" and so on; "STATUS_<code>" for a code the library does not name.
 std::string StatusName(Status status);
 

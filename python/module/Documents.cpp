@@ -2,7 +2,9 @@
 // serialised values decoded by the library's input archive), and mappings
 // written into a document by the library's output archive.
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Archives.h"
 #include "CheckedOutput.h"
 #include "Common.h"
+#include "DocumentErrors.h"
 #include "Shape.h"
 #include "Values.h"
 #include "zu/common/api/DocumentFormat.h"
@@ -37,8 +40,9 @@ public:
 // Variant, so that values decode as the library reads them.
 class Decoder {
 public:
-    Decoder(const std::vector<ShapeNode>& nodes, abi::IInputArchive* archive, bool typed)
-        : m_nodes(nodes), m_archive(archive), m_typed(typed) {
+    Decoder(const std::vector<ShapeNode>& nodes, abi::IInputArchive* archive, bool typed,
+            py::handle filename)
+        : m_nodes(nodes), m_archive(archive), m_typed(typed), m_filename(filename) {
         if (!typed) m_scratch = NewVariant();
     }
 
@@ -57,7 +61,9 @@ private:
             m_path.push_back({&node.key, 0});
             py::object value = Member(i, node.key, 0, false);
             m_path.pop_back();
-            py::dict& target = header != nullptr && zu::common::document::IsHeaderMember(node.key) ? *header : members;
+            py::dict& target = header != nullptr && zu::common::document::IsHeaderMember(node.key)
+                                   ? *header
+                                   : members;
             PyDict_SetItem(target.ptr(), key.ptr(), value.ptr());
         }
         return members;
@@ -112,9 +118,38 @@ private:
                                   ? m_archive->GetVariantAt(index, variant->Get())
                                   : m_archive->GetVariant(key.data(), key.size(), variant->Get());
         if (status != zu::common::STATUS_OK)
-            RaiseError(status, "IInputArchive::GetVariant at " + Path());
+            RaiseDocumentError(status, "IInputArchive::GetVariant",
+                               "the value at " + Path() + " " + Unreadable(key, index, isElement),
+                               {}, std::nullopt, m_filename);
         if (m_typed) return py::cast(variant);
         return ReadVariant(variant->Get());
+    }
+
+    // Why the value at key or index did not read, as far as its "Type" tells.
+    std::string Unreadable(std::string_view key, std::uint64_t index, bool isElement) {
+        const Status entered =
+            isElement ? m_archive->BeginAt(index) : m_archive->Begin(key.data(), key.size());
+        if (entered != zu::common::STATUS_OK) return "could not be read";
+        const char* data = nullptr;
+        std::uint64_t length = 0;
+        std::string reason;
+        if (m_archive->GetStringView(zu::common::document::kTypeKey.data(),
+                                     zu::common::document::kTypeKey.size(), &data,
+                                     &length) != zu::common::STATUS_OK) {
+            reason = "has no \"Type\" that is a string";
+        } else {
+            const std::string name(data, length);
+            if (!Types().dataType.attr("__members__").contains(py::str(name)))
+                reason = "names the type \"" + name + "\", which is not a DataType";
+            else if (name == "INTERFACE")
+                reason =
+                    "names an object that could not be made (is the factory of its class given?)";
+            else
+                reason = "has a \"Data\" that is not a value of " + name;
+        }
+        bool isRoot = false;
+        m_archive->End(&isRoot);
+        return reason;
     }
 
     std::string Path() const {
@@ -133,86 +168,148 @@ private:
     const std::vector<ShapeNode>& m_nodes;
     abi::IInputArchive* m_archive;
     bool m_typed;
+    py::handle m_filename;
     std::shared_ptr<Variant> m_scratch;
     // The members and elements entered, for messages: a key, or null and an index.
     std::vector<std::pair<const std::string*, std::uint64_t>> m_path;
 };
 
-// Why the archive refused its document, as its diagnostics say.
-std::string Refusal(abi::IInputArchive* archive) {
-    InterfacePtr<abi::IInputArchiveDiagnostics> diagnostics =
-        Query<abi::IInputArchiveDiagnostics>(archive);
-    const char* text = nullptr;
-    std::uint64_t length = 0;
-    if (!diagnostics || diagnostics->GetProblemMessage(&text, &length) != zu::common::STATUS_OK ||
-        text == nullptr || length == 0)
-        return "the document was not accepted";
-    std::string reason(text, length);
-    std::uint64_t line = 0, column = 0, offset = 0;
-    zu::common::DocumentProblem problem{};
-    if (diagnostics->GetProblem(&problem) == zu::common::STATUS_OK &&
-        problem == zu::common::DOCUMENT_NOT_JSON &&
-        diagnostics->GetProblemPosition(&line, &column, &offset) == zu::common::STATUS_OK)
-        reason += " at line " + std::to_string(line) + ", column " + std::to_string(column);
-    return reason;
+// The bytes of a document argument: a str's UTF-8, a bytes object's own
+// bytes, or a copy of any other buffer's (bytearray, memoryview), which
+// another thread could change during the parse.
+class SourceText {
+public:
+    explicit SourceText(py::handle source) {
+        PyObject* object = source.ptr();
+        if (PyUnicode_Check(object)) {
+            m_text = Utf8(source, "a document");
+        } else if (PyBytes_Check(object)) {
+            m_text = {PyBytes_AS_STRING(object),
+                      static_cast<std::size_t>(PyBytes_GET_SIZE(object))};
+        } else if (PyObject_CheckBuffer(object)) {
+            Py_buffer buffer;
+            if (PyObject_GetBuffer(object, &buffer, PyBUF_C_CONTIGUOUS) != 0)
+                throw py::error_already_set();
+            try {
+                m_copy.assign(static_cast<const char*>(buffer.buf),
+                              static_cast<std::size_t>(buffer.len));
+            } catch (...) {
+                PyBuffer_Release(&buffer);
+                throw;
+            }
+            PyBuffer_Release(&buffer);
+            m_text = m_copy;
+        } else {
+            throw py::type_error(
+                std::string("a document is str, bytes, bytearray or memoryview, not ") +
+                Py_TYPE(object)->tp_name);
+        }
+    }
+    std::string_view Text() const { return m_text; }
+
+private:
+    std::string m_copy;
+    std::string_view m_text;
+};
+
+// The text up to the end of its first object or array, as the library
+// reads a file: what follows is not read. The whole text when it does not
+// start with one (a leading byte-order mark and blanks aside), and where the
+// brackets never balance: the parse then says what is wrong.
+std::string_view FirstValue(std::string_view text) {
+    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    if (i == text.size() || (text[i] != '{' && text[i] != '[')) return text;
+    std::size_t depth = 0;
+    for (bool inString = false; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return text.substr(0, i + 1);
+        }
+    }
+    return text;
 }
 
-// Reads a document: the library parses it on a thread of its own while this
-// one reads the same text's shape (the archive does not list its keys), both
-// without the interpreter's lock; then the two are walked together. Returns
-// (header, members).
-py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle factories) {
-    std::string fileText;
-    std::string_view text;
-    std::string_view path;
-    if (fromFile) {
-        path = Utf8(source, "a path");
-        py::object file = py::module_::import("io").attr("open")(source, "rb");
-        py::bytes content = file.attr("read")();
-        file.attr("close")();
-        fileText = content;
-        text = fileText;
-    } else {
-        text = Utf8(source, "a document");
-    }
+// Raises DocumentError for a document the archive refused, as its
+// diagnostics say why and where.
+[[noreturn]] void RaiseRefusal(abi::IInputArchive* archive, std::string_view text,
+                               py::handle filename) {
+    InterfacePtr<abi::IInputArchiveDiagnostics> diagnostics =
+        Query<abi::IInputArchiveDiagnostics>(archive);
+    const char* data = nullptr;
+    std::uint64_t length = 0;
+    std::string reason = "the document was not accepted";
+    if (diagnostics && diagnostics->GetProblemMessage(&data, &length) == zu::common::STATUS_OK &&
+        data != nullptr && length != 0)
+        reason.assign(data, length);
+    std::optional<TextPosition> position;
+    std::uint64_t line = 0, column = 0, offset = 0;
+    zu::common::DocumentProblem problem{};
+    if (diagnostics && diagnostics->GetProblem(&problem) == zu::common::STATUS_OK &&
+        (problem == zu::common::DOCUMENT_NOT_JSON || problem == zu::common::DOCUMENT_TOO_DEEP) &&
+        diagnostics->GetProblemPosition(&line, &column, &offset) == zu::common::STATUS_OK &&
+        line != 0)
+        position = TextPosition{offset};
+    RaiseDocumentError(zu::common::STATUS_ERROR, "IInputArchive::IsValid", reason, text, position,
+                       filename);
+}
+
+// Documents of this size and more are parsed by the library on a thread of
+// its own while this one reads their shape; below it, starting a thread
+// costs more than the parse.
+constexpr std::size_t kParallelParse = std::size_t{1} << 20;
+
+// Reads a document: the library parses it while the shape of the same text
+// is read here (the archive does not list its keys), without the
+// interpreter's lock; then the two are walked together. firstValueOnly
+// reads as the library reads a file: what follows the document is not read.
+// Returns (header, members).
+py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, py::handle factories,
+                       py::handle filename) {
+    const SourceText sourceText(source);
+    const std::string_view text =
+        firstValueOnly ? FirstValue(sourceText.Text()) : sourceText.Text();
     if (text.empty())
-        RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "IInputArchiveFactory::CreateFromText");
+        RaiseDocumentError(zu::common::STATUS_INVALID_ARGUMENT,
+                           "IInputArchiveFactory::CreateFromText", "the document is empty", text,
+                           TextPosition{0}, filename);
 
     InterfacePtr<abi::IInputArchiveFactory> factory = Create<abi::IInputArchiveFactory>();
     InterfacePtr<abi::IInputArchive> archive;
     Status status = zu::common::STATUS_ERROR;
-    const auto parse = [&]() noexcept {
-        status = fromFile ? factory->CreateFromFile(path.data(), path.size(), 0, archive.Put())
-                          : factory->CreateFromText(text.data(), text.size(), 0, archive.Put());
-    };
-    std::thread worker;
-    try {
-        worker = std::thread(parse);
-    } catch (...) {
-        py::gil_scoped_release unlocked;
-        parse();
-    }
-    const auto join = [&] {
-        if (!worker.joinable()) return;
-        py::gil_scoped_release unlocked;
-        worker.join();
-    };
-
-    // The shape, read beside the library's parse, without the interpreter's lock.
     std::vector<ShapeNode> shape;
     bool shaped = false;
     {
         py::gil_scoped_release unlocked;
+        const auto parse = [&]() noexcept {
+            status = factory->CreateFromText(text.data(), text.size(), 0, archive.Put());
+        };
+        std::thread worker;
+        if (text.size() >= kParallelParse) {
+            try {
+                worker = std::thread(parse);
+            } catch (...) {
+            }
+        }
+        if (!worker.joinable()) parse();
         shaped = ReadShape(text, shape);
+        if (worker.joinable()) worker.join();
     }
-    join();
-    Check(status, fromFile ? "IInputArchiveFactory::CreateFromFile"
-                           : "IInputArchiveFactory::CreateFromText");
+    Check(status, "IInputArchiveFactory::CreateFromText");
     bool valid = false;
     Check(archive->IsValid(&valid), "IInputArchive::IsValid");
-    if (!valid)
-        RaiseError(zu::common::STATUS_ERROR,
-                   "IInputArchive::IsValid (" + Refusal(archive.Get()) + ")");
+    if (!valid) RaiseRefusal(archive.Get(), text, filename);
     for (py::handle factory : factories)
         Check(archive->AddObjectFactory(FactoryArgument(factory)),
               "IInputArchive::AddObjectFactory");
@@ -220,7 +317,7 @@ py::tuple ReadDocument(py::handle source, bool fromFile, bool typed, py::handle 
         RaiseError(zu::common::STATUS_ERROR, "reading the document's members");
 
     py::dict header;
-    py::dict members = Decoder(shape, archive.Get(), typed).Root(header);
+    py::dict members = Decoder(shape, archive.Get(), typed, filename).Root(header);
     return py::make_tuple(header, members);
 }
 
@@ -256,11 +353,13 @@ public:
             Done(archive->AddVariant(key.data, key.length, value.cast<Variant&>().Get()),
                  "IOutputArchive::AddVariant");
         } else if (PyDict_Check(value.ptr()) || IsMapping(value)) {
+            const OpenContainer open(*this, key, value, "IOutputArchive::BeginObjectScope");
             Done(archive->BeginObjectScope(key.data, key.length),
                  "IOutputArchive::BeginObjectScope");
             Members(value);
             Done(archive->EndScope(), "IOutputArchive::EndScope");
         } else if (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) {
+            const OpenContainer open(*this, key, value, "IOutputArchive::BeginArrayScope");
             Done(archive->BeginArrayScope(key.data, key.length), "IOutputArchive::BeginArrayScope");
             for (py::handle element : value) Member(Key{}, element);
             Done(archive->EndScope(), "IOutputArchive::EndScope");
@@ -272,6 +371,27 @@ public:
     }
 
 private:
+    // A container being written, for the time it is: one that holds itself
+    // raises DocumentError, as json.dumps raises ValueError for it.
+    class OpenContainer {
+    public:
+        OpenContainer(Encoder& encoder, Key key, py::handle container, const char* call)
+            : m_open(encoder.m_open) {
+            if (std::find(m_open.begin(), m_open.end(), container.ptr()) != m_open.end())
+                RaiseDocumentError(zu::common::STATUS_INVALID_ARGUMENT, call,
+                                   "the member " + encoder.m_checked->PathOf(key.data, key.length) +
+                                       " holds itself: a document cannot hold a circular structure",
+                                   {}, std::nullopt, py::none());
+            m_open.push_back(container.ptr());
+        }
+        ~OpenContainer() { m_open.pop_back(); }
+        OpenContainer(const OpenContainer&) = delete;
+        OpenContainer& operator=(const OpenContainer&) = delete;
+
+    private:
+        std::vector<PyObject*>& m_open;
+    };
+
     static bool IsMapping(py::handle value) {
         static py::object* mapping =
             new py::object(py::module_::import("collections.abc").attr("Mapping"));
@@ -280,12 +400,14 @@ private:
 
     void Done(Status status, const char* call) {
         if (status == zu::common::STATUS_OK) return;
-        if (!m_checked->Refusal().empty()) throw py::value_error(m_checked->Refusal());
+        if (!m_checked->Refusal().empty())
+            RaiseDocumentError(status, call, m_checked->Refusal(), {}, std::nullopt, py::none());
         RaiseError(status, call);
     }
 
     InterfacePtr<CheckedOutput> m_checked;
     std::shared_ptr<Variant> m_scratch;
+    std::vector<PyObject*> m_open;
 };
 
 py::object WriteDocument(py::handle members, py::handle format, std::uint32_t version,
@@ -302,8 +424,9 @@ py::object WriteDocument(py::handle members, py::handle format, std::uint32_t ve
 
 void DefineDocuments(py::module_& module) {
     DefineArchives(module);
-    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("from_file"),
-               py::arg("typed"), py::arg("factories"));
+    DefineDocumentErrors(module);
+    module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("first_value_only"),
+               py::arg("typed"), py::arg("factories"), py::arg("filename"));
     module.def("_write_document", &WriteDocument, py::arg("members"), py::arg("format"),
                py::arg("version"), py::arg("version_string"), py::arg("path"));
 }

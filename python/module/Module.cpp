@@ -232,15 +232,20 @@ std::string StatusName(Status status) {
     return "STATUS_" + std::to_string(status);
 }
 
-void RaiseError(Status status, std::string_view call) {
-    const std::string message = std::string(call) + " failed with " + StatusName(status);
+py::object MakeError(py::handle type, py::tuple arguments, Status status, std::string_view call) {
     py::object statusObject = status >= 0 && static_cast<std::size_t>(status) < kStatusNames.size()
                                   ? Types().status(static_cast<int>(status))
                                   : py::int_(static_cast<int>(status));
-    py::object error = Types().error(message);
+    py::object error = type(*arguments);
     error.attr("status") = statusObject;
     error.attr("code") = py::int_(static_cast<int>(status));
     error.attr("call") = py::str(call.data(), call.size());
+    return error;
+}
+
+void RaiseError(Status status, std::string_view call) {
+    const std::string message = std::string(call) + " failed with " + StatusName(status);
+    py::object error = MakeError(Types().error, py::make_tuple(message), status, call);
     PyErr_SetObject(Types().error.ptr(), error.ptr());
     throw py::error_already_set();
 }

@@ -255,3 +255,58 @@ def test_a_document_saved_again_keeps_its_header(tmp_path):
     # A document without a full header gets the module's own for what it lacks.
     assert zucommon.loads(zucommon.dumps(zucommon.loads('{"Version": 3, "a": 1}'))).header == {
         "Format": "zucommon", "Version": 3, "Version String": "1.0"}
+
+
+TEXT_OF_A_DOCUMENT = '{"Version": 4, "Name": {"Type": "STRING", "Data": "Grüße"}, "List": [1, {"k": null}]}'
+
+
+@pytest.mark.parametrize("source", [
+    TEXT_OF_A_DOCUMENT, TEXT_OF_A_DOCUMENT.encode(), bytearray(TEXT_OF_A_DOCUMENT.encode()),
+    memoryview(TEXT_OF_A_DOCUMENT.encode()), memoryview(b"  " + TEXT_OF_A_DOCUMENT.encode())[2:],
+], ids=["str", "bytes", "bytearray", "memoryview", "memoryview slice"])
+def test_documents_load_from_text_and_every_byte_buffer(source):
+    document = zucommon.loads(source)
+    assert document.version == 4 and dict(document) == {"Name": "Grüße", "List": [1, {"k": None}]}
+
+
+def test_loads_refuses_what_is_no_text():
+    with pytest.raises(TypeError, match="str, bytes, bytearray or memoryview"):
+        zucommon.loads(5)
+    with pytest.raises(BufferError):
+        zucommon.loads(memoryview(bytearray(b"{}" * 4))[::2])  # not contiguous
+
+
+def test_load_and_dump_take_file_objects_as_json_does(tmp_path):
+    import io
+
+    members = {"Gain": 0.5, "Name": "Grüße"}
+    for stream, read_back in ((io.StringIO(), lambda s: io.StringIO(s.getvalue())),
+                              (io.BytesIO(), lambda s: io.BytesIO(s.getvalue()))):
+        zucommon.dump(members, stream, format="streamed")
+        document = zucommon.load(read_back(stream))
+        assert dict(document) == members and document.format == "streamed"
+    path = tmp_path / "document.json"
+    with open(path, "w", encoding="utf-8") as text_file:
+        zucommon.dump(members, text_file)
+    with open(path, "rb") as binary_file:
+        assert zucommon.load(binary_file).members == members
+    with open(path, "ab") as binary_file:
+        zucommon.dump(members, binary_file)  # a binary file gets UTF-8
+    assert path.read_bytes().count(b'"Version": 1') == 2
+    with open(path, encoding="utf-8") as text_file:  # the first document; the rest is not read
+        assert zucommon.load(text_file).members == members
+    zucommon.dump(members, tmp_path / "saved.json")  # a path: as save
+    assert zucommon.load(str(tmp_path / "saved.json")).members == members
+
+
+def test_archive_classes_take_path_objects(tmp_path):
+    path = tmp_path / "archive.json"
+    output = zucommon.OutputArchive()
+    output.add_string("Name", "x")
+    output.close()
+    output.save(path)
+    archive = zucommon.InputArchive.from_file(path)
+    assert archive.valid and archive.get_string("Name") == "x"
+    assert zucommon.InputArchive.from_file(str(path).encode()).valid
+    with pytest.raises(TypeError):
+        zucommon.InputArchive.from_file(5)

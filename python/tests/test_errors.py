@@ -23,14 +23,6 @@ LIBRARY_FAILURES = [
     ("image of doubles", lambda: zucommon.ImageBuffer(1, 1, 1, DataType.DOUBLE), Status.INVALID_ARGUMENT, "IImage::Allocate"),
     ("width of an empty image", lambda: zucommon.ImageBuffer().width, Status.INVALID_OPERATION, "IImage::GetWidth"),
     ("view of an empty image", lambda: numpy.asarray(zucommon.ImageBuffer()), Status.INVALID_OPERATION, "IImageBuffer::ShareData"),
-    ("text that is not JSON", lambda: zucommon.loads("not json"), Status.ERROR, "IInputArchive::IsValid"),
-    ("no version", lambda: zucommon.loads('{"Format": "x"}'), Status.ERROR, "IInputArchive::IsValid"),
-    ("negative version", lambda: zucommon.loads('{"Version": -1}'), Status.ERROR, "IInputArchive::IsValid"),
-    ("empty text", lambda: zucommon.loads(""), Status.INVALID_ARGUMENT, "IInputArchiveFactory::CreateFromText"),
-    ("value of the wrong kind", lambda: zucommon.loads('{"Version": 1, "Gain": {"Type": "FLOAT", "Data": "loud"}}'),
-     Status.ERROR, "IInputArchive::GetVariant at Gain"),
-    ("unknown type name", lambda: zucommon.loads('{"Version": 1, "A": [{"Type": "HALF", "Data": 1}]}'),
-     Status.ERROR, "IInputArchive::GetVariant at A[0]"),
     ("empty format", lambda: zucommon.OutputArchive(""), Status.INVALID_ARGUMENT, "IOutputArchiveFactory::CreateArchive"),
     ("integral of a float type", lambda: zucommon.OutputArchive().add_integral("k", 1, DataType.FLOAT),
      Status.INVALID_ARGUMENT, "IOutputArchive::AddIntegral"),
@@ -61,13 +53,131 @@ def test_failed_calls_raise_error_with_status_and_call(case, call, status, text)
     assert isinstance(error, RuntimeError)
 
 
-@pytest.mark.parametrize("text, reason", [
-    ("not json", "at line 1, column 2"), ('{"Format": 1}', '"Version": the member is missing'),
-    ("[1]", "not an object"), ('{"Version": -1}', "it is -1"),
+def deep_list(levels):
+    deep = []
+    for _ in range(levels - 1):
+        deep = [deep]
+    return deep
+
+
+def circular():
+    looped = [1]
+    looped.append({"again": looped})
+    return looped
+
+
+# Documents refused, read or written: a DocumentError (a ValueError and a
+# zucommon.Error) whose message names the member, the reason and the limit.
+DOCUMENT_FAILURES = [
+    ("empty text", lambda: zucommon.loads(""), Status.INVALID_ARGUMENT,
+     "IInputArchiveFactory::CreateFromText", "the document is empty: line 1 column 1 (char 0)"),
+    ("text that is not JSON", lambda: zucommon.loads("not json"), Status.ERROR, "IInputArchive::IsValid",
+     "syntax error while parsing value - invalid literal; last read: 'no': line 1 column 2 (char 1)"),
+    ("no version", lambda: zucommon.loads('{"Format": "x"}'), Status.ERROR, "IInputArchive::IsValid",
+     'no unsigned "Version": the member is missing'),
+    ("negative version", lambda: zucommon.loads('{"Version": -1}'), Status.ERROR, "IInputArchive::IsValid",
+     'no unsigned "Version": it is -1'),
+    ("nesting bound read", lambda: zucommon.loads('{"Version": 1, "d": %s}' % ("[" * 300 + "]" * 300)),
+     Status.ERROR, "IInputArchive::IsValid", "objects and arrays nest deeper than 256 levels: line 1 column 276 (char 275)"),
+    ("value of the wrong kind", lambda: zucommon.loads('{"Version": 1, "Gain": {"Type": "FLOAT", "Data": "loud"}}'),
+     Status.ERROR, "IInputArchive::GetVariant", 'the value at Gain has a "Data" that is not a value of FLOAT'),
+    ("unknown type name", lambda: zucommon.loads('{"Version": 1, "A": [{"Type": "HALF", "Data": 1}]}'),
+     Status.ERROR, "IInputArchive::GetVariant", 'the value at A[0] names the type "HALF", which is not a DataType'),
+    ("type that is no name", lambda: zucommon.loads('{"Version": 1, "O": {"g": {"Type": 5, "Data": 1}}}'),
+     Status.ERROR, "IInputArchive::GetVariant", 'the value at O/g has no "Type" that is a string'),
+    ("circular list", lambda: zucommon.dumps({"Loop": circular()}), Status.INVALID_ARGUMENT,
+     "IOutputArchive::BeginArrayScope", "the member Loop[1]/again holds itself: a document cannot hold a circular structure"),
+    ("nesting bound written", lambda: zucommon.dumps({"Deep": deep_list(300)}), Status.INVALID_ARGUMENT,
+     "IOutputArchive::BeginArrayScope", "would open level 257: a document nests 256 levels at most"),
+]
+
+
+@pytest.mark.parametrize("case, call, status, text, message", DOCUMENT_FAILURES, ids=[c[0] for c in DOCUMENT_FAILURES])
+def test_refused_documents_say_why_and_where(case, call, status, text, message):
+    with pytest.raises(zucommon.DocumentError) as raised:
+        call()
+    error = raised.value
+    assert isinstance(error, ValueError) and isinstance(error, zucommon.Error)
+    assert error.status == status and error.call == text
+    assert str(error).endswith(message) and error.msg in str(error)
+
+
+@pytest.mark.parametrize("text, pos, lineno, colno", [
+    ('{"Version": 1,\n  "b": x}', 22, 2, 8),
+    # In characters, as json counts them; where reading stopped (json tells where "tru" starts).
+    ('{"Version": 1, "é": tru}', 23, 1, 24),
+    ('{"Version": 1}\n\n  }', 18, 3, 3),
+    ('[1', 2, 1, 3),
 ])
-def test_a_refused_document_says_why(text, reason):
-    with pytest.raises(zucommon.Error, match=reason):
+def test_a_document_that_does_not_parse_says_where_as_json_does(tmp_path, text, pos, lineno, colno):
+    with pytest.raises(zucommon.DocumentError) as raised:
         zucommon.loads(text)
+    error = raised.value
+    assert (error.pos, error.lineno, error.colno, error.filename) == (pos, lineno, colno, None)
+    assert str(error).endswith(": line %d column %d (char %d)" % (lineno, colno, pos))
+    for source in (text.encode(), bytearray(text.encode()), memoryview(text.encode())):
+        with pytest.raises(zucommon.DocumentError) as raised:
+            zucommon.loads(source)
+        assert (raised.value.pos, raised.value.lineno, raised.value.colno) == (pos, lineno, colno)
+    path = tmp_path / "broken.json"
+    path.write_bytes(text.encode())
+    if text.startswith("{\"Version\": 1}"):
+        assert zucommon.load(path).version == 1  # a file is read up to its document's end
+        return
+    with pytest.raises(zucommon.DocumentError) as raised:
+        zucommon.load(path)
+    error = raised.value
+    assert (error.pos, error.lineno, error.colno, error.filename) == (pos, lineno, colno, str(path))
+    assert str(error).startswith(str(path) + ": ")
+
+
+@pytest.mark.parametrize("text", ["[1]", '{"Format": 1}'])
+def test_a_document_that_parses_but_is_refused_has_no_position(text):
+    with pytest.raises(zucommon.DocumentError) as raised:
+        zucommon.loads(text)
+    assert raised.value.pos is None and raised.value.lineno is None and raised.value.colno is None
+
+
+def _missing_folder(tmp_path):
+    return tmp_path / "missing" / "document.json", FileNotFoundError, 2
+
+
+def _folder(tmp_path):
+    (tmp_path / "folder").mkdir()
+    return tmp_path / "folder", IsADirectoryError, 21
+
+
+def _read_only_file(tmp_path):
+    path = tmp_path / "read-only.json"
+    path.write_text("previous text")
+    path.chmod(0o444)
+    return path, PermissionError, 13
+
+
+@pytest.mark.parametrize("target", [_missing_folder, _folder, _read_only_file],
+                         ids=["missing folder", "a folder", "read-only file"])
+@pytest.mark.parametrize("save", [
+    lambda path: zucommon.save(path, {"Gain": 0.5}),
+    lambda path: zucommon.dump({"Gain": 0.5}, path),
+    lambda path: (lambda archive: (archive.close(), archive.save(path)))(zucommon.OutputArchive()),
+], ids=["save", "dump", "OutputArchive.save"])
+def test_a_failed_save_is_an_os_error_with_errno_and_filename(tmp_path, target, save):
+    path, kind, number = target(tmp_path)
+    with pytest.raises(zucommon.SaveError) as raised:
+        save(path)
+    error = raised.value
+    assert isinstance(error, kind) and isinstance(error, OSError) and isinstance(error, zucommon.Error)
+    assert error.errno == number and error.filename == str(path) and error.strerror
+    assert error.status == Status.ERROR and error.call == "IOutputArchive::SaveToFile"
+
+
+def test_a_tilde_is_not_expanded_and_the_error_says_so(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(FileNotFoundError) as raised:
+        zucommon.save("~/document.json", {"Gain": 0.5})
+    assert raised.value.filename == "~/document.json" and "expanduser" in str(raised.value)
+    with pytest.raises(FileNotFoundError):
+        open("~/document.json", "w")  # as open() does
 
 
 def released(make):
@@ -127,7 +237,7 @@ def test_cyclic_and_deep_structures_raise():
     cyclic["self"] = cyclic
     # The archive refuses nesting past its limit; deeper still, Python's own
     # recursion limit stops the walk.
-    with pytest.raises((RecursionError, zucommon.Error)):
+    with pytest.raises(zucommon.DocumentError, match="circular"):
         zucommon.dumps(cyclic)
     deep = []
     for _ in range(100000):

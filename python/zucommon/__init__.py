@@ -7,12 +7,14 @@ committed value. Every failed call raises zucommon.Error with its Status.
 """
 
 from collections.abc import Iterable, Iterator, Mapping
+import io
 import os
-from typing import Any, Optional, Union
+from typing import IO, Any, Optional, Union
 
 from ._zucommon import (  # noqa: F401  (the module's public names)
     INTERFACE_IDS,
     DataType,
+    DocumentError,
     Error,
     ImageBuffer,
     InputArchive,
@@ -23,6 +25,7 @@ from ._zucommon import (  # noqa: F401  (the module's public names)
     OutputScope,
     Parameter,
     Parameters,
+    SaveError,
     Status,
     Variant,
     configuration,
@@ -36,9 +39,9 @@ from . import _zucommon
 __version__ = version  # the library's version string, as the package's metadata has it
 
 __all__ = [
-    "INTERFACE_IDS", "DataType", "Document", "Error", "ImageBuffer", "InputArchive",
+    "INTERFACE_IDS", "DataType", "Document", "DocumentError", "Error", "ImageBuffer", "InputArchive",
     "InputScope", "Object", "ObjectFactory", "OutputArchive", "OutputScope", "Parameter", "Parameters",
-    "Status", "Variant", "configuration", "dumps", "load", "load_component", "loads", "save", "uuid6",
+    "SaveError", "Status", "Variant", "configuration", "dump", "dumps", "load", "load_component", "loads", "save", "uuid6",
     "version", "version_info",
 ]
 
@@ -78,20 +81,33 @@ class Document(Mapping[str, Any]):
         return "zucommon.Document(header=%r, members=%r)" % (self.header, self.members)
 
 
-def loads(text: Union[str, bytes], *, typed: bool = False,
+def loads(text: Union[str, bytes, bytearray, memoryview], *, typed: bool = False,
           factories: Iterable[ObjectFactory] = ()) -> Document:
-    """Reads a document from its text. Serialised values become Python values
-    (typed=True: Variants, which keep their DataType), objects dicts, arrays
-    lists, interface values objects of the library (or of the factories
-    given, such as a component's)."""
-    header, members = _zucommon._read_document(text, False, typed, tuple(factories))
+    """Reads a document from its text (str, or UTF-8 bytes, bytearray or
+    memoryview). Serialised values become Python values (typed=True:
+    Variants, which keep their DataType), objects dicts, arrays lists,
+    interface values objects of the library (or of the factories given, such
+    as a component's). Text that is not a document raises DocumentError, a
+    ValueError that says where, as json.JSONDecodeError does."""
+    header, members = _zucommon._read_document(text, False, typed, tuple(factories), None)
     return Document(header, members)
 
 
-def load(path: PathLike, *, typed: bool = False,
+def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = False,
          factories: Iterable[ObjectFactory] = ()) -> Document:
-    """Reads the document in a file, as loads does."""
-    header, members = _zucommon._read_document(os.fspath(path), True, typed, tuple(factories))
+    """Reads the document in a file, named by a path or open for reading (as
+    json.load takes it), as loads does; like the library reading a file, what
+    follows the document is not read. A path is used as given: a leading ~
+    is not expanded (os.path.expanduser does that)."""
+    if hasattr(file, "read"):
+        text = file.read()  # type: ignore[union-attr]
+        name = getattr(file, "name", None)
+        filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
+    else:
+        filename = os.fsdecode(os.fspath(file))  # type: ignore[arg-type]
+        with open(file, "rb") as opened:  # type: ignore[arg-type]
+            text = opened.read()
+    header, members = _zucommon._read_document(text, True, typed, tuple(factories), filename)
     return Document(header, members)
 
 
@@ -130,5 +146,20 @@ def save(path: PathLike, members: Mapping[str, Any], *, format: Optional[str] = 
          version: Optional[int] = None, version_string: Optional[str] = None) -> None:
     """Writes the document of dumps into a file; nothing is written when
     dumps would raise."""
-    path = os.fspath(path)
     _zucommon._write_document(members, *_header(members, format, version, version_string), path)
+
+
+def dump(members: Mapping[str, Any], file: Union[PathLike, IO[str], IO[bytes]], *,
+         format: Optional[str] = None, version: Optional[int] = None,
+         version_string: Optional[str] = None) -> None:
+    """Writes the document of dumps into a file open for writing (as json.dump
+    takes it; a binary file gets UTF-8), or saves it at a path as save does."""
+    if not hasattr(file, "write"):
+        save(file, members, format=format, version=version,  # type: ignore[arg-type]
+             version_string=version_string)
+        return
+    text = dumps(members, format=format, version=version, version_string=version_string)
+    if isinstance(file, (io.RawIOBase, io.BufferedIOBase)) or "b" in getattr(file, "mode", ""):
+        file.write(text.encode())  # type: ignore[call-overload]
+    else:
+        file.write(text)  # type: ignore[call-overload]
