@@ -33,6 +33,22 @@ public:
     RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
 
+// Lets other Python threads run during a long walk: every kChunk nodes, the
+// interpreter's lock is given up for a moment, which hands it to a thread
+// that has been waiting for it (the interpreter asks the holder to switch).
+class LockSharing {
+public:
+    void Step() {
+        if (++m_steps % kChunk != 0) return;
+        py::gil_scoped_release unlocked;
+    }
+
+private:
+    // About 0.1 to 1 ms of work, far below the interpreter's switch interval.
+    static constexpr std::uint64_t kChunk = 1024;
+    std::uint64_t m_steps = 0;
+};
+
 // ---- reading
 
 // Walks the shape of a document beside the archive: containers become dicts
@@ -82,6 +98,7 @@ private:
     // The node at i, which the walk then leaves behind.
     py::object Member(std::size_t& i, std::string_view key, std::uint64_t index, bool isElement) {
         RecursionGuard guard(" while reading a document");
+        m_sharing.Step();
         const ShapeNode& node = m_nodes[i++];
         switch (node.kind) {
             case ShapeNode::Kind::Value: i = node.end; return Value(key, index, isElement);
@@ -169,6 +186,7 @@ private:
     abi::IInputArchive* m_archive;
     bool m_typed;
     py::handle m_filename;
+    LockSharing m_sharing;
     std::shared_ptr<Variant> m_scratch;
     // The members and elements entered, for messages: a key, or null and an index.
     std::vector<std::pair<const std::string*, std::uint64_t>> m_path;
@@ -348,6 +366,7 @@ public:
 
     void Member(Key key, py::handle value) {
         RecursionGuard guard(" while writing a document");
+        m_sharing.Step();
         CheckedOutput* archive = m_checked.Get();
         if (py::isinstance<Variant>(value)) {
             Done(archive->AddVariant(key.data, key.length, value.cast<Variant&>().Get()),
@@ -408,6 +427,7 @@ private:
     InterfacePtr<CheckedOutput> m_checked;
     std::shared_ptr<Variant> m_scratch;
     std::vector<PyObject*> m_open;
+    LockSharing m_sharing;
 };
 
 py::object WriteDocument(py::handle members, py::handle format, std::uint32_t version,
