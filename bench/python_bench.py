@@ -4,12 +4,17 @@ instead, each pair measured side by side in one run (interleaved rounds, the
 median round counts). Prints one JSON object: {benchmark name: nanoseconds}.
 
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py [--min-time S]
+
+--large adds the documents of 1000000 members (several seconds a round) and
+the share of its idle rate that a spinning Python thread keeps during their
+loads and dumps.
 """
 
 import argparse
 import json
 import statistics
 import sys
+import threading
 import time
 
 import numpy
@@ -40,6 +45,35 @@ class Holder:
     value = 0.0
 
 
+def document_pairs(count, text):
+    """loads against json.loads of the same text, and dumps of its values
+    against json.dumps(indent=4) of what json.loads made of it: the same
+    document either way."""
+    values = zucommon.loads(text, typed=True)
+    plain = json.loads(text)
+
+    def loads(n):
+        for _ in range(n):
+            zucommon.loads(text)
+
+    def json_loads(n):
+        for _ in range(n):
+            json.loads(text)
+
+    def dumps(n):
+        for _ in range(n):
+            zucommon.dumps(values, format="Bench", version=15, version_string="1.5")
+
+    def json_dumps(n):
+        for _ in range(n):
+            json.dumps(plain, indent=4, sort_keys=True)
+
+    return [
+        ("PythonLoads%d/zucommon" % count, loads, "PythonLoads%d/json" % count, json_loads),
+        ("PythonDumps%d/zucommon" % count, dumps, "PythonDumps%d/json" % count, json_dumps),
+    ]
+
+
 def pairs(text):
     variant = zucommon.Variant(0.0, DataType.FLOAT)
     holder = Holder()
@@ -62,16 +96,7 @@ def pairs(text):
                 numpy.asarray(image)
         return run
 
-    def loads(n):
-        for _ in range(n):
-            zucommon.loads(text)
-
-    def json_loads(n):
-        for _ in range(n):
-            json.loads(text)
-
     return [
-        ("PythonLoads100000/zucommon", loads, "PythonLoads100000/json", json_loads),
         ("PythonAsarray/4096x4096x4", view(large), "PythonAsarray/64x64x4", view(small)),
         ("PythonVariantFloat/zucommon", variant_float, "PythonVariantFloat/attribute", attribute_float),
     ]
@@ -93,14 +118,49 @@ def calibrate(run, min_time):
         n = max(n * 2, int(n * min_time * 1e9 / max(elapsed, 1)))
 
 
+def spinner_share(call):
+    """The share of its idle rate that a thread spinning in Python keeps
+    while call runs, and its longest stall in seconds."""
+    state = {"stop": False, "count": 0, "stall": 0.0}
+
+    def spin():
+        last = time.perf_counter()
+        while not state["stop"]:
+            state["count"] += 1
+            now = time.perf_counter()
+            state["stall"] = max(state["stall"], now - last)
+            last = now
+
+    thread = threading.Thread(target=spin)
+    thread.start()
+    try:
+        time.sleep(0.2)
+        start, count = time.perf_counter(), state["count"]
+        time.sleep(0.5)
+        idle = (state["count"] - count) / (time.perf_counter() - start)
+        state["stall"] = 0.0
+        start, count = time.perf_counter(), state["count"]
+        call()
+        busy = (state["count"] - count) / (time.perf_counter() - start)
+    finally:
+        state["stop"] = True
+        thread.join()
+    return busy / idle, state["stall"]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--min-time", type=float, default=0.2, help="seconds per round")
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--large", action="store_true", help="also 1000000 members")
     args = parser.parse_args()
     text = document_text(MEMBERS)
+    measured = document_pairs(3, document_text(3)) + document_pairs(MEMBERS, text) + pairs(text)
+    if args.large:
+        large = document_text(1000000)
+        measured += document_pairs(1000000, large)
     results = {}
-    for ours_name, ours, peer_name, peer in pairs(text):
+    for ours_name, ours, peer_name, peer in measured:
         n_ours, n_peer = calibrate(ours, args.min_time), calibrate(peer, args.min_time)
         times = {ours_name: [], peer_name: []}
         for _ in range(args.rounds):
@@ -108,8 +168,16 @@ def main():
             times[peer_name].append(per_call(peer, n_peer))
         for name, samples in times.items():
             results[name] = statistics.median(samples)
-        print("%-32s %12.0f ns   %-32s %12.0f ns" % (ours_name, results[ours_name], peer_name,
-                                                     results[peer_name]), file=sys.stderr)
+        print("%-32s %12.0f ns   %-32s %12.0f ns   %.2fx" % (
+            ours_name, results[ours_name], peer_name, results[peer_name],
+            results[ours_name] / results[peer_name]), file=sys.stderr)
+    if args.large:
+        values = zucommon.loads(large, typed=True)
+        for name, call in (("loads", lambda: zucommon.loads(large)),
+                           ("dumps", lambda: zucommon.dumps(values))):
+            share, stall = spinner_share(call)
+            print("%s of 1000000 members: a spinning thread keeps %.0f%% of its rate, "
+                  "longest stall %.1f ms" % (name, 100 * share, 1000 * stall), file=sys.stderr)
     print(json.dumps(results))
     return 0
 
