@@ -199,7 +199,9 @@ std::vector<py::ssize_t> RecordShape(const char* shortName, std::uint32_t count)
     return {static_cast<py::ssize_t>(count)};
 }
 
-template <class E, std::uint32_t N>
+// One instantiation per code: records of one shape and element share the
+// conversion but not the name their messages give.
+template <int Code, class E, std::uint32_t N>
 struct RecordElements {
     static inline const char* kName = "";
     static py::object FromElements(const void* data, std::uint64_t) {
@@ -208,9 +210,13 @@ struct RecordElements {
         return array;
     }
     static void ToElements(py::handle value, void* buffer) {
-        py::array array = NumPy().attr("asarray")(value);
+        // Sequences element by element, so that Python ints stay exact (and
+        // overflow as ints) instead of passing through float64.
+        py::array array = py::isinstance<py::array>(value)
+                              ? NumPy().attr("asarray")(value)
+                              : NumPy().attr("asarray")(value, py::arg("dtype") = "O");
         const char kind = array.dtype().kind();
-        if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
+        if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f' && kind != 'O')
             Raise(PyExc_TypeError, std::string(kName) + " takes numbers, not " + TypeNameOf(value));
         const auto shape = RecordShape(kName, N);
         const bool shaped =
@@ -227,16 +233,16 @@ struct RecordElements {
     }
 };
 
-template <class E, std::uint32_t N, auto Get, auto Set, class R>
+template <int Code, class E, std::uint32_t N, auto Get, auto Set, class R>
 struct AggregateAccess {
     static py::object Read(abi::IVariant* variant) {
         R record{};
         Check((variant->*Get)(&record), "IVariant::Get");
-        return RecordElements<E, N>::FromElements(record.data(), N);
+        return RecordElements<Code, E, N>::FromElements(record.data(), N);
     }
     static void Write(abi::IVariant* variant, py::handle value) {
         R record{};
-        RecordElements<E, N>::ToElements(value, record.data());
+        RecordElements<Code, E, N>::ToElements(value, record.data());
         Check((variant->*Set)(&record), "IVariant::Set");
     }
 };
@@ -372,13 +378,15 @@ TypeBinding Scalar(const char* enumerator) {
     return binding;
 }
 
-template <class E, std::uint32_t N, auto Get, auto Set, class R>
+template <int Code, class E, std::uint32_t N, auto Get, auto Set, class R>
 TypeBinding Aggregate(const char* enumerator) {
     static_assert(sizeof(R) == sizeof(E) * N, "a record is exactly its elements");
-    RecordElements<E, N>::kName = ShortName(enumerator);
-    TypeBinding binding = Accessors<AggregateAccess<E, N, Get, Set, R>>(enumerator, sizeof(E), N);
-    binding.fromElements = &RecordElements<E, N>::FromElements;
-    binding.toElements = &RecordElements<E, N>::ToElements;
+    using Elements = RecordElements<Code, E, N>;
+    Elements::kName = ShortName(enumerator);
+    TypeBinding binding =
+        Accessors<AggregateAccess<Code, E, N, Get, Set, R>>(enumerator, sizeof(E), N);
+    binding.fromElements = &Elements::FromElements;
+    binding.toElements = &Elements::ToElements;
     return binding;
 }
 
@@ -401,9 +409,9 @@ std::vector<TypeBinding> MakeBindings() {
 #define ZU_INTERFACE_TYPE(Code, Enumerator, Name, ...)                                            \
     Accessors<InterfaceAccess<&abi::IVariant::Get##Name, &abi::IVariant::Set##Name>>(#Enumerator, \
                                                                                      8, 1),
-#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                            \
-    Aggregate<Element, Count, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name, __VA_ARGS__>( \
-        #Enumerator),
+#define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, Count, ...)                    \
+    Aggregate<Code, Element, Count, &abi::IVariant::Get##Name, &abi::IVariant::Set##Name, \
+              __VA_ARGS__>(#Enumerator),
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, Count, ...) \
     Array<Element, &abi::IVariant::Get##Name##Data, &abi::IVariant::Set##Name>(#Enumerator),
 #include "zu/common/api/DataTypes.def"

@@ -101,6 +101,8 @@ REFUSED = [
     ([1, 0], M.VEC2_BOOL, TypeError), (["a", "b"], M.VEC2_DOUBLE, TypeError),
     ([1e39, 0, 0], M.COLOR3_FLOAT, OverflowError), ([-1, 0], M.POINT2_UINT64, OverflowError),
     (numpy.zeros((2, 2)), M.ARRAY_DOUBLE, ValueError), ([1.5], M.ARRAY_INT32, TypeError),
+    ([2**63, 0], M.VEC2_INT64, OverflowError), ([2**64, 0], M.VEC2_UINT64, OverflowError),
+    ([-2**63 - 1, 0, 0], M.VEC3_INT64, OverflowError), ([2**63, 0], M.POINT2_INT64, OverflowError),
     ([-1], M.ARRAY_UINT64, OverflowError), (numpy.array([-1]), M.ARRAY_UINT32, OverflowError),
     (numpy.array([2**40]), M.ARRAY_INT32, OverflowError), ([2**64], M.ARRAY_UINT64, OverflowError),
     (numpy.array([1e39]), M.ARRAY_FLOAT, OverflowError), ([True], M.ARRAY_INT64, TypeError),
@@ -120,6 +122,27 @@ def test_values_that_do_not_fit_raise_and_leave_the_variant_as_it_was(value, dat
     with pytest.raises(error):
         variant.set(value, data_type)
     assert variant.type == DataType.INT32 and variant.value == -7
+
+
+@pytest.mark.parametrize("name", ["VEC3_FLOAT", "POINT3_FLOAT", "NORMAL_FLOAT", "COLOR3_FLOAT",
+                                  "VEC2_INT64", "POINT2_INT64", "MATRIX3_DOUBLE"])
+def test_a_record_s_errors_name_the_type_asked_for(name):
+    """Records of one shape and element share their conversion, not their name."""
+    with pytest.raises(ValueError, match="^%s takes " % name):
+        zucommon.Variant([1] * 5, DataType[name])
+    shape, _ = record_shape(name)
+    with pytest.raises(TypeError, match="^%s takes " % name):
+        zucommon.Variant(numpy.full(shape, "a", dtype=object), DataType[name])
+
+
+@pytest.mark.parametrize("name, elements", [
+    ("VEC2_UINT64", [2**64 - 1, 0]), ("VEC2_INT64", [-2**63, 2**63 - 1]),
+    ("VEC3_UINT64", [2**64 - 1, 2**53 + 1, 1]), ("POINT2_INT64", [2**53 + 1, -2**53 - 1]),
+    ("VEC4_INT64", [numpy.int64(2**62 + 1), 2, 3, 4]),
+])
+def test_64_bit_integer_records_take_python_ints_exactly(name, elements):
+    variant = zucommon.Variant(elements, DataType[name])
+    assert variant.value.tolist() == [int(e) for e in elements]
 
 
 def test_wide_numpy_arrays_convert_when_every_element_fits():
