@@ -4,19 +4,18 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/JsonText.h"
+#include "archive/JsonDocument.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
-using Json = DocumentJson;
-
 // Compact JSON text of a value, cut after kLongest bytes (at a character
 // boundary) with "...", so that a message stays one short line.
-std::string Abbreviated(const Json& value) {
+std::string Abbreviated(const JsonValue& value) {
     constexpr std::size_t kLongest = 64;
-    std::string text = CompactJsonText(value);
+    std::string text;
+    AppendCompactText(text, value, kLongest);
     if (text.size() <= kLongest) return text;
     std::size_t cut = kLongest;
     // Not inside a multi-byte UTF-8 sequence: continuation bytes are 10xxxxxx.
@@ -47,25 +46,24 @@ DocumentDiagnosis DocumentDiagnosis::NotParsed(std::string_view text, const Pars
     return diagnosis;
 }
 
-DocumentDiagnosis DocumentDiagnosis::OfHeader(const Json& document) {
+DocumentDiagnosis DocumentDiagnosis::OfHeader(const JsonValue& document) {
     DocumentDiagnosis diagnosis;
-    if (!document.is_object()) {
+    if (!document.IsObject()) {
         diagnosis.problem = DOCUMENT_NOT_OBJECT;
         diagnosis.message =
-            std::string("the document is a JSON ") + document.type_name() + ", not an object";
+            std::string("the document is a JSON ") + document.TypeName() + ", not an object";
         diagnosis.found = Abbreviated(document);
         return diagnosis;
     }
-    const auto& members = document.get_ref<const Json::object_t&>();
-    const auto version = members.find("Version");
-    if (version == members.end()) {
+    JsonValue version = document;
+    if (!document.Member("Version", version)) {
         diagnosis.problem = DOCUMENT_NO_VERSION;
         diagnosis.message = "no unsigned \"Version\": the member is missing";
         return diagnosis;
     }
-    if (!version->second.is_number_unsigned()) {
+    if (version.Kind() != JsonKind::Unsigned) {
         diagnosis.problem = DOCUMENT_NO_VERSION;
-        diagnosis.found = Abbreviated(version->second);
+        diagnosis.found = Abbreviated(version);
         diagnosis.message = "no unsigned \"Version\": it is " + diagnosis.found;
         return diagnosis;
     }

@@ -27,7 +27,7 @@ struct DocumentDiagnosis {
     static DocumentDiagnosis NotParsed(std::string_view text, const ParseFailure& failure);
     // The document parsed but its header refuses it; Accepted() when it is
     // an object with an unsigned "Version".
-    static DocumentDiagnosis OfHeader(const DocumentJson& document);
+    static DocumentDiagnosis OfHeader(const JsonValue& document);
     // The file could not be opened or read.
     static DocumentDiagnosis Unreadable(std::string message);
 };

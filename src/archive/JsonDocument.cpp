@@ -2,25 +2,150 @@
 #include "zu/common/api/AbiVersion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "archive/JsonText.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
-thread_local DocumentArena* t_currentArena = nullptr;
+constexpr JsonNode kNullNode{static_cast<std::uint64_t>(JsonKind::Null), {false}};
 
-// Blocks start small, so that a small document stays small, and double up
-// to a size at which the calls to operator new no longer count.
+// Byte blocks start small, so that a small document stays small, and double
+// up to a size at which the calls to operator new no longer count.
 constexpr std::size_t kFirstBlockSize = 1024;
 constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
 
 }  // namespace
 
-struct DocumentArena::Block {
+// --- values -------------------------------------------------------------------
+
+JsonValue::JsonValue() noexcept : m_document(nullptr), m_id(0), m_node(&kNullNode) {}
+
+std::uint64_t JsonValue::Indexed(std::uint64_t position) const noexcept {
+    if ((m_node->head & JsonNode::kWideIndex) != 0)
+        return static_cast<const std::uint64_t*>(m_node->index)[position];
+    return static_cast<const std::uint32_t*>(m_node->index)[position];
+}
+
+JsonValue JsonValue::Element(std::uint64_t index) const noexcept {
+    // The elements of an array of scalars follow it one by one.
+    return m_document->ValueAt(m_node->index == nullptr ? m_id + 1 + index : Indexed(index));
+}
+
+JsonValue JsonValue::MemberAt(std::uint64_t position, std::string_view& key) const noexcept {
+    const std::uint64_t keyId = Indexed(position);
+    const JsonNode& keyNode = m_document->NodeAt(keyId);
+    key = std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size()));
+    return m_document->ValueAt(keyId + 1);
+}
+
+bool JsonValue::MemberIs(std::uint64_t position, std::string_view key,
+                         JsonValue& value) const noexcept {
+    const std::uint64_t keyId = Indexed(position);
+    const JsonNode& keyNode = m_document->NodeAt(keyId);
+    if (std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size())) != key)
+        return false;
+    m_lastFound = position;
+    value = m_document->ValueAt(keyId + 1);
+    return true;
+}
+
+bool JsonValue::Member(std::string_view key, JsonValue& value) const noexcept {
+    // The index holds the members' keys in order, each key's node followed
+    // by its value's.
+    const std::uint64_t size = m_node->Size();
+    if (m_lastFound + 1 < size && MemberIs(m_lastFound + 1, key, value)) return true;
+    if (m_lastFound < size && MemberIs(m_lastFound, key, value)) return true;
+    std::uint64_t low = 0;
+    std::uint64_t high = size;
+    while (low < high) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        const JsonNode& keyNode = m_document->NodeAt(Indexed(middle));
+        const int order =
+            std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size())).compare(key);
+        if (order == 0) {
+            m_lastFound = middle;
+            value = m_document->ValueAt(Indexed(middle) + 1);
+            return true;
+        }
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
+const char* JsonValue::TypeName() const noexcept {
+    switch (Kind()) {
+        case JsonKind::Null: return "null";
+        case JsonKind::Boolean: return "boolean";
+        case JsonKind::Integer:
+        case JsonKind::Unsigned:
+        case JsonKind::Float: return "number";
+        case JsonKind::String: return "string";
+        case JsonKind::Array: return "array";
+        case JsonKind::Object: return "object";
+    }
+    return "null";
+}
+
+// --- the document -----------------------------------------------------------------
+
+JsonValue JsonDocument::Root() const noexcept {
+    return m_nodeCount == 0 ? JsonValue(this, 0, &kNullNode) : ValueAt(0);
+}
+
+void JsonDocument::Clear() noexcept {
+    for (JsonNode* block : m_blocks) ::operator delete(static_cast<void*>(block));
+    m_blocks.clear();
+    m_nodeCount = 0;
+    m_bytes.Release();
+}
+
+void JsonDocument::Swap(JsonDocument& other) noexcept {
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_nodeCount, other.m_nodeCount);
+    m_bytes.Swap(other.m_bytes);
+}
+
+std::uint64_t JsonDocument::AddNode(const JsonNode& node) {
+    if ((m_nodeCount & kBlockMask) == 0) {
+        // A new block; the list of blocks has room first, so that nothing
+        // is lost when the block cannot be had.
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
+        m_blocks.push_back(static_cast<JsonNode*>(::operator new(sizeof(JsonNode) << kBlockShift)));
+    }
+    const std::uint64_t id = m_nodeCount;
+    NodeAt(id) = node;
+    ++m_nodeCount;
+    return id;
+}
+
+const char* JsonDocument::AddText(std::string_view text) {
+    if (text.empty()) return "";
+    auto* copy = static_cast<char*>(m_bytes.Allocate(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    return copy;
+}
+
+void* JsonDocument::AddIndex(std::uint64_t count, bool wide) {
+    const std::size_t width = wide ? sizeof(std::uint64_t) : sizeof(std::uint32_t);
+    if (count > static_cast<std::size_t>(-1) / width) throw std::bad_alloc();
+    return m_bytes.Allocate(static_cast<std::size_t>(count) * width, width);
+}
+
+struct JsonDocument::Bytes::Block {
     Block* previous;
 };
 
-void* DocumentArena::Allocate(std::size_t size, std::size_t alignment) {
+void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     const auto aligned = [&](unsigned char* at) {
         const auto address = reinterpret_cast<std::uintptr_t>(at);
         return at + ((alignment - address % alignment) % alignment);
@@ -37,8 +162,8 @@ void* DocumentArena::Allocate(std::size_t size, std::size_t alignment) {
     if (size > static_cast<std::size_t>(-1) / 2 - header - alignment) throw std::bad_alloc();
     if (m_nextBlockSize == 0) m_nextBlockSize = kFirstBlockSize;
     const std::size_t needed = header + size + alignment;
-    // A value that would fill much of a block gets a block of its own; the
-    // current block keeps serving small values.
+    // What would fill much of a block gets a block of its own; the current
+    // block keeps serving small requests.
     const bool ownBlock = needed > m_nextBlockSize / 4;
     const std::size_t blockSize = ownBlock ? needed : m_nextBlockSize;
     auto* memory = static_cast<unsigned char*>(::operator new(blockSize));
@@ -53,7 +178,7 @@ void* DocumentArena::Allocate(std::size_t size, std::size_t alignment) {
     return start;
 }
 
-void DocumentArena::Release() noexcept {
+void JsonDocument::Bytes::Release() noexcept {
     while (m_blocks != nullptr) {
         Block* previous = m_blocks->previous;
         ::operator delete(static_cast<void*>(m_blocks));
@@ -64,26 +189,65 @@ void DocumentArena::Release() noexcept {
     m_nextBlockSize = 0;
 }
 
-void DocumentArena::Swap(DocumentArena& other) noexcept {
+void JsonDocument::Bytes::Swap(Bytes& other) noexcept {
     std::swap(m_blocks, other.m_blocks);
     std::swap(m_next, other.m_next);
     std::swap(m_end, other.m_end);
     std::swap(m_nextBlockSize, other.m_nextBlockSize);
 }
 
-DocumentArena* CurrentDocumentArena() noexcept { return t_currentArena; }
+// --- compact text -----------------------------------------------------------------
 
-DocumentArenaScope::DocumentArenaScope(DocumentArena& arena) noexcept : m_previous(t_currentArena) {
-    t_currentArena = &arena;
+namespace {
+
+template <class Number>
+void AppendInteger(std::string& out, Number number) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+    out.append(buffer, end);
 }
 
-DocumentArenaScope::~DocumentArenaScope() { t_currentArena = m_previous; }
+void AppendCompact(std::string& out, const JsonValue& value, std::size_t limit,
+                   JsonStringWriter& strings) {
+    if (out.size() > limit) return;
+    switch (value.Kind()) {
+        case JsonKind::Null: out.append("null"); return;
+        case JsonKind::Boolean: out.append(value.Boolean() ? "true" : "false"); return;
+        case JsonKind::Integer: AppendInteger(out, value.Integer()); return;
+        case JsonKind::Unsigned: AppendInteger(out, value.Unsigned()); return;
+        case JsonKind::Float: AppendJsonDouble(out, value.Float()); return;
+        // What the reader accepted is valid UTF-8.
+        case JsonKind::String: strings.Append(out, value.String()); return;
+        case JsonKind::Array:
+            out.push_back('[');
+            for (std::uint64_t index = 0; index < value.Size() && out.size() <= limit; ++index) {
+                if (index != 0) out.push_back(',');
+                AppendCompact(out, value.Element(index), limit, strings);
+            }
+            out.push_back(']');
+            return;
+        case JsonKind::Object:
+            out.push_back('{');
+            for (std::uint64_t position = 0; position < value.Size() && out.size() <= limit;
+                 ++position) {
+                if (position != 0) out.push_back(',');
+                std::string_view key;
+                const JsonValue member = value.MemberAt(position, key);
+                strings.Append(out, key);
+                out.push_back(':');
+                AppendCompact(out, member, limit, strings);
+            }
+            out.push_back('}');
+            return;
+    }
+}
 
-void JsonDocument::Swap(JsonDocument& other) noexcept {
-    m_arena.Swap(other.m_arena);
-    HeldJson mine(std::move(m_root));
-    m_root = std::move(other.m_root);
-    other.m_root = std::move(mine);
+}  // namespace
+
+void AppendCompactText(std::string& out, const JsonValue& value, std::size_t limit) {
+    // The nesting of a document is bounded, and so is this recursion.
+    JsonStringWriter strings;
+    AppendCompact(out, value, limit, strings);
 }
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

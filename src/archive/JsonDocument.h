@@ -2,177 +2,182 @@
 
 #include "zu/common/api/AbiVersion.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
-// Memory for the values of one parsed document, handed out by bumping a
-// pointer through blocks obtained from operator new and returned all at once.
-// Nothing is freed piecemeal, so building a document costs no allocator
-// bookkeeping per value and freeing it walks no tree and allocates nothing.
-class DocumentArena {
-public:
-    DocumentArena() noexcept = default;
-    DocumentArena(const DocumentArena&) = delete;
-    DocumentArena& operator=(const DocumentArena&) = delete;
-    ~DocumentArena() { Release(); }
-
-    // Raises std::bad_alloc when no block can be had; then nothing changed.
-    void* Allocate(std::size_t size, std::size_t alignment);
-    // Returns every block; what was allocated from them is gone.
-    void Release() noexcept;
-    void Swap(DocumentArena& other) noexcept;
-
-private:
-    struct Block;
-    Block* m_blocks = nullptr;
-    unsigned char* m_next = nullptr;
-    unsigned char* m_end = nullptr;
-    std::size_t m_nextBlockSize = 0;
+// The kinds of JSON value, numbers as the JSON library's reader tells them
+// apart: a negative integer is an Integer, a non-negative one Unsigned, a
+// number with a fraction or an exponent Float.
+enum class JsonKind : std::uint8_t {
+    Null,
+    Boolean,
+    Integer,
+    Unsigned,
+    Float,
+    String,
+    Array,
+    Object
 };
 
-// The arena that document values allocate from on this thread while a
-// document is being built; null outside.
-DocumentArena* CurrentDocumentArena() noexcept;
-
-// Makes arena the current one for its lifetime.
-class DocumentArenaScope {
-public:
-    explicit DocumentArenaScope(DocumentArena& arena) noexcept;
-    ~DocumentArenaScope();
-    DocumentArenaScope(const DocumentArenaScope&) = delete;
-    DocumentArenaScope& operator=(const DocumentArenaScope&) = delete;
-
-private:
-    DocumentArena* m_previous;
-};
-
-// The allocator of document values: memory from the current arena, never
-// given back one piece at a time. Without a current arena it raises
-// std::bad_alloc, so a value made outside a document fails loudly instead of
-// leaking.
-template <class T>
-struct DocumentAllocator {
-    using value_type = T;
-    using is_always_equal = std::true_type;
-    using propagate_on_container_move_assignment = std::true_type;
-
-    DocumentAllocator() noexcept = default;
-    template <class U>
-    DocumentAllocator(const DocumentAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count) {
-        DocumentArena* arena = CurrentDocumentArena();
-        if (arena == nullptr || count > static_cast<std::size_t>(-1) / sizeof(T))
-            throw std::bad_alloc();
-        return static_cast<T*>(arena->Allocate(count * sizeof(T), alignof(T)));
-    }
-    void deallocate(T*, std::size_t) noexcept {}
-
-    template <class U>
-    bool operator==(const DocumentAllocator<U>&) const noexcept {
-        return true;
-    }
-    template <class U>
-    bool operator!=(const DocumentAllocator<U>&) const noexcept {
-        return false;
-    }
-};
-
-// The members of a document object: one array of key-value pairs sorted by
-// key, looked up by binary search. The builder fills it whole, in order, with
-// the last of duplicate keys kept; it is never edited afterwards.
-template <class Key, class T, class Less, class Allocator>
-class SortedMembers : public std::vector<std::pair<const Key, T>, Allocator> {
-public:
-    using Base = std::vector<std::pair<const Key, T>, Allocator>;
-    using key_type = Key;
-    using mapped_type = T;
-    using key_compare = std::less<>;
-    using typename Base::const_iterator;
-    using typename Base::iterator;
-
-    using Base::Base;
-
-    const_iterator find(std::string_view key) const {
-        const auto position = std::lower_bound(
-            this->begin(), this->end(), key, [](const auto& member, std::string_view wanted) {
-                return std::string_view(member.first.data(), member.first.size()) < wanted;
-            });
-        if (position != this->end() &&
-            std::string_view(position->first.data(), position->first.size()) == key)
-            return position;
-        return this->end();
-    }
-    std::size_t count(std::string_view key) const { return find(key) != this->end() ? 1 : 0; }
-};
-
-// The JSON value type of parsed documents: nlohmann::json's own template
-// (its parser, its value kinds and conversions), with members kept in a
-// sorted array and every container from the document's arena.
-using DocumentJson =
-    nlohmann::basic_json<SortedMembers, std::vector,
-                         std::basic_string<char, std::char_traits<char>, DocumentAllocator<char>>,
-                         bool, std::int64_t, std::uint64_t, double, DocumentAllocator>;
-
-// Storage for a document value whose destructor is never run: everything
-// the value holds is in the arena, which is released whole instead. (The
-// JSON library's destructor of a container allocates a stack as large as
-// the container, which would make freeing a document fail without memory.)
-class HeldJson {
-public:
-    HeldJson() noexcept : m_value() {}
-    explicit HeldJson(DocumentJson&& value) noexcept : m_value(std::move(value)) {}
-    HeldJson(HeldJson&& other) noexcept : m_value(std::move(other.m_value)) {}
-    // Takes other's value; the one held before is abandoned to the arena.
-    HeldJson& operator=(HeldJson&& other) noexcept {
-        new (&m_value) DocumentJson(std::move(other.m_value));
-        return *this;
-    }
-    ~HeldJson() {}
-
-    DocumentJson& Get() noexcept { return m_value; }
-    const DocumentJson& Get() const noexcept { return m_value; }
-
-private:
+// One value of a document. Strings point into the document's own bytes; a
+// container records its size and, where elements cannot be found by
+// counting, the node numbers of its members in key order (of an object) or
+// of its elements (of an array that holds containers).
+struct JsonNode {
+    // The kind in the low byte, flags above it, the size (of a string, in
+    // bytes; of a container, its members or elements) in the upper 48 bits.
+    std::uint64_t head;
     union {
-        DocumentJson m_value;
+        bool boolean;
+        std::int64_t integer;
+        std::uint64_t unsignedInteger;
+        double number;
+        const char* text;
+        const void* index;  // of a container, null for an array of scalars
     };
+
+    static constexpr std::uint64_t kWideIndex = 0x100;  // the index holds 64-bit node numbers
+    static constexpr unsigned kSizeShift = 16;
+
+    JsonKind Kind() const noexcept { return static_cast<JsonKind>(head & 0xFF); }
+    std::uint64_t Size() const noexcept { return head >> kSizeShift; }
 };
 
-// A parsed document: its root value and the arena that holds all of it.
+class JsonDocument;
+
+// A value of a loaded document, as the archives read it; valid while the
+// document lives and holds what it held when the value was taken.
+class JsonValue {
+public:
+    // A null of no document.
+    JsonValue() noexcept;
+
+    JsonKind Kind() const noexcept { return m_node->Kind(); }
+    bool IsNull() const noexcept { return Kind() == JsonKind::Null; }
+    bool IsBoolean() const noexcept { return Kind() == JsonKind::Boolean; }
+    bool IsNumber() const noexcept {
+        return Kind() == JsonKind::Integer || Kind() == JsonKind::Unsigned ||
+               Kind() == JsonKind::Float;
+    }
+    bool IsString() const noexcept { return Kind() == JsonKind::String; }
+    bool IsArray() const noexcept { return Kind() == JsonKind::Array; }
+    bool IsObject() const noexcept { return Kind() == JsonKind::Object; }
+
+    bool Boolean() const noexcept { return m_node->boolean; }
+    std::int64_t Integer() const noexcept { return m_node->integer; }
+    std::uint64_t Unsigned() const noexcept { return m_node->unsignedInteger; }
+    double Float() const noexcept { return m_node->number; }
+    std::string_view String() const noexcept {
+        return std::string_view(m_node->text, static_cast<std::size_t>(m_node->Size()));
+    }
+
+    // Members of an object, elements of an array; 0 for other values.
+    std::uint64_t Size() const noexcept { return IsArray() || IsObject() ? m_node->Size() : 0; }
+    // The element at index of an array; index below Size().
+    JsonValue Element(std::uint64_t index) const noexcept;
+    // The member named key of an object, the last of equal keys; false when
+    // there is none. Members are mostly read in the order they were written,
+    // so the one after the member found last is tried first.
+    bool Member(std::string_view key, JsonValue& value) const noexcept;
+    // The member at position of an object, in key order; position below Size().
+    JsonValue MemberAt(std::uint64_t position, std::string_view& key) const noexcept;
+
+    // What the JSON library calls the kind: "object", "array", "string",
+    // "number", "boolean", "null".
+    const char* TypeName() const noexcept;
+
+private:
+    friend class JsonDocument;
+    JsonValue(const JsonDocument* document, std::uint64_t id, const JsonNode* node) noexcept
+        : m_document(document), m_id(id), m_node(node) {}
+
+    // The node number of the member or element at position.
+    std::uint64_t Indexed(std::uint64_t position) const noexcept;
+    // Whether the member at position is named key; if so, its value.
+    bool MemberIs(std::uint64_t position, std::string_view key, JsonValue& value) const noexcept;
+
+    const JsonDocument* m_document;
+    std::uint64_t m_id;
+    const JsonNode* m_node;
+    // The position of the member found last: where the next lookup starts.
+    mutable std::uint64_t m_lastFound = 0;
+};
+
+// A loaded JSON document: its values as nodes numbered in document order
+// (every container before what it holds), kept in blocks that never move,
+// and its strings and indexes in blocks of their own. It owns all of it; no
+// value is destroyed one at a time, and freeing it allocates nothing.
 class JsonDocument {
 public:
     JsonDocument() noexcept = default;
     JsonDocument(const JsonDocument&) = delete;
     JsonDocument& operator=(const JsonDocument&) = delete;
+    ~JsonDocument() { Clear(); }
 
-    const DocumentJson& Root() const noexcept { return m_root.Get(); }
-    // Forgets the root and frees every value; allocates nothing.
-    void Clear() noexcept {
-        m_root = HeldJson();
-        m_arena.Release();
-    }
-    // Takes other's values; what this document held is freed.
+    // The first value; null when the document holds none.
+    JsonValue Root() const noexcept;
+    // Forgets every value; allocates nothing.
+    void Clear() noexcept;
+    // Takes other's values; what this document held goes to other.
     void Swap(JsonDocument& other) noexcept;
 
-private:
-    friend class JsonDocumentBuilder;
+    // Building. Each raises std::bad_alloc when memory runs out, leaving
+    // the document as it was before the call.
 
-    DocumentArena m_arena;
-    HeldJson m_root;
+    // Appends a node and answers its number.
+    std::uint64_t AddNode(const JsonNode& node);
+    // A copy of text among the document's bytes.
+    const char* AddText(std::string_view text);
+    // Memory for an index of count node numbers, each 32 or 64 bits wide.
+    void* AddIndex(std::uint64_t count, bool wide);
+    JsonNode& NodeAt(std::uint64_t id) noexcept {
+        return m_blocks[static_cast<std::size_t>(id >> kBlockShift)][id & kBlockMask];
+    }
+    const JsonNode& NodeAt(std::uint64_t id) const noexcept {
+        return m_blocks[static_cast<std::size_t>(id >> kBlockShift)][id & kBlockMask];
+    }
+    std::uint64_t NodeCount() const noexcept { return m_nodeCount; }
+
+    JsonValue ValueAt(std::uint64_t id) const noexcept { return JsonValue(this, id, &NodeAt(id)); }
+
+private:
+    // 1024 nodes (16 KiB) a block: a small document stays small, and a
+    // large one needs few blocks.
+    static constexpr unsigned kBlockShift = 10;
+    static constexpr std::uint64_t kBlockMask = (std::uint64_t{1} << kBlockShift) - 1;
+
+    // Memory handed out by bumping a pointer through blocks that are
+    // returned all at once.
+    class Bytes {
+    public:
+        Bytes() noexcept = default;
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+        ~Bytes() { Release(); }
+        void* Allocate(std::size_t size, std::size_t alignment);
+        void Release() noexcept;
+        void Swap(Bytes& other) noexcept;
+
+    private:
+        struct Block;
+        Block* m_blocks = nullptr;
+        unsigned char* m_next = nullptr;
+        unsigned char* m_end = nullptr;
+        std::size_t m_nextBlockSize = 0;
+    };
+
+    std::vector<JsonNode*> m_blocks;
+    std::uint64_t m_nodeCount = 0;
+    Bytes m_bytes;
 };
+
+// Appends the compact JSON text of value, as the JSON library writes it
+// (members in key order), stopping once out holds more than limit bytes.
+void AppendCompactText(std::string& out, const JsonValue& value, std::size_t limit);
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

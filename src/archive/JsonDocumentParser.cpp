@@ -3,165 +3,201 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "archive/DocumentLimits.h"
 #include "archive/JsonText.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
-using Json = DocumentJson;
+namespace {
 
-// Builds a document from the parser's events without recursion, refusing to
-// open a container past the depth limit. The values of an open container
-// wait on a stack (plain heap memory, reused for the whole document) until
-// the container ends; then they are moved into an array of exactly their
-// number in the arena, the members of an object sorted by key with the last
-// of duplicate keys kept. No value is ever destroyed: a dropped duplicate
-// stays in the arena until the document goes.
-class JsonDocumentBuilder final : public nlohmann::json_sax<Json> {
+using Json = nlohmann::json;
+
+// Builds a document from the reader's events, without recursion, refusing
+// to open a container past the depth limit. Every value becomes a node as
+// it comes, a container before what it holds; the members of an open
+// container wait on one stack (their node numbers, reused for the whole
+// document) until it ends, and then go into its index: an object's sorted
+// by key with the last of duplicate keys kept, an array's only when it
+// holds containers (otherwise its elements follow it one by one).
+class DocumentBuilder {
 public:
-    explicit JsonDocumentBuilder(JsonDocument& document) : m_document(document) {}
+    explicit DocumentBuilder(JsonDocument& document) noexcept : m_document(document) {}
 
-    // Parses text into out with values from a new arena; out is left as it
-    // was on failure, and builder tells why.
-    static bool Build(std::string_view text, bool wholeInput, JsonDocument& out,
-                      JsonDocumentBuilder& builder) {
-        JsonDocument& document = builder.m_document;
-        {
-            DocumentArenaScope scope(document.m_arena);
-            if (!ReadJsonEvents(text, wholeInput, builder)) return false;
-        }
-        out.Swap(document);
+    bool null() { return Add(Scalar(JsonKind::Null)); }
+    bool boolean(bool value) {
+        JsonNode node = Scalar(JsonKind::Boolean);
+        node.boolean = value;
+        return Add(node);
+    }
+    bool number_integer(Json::number_integer_t value) {
+        JsonNode node = Scalar(JsonKind::Integer);
+        node.integer = value;
+        return Add(node);
+    }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        JsonNode node = Scalar(JsonKind::Unsigned);
+        node.unsignedInteger = value;
+        return Add(node);
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t&) {
+        JsonNode node = Scalar(JsonKind::Float);
+        node.number = value;
+        return Add(node);
+    }
+    bool string(Json::string_t& value) { return Add(Text(JsonKind::String, value)); }
+    bool binary(Json::binary_t&) { return false; }
+
+    bool start_object(std::size_t) { return Open(JsonKind::Object); }
+    bool key(Json::string_t& name) {
+        Container& object = m_open.back();
+        if (object.sorted && m_pending.size() > object.firstPending)
+            object.sorted = KeyOf(m_pending.back()) < std::string_view(name);
+        m_pending.push_back(m_document.AddNode(Text(JsonKind::String, name)));
         return true;
     }
+    bool end_object();
+    bool start_array(std::size_t) { return Open(JsonKind::Array); }
+    bool end_array();
 
-    bool null() override { return Add(Json(nullptr)); }
-    bool boolean(bool value) override { return Add(Json(value)); }
-    bool number_integer(number_integer_t value) override { return Add(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return Add(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return Add(Json(value)); }
-    bool string(string_t& value) override { return Add(Json(std::move(value))); }
-    bool binary(binary_t&) override { return false; }
-
-    bool start_object(std::size_t) override { return Open(false); }
-    bool key(string_t& name) override {
-        m_members.push_back(PendingMember{std::move(name), HeldJson()});
-        return true;
-    }
-    bool end_object() override;
-    bool start_array(std::size_t) override { return Open(true); }
-    bool end_array() override;
-
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::json::exception& error) override {
+    bool parse_error(std::size_t position, const std::string&, const Json::exception& error) {
         m_failure.offset = position;
         m_failure.message = PlainParseMessage(error);
         return false;
     }
 
-    bool TooDeep() const { return m_tooDeep; }
-    const ParseFailure& Failure() const { return m_failure; }
+    bool TooDeep() const noexcept { return m_tooDeep; }
+    const ParseFailure& Failure() const noexcept { return m_failure; }
 
 private:
-    struct PendingMember {
-        Json::string_t key;
-        HeldJson value;
-    };
-    struct OpenContainer {
-        bool isArray;
-        std::size_t first;  // its first waiting member or element
+    struct Container {
+        std::uint64_t id;
+        std::size_t firstPending;  // in m_pending: its first member or element
+        bool array;
+        bool sorted;           // an object's keys came in strictly ascending order
+        bool holdsContainers;  // an array's elements include containers
     };
 
-    // Stores a complete value where the parser is: as the root, as the next
-    // element of the open array, or under the last key of the open object.
-    bool Add(Json&& value) {
-        if (m_open.empty())
-            m_document.m_root = HeldJson(std::move(value));
-        else if (m_open.back().isArray)
-            m_elements.emplace_back(std::move(value));
-        else
-            m_members.back().value = HeldJson(std::move(value));
+    static JsonNode Scalar(JsonKind kind) noexcept {
+        JsonNode node{static_cast<std::uint64_t>(kind), {false}};
+        node.integer = 0;
+        return node;
+    }
+    static std::uint64_t Head(JsonKind kind, std::uint64_t size) {
+        if (size >= (std::uint64_t{1} << (64 - JsonNode::kSizeShift))) throw std::bad_alloc();
+        return static_cast<std::uint64_t>(kind) | (size << JsonNode::kSizeShift);
+    }
+    JsonNode Text(JsonKind kind, std::string_view text) {
+        JsonNode node{Head(kind, text.size()), {false}};
+        node.text = m_document.AddText(text);
+        return node;
+    }
+    std::string_view KeyOf(std::uint64_t id) const noexcept {
+        const JsonNode& node = m_document.NodeAt(id);
+        return std::string_view(node.text, static_cast<std::size_t>(node.Size()));
+    }
+
+    // Records a value where the reader is: as the root, as the next element
+    // of the open array, or under the last key of the open object.
+    bool Add(const JsonNode& node) {
+        const bool inArray = !m_open.empty() && m_open.back().array;
+        const std::uint64_t id = m_document.AddNode(node);
+        if (inArray) m_pending.push_back(id);
         return true;
     }
 
-    bool Open(bool isArray) {
+    bool Open(JsonKind kind) {
         if (m_open.size() >= kMaxDocumentDepth) {
             m_tooDeep = true;
             return false;
         }
-        m_open.push_back(OpenContainer{isArray, isArray ? m_elements.size() : m_members.size()});
+        m_open.reserve(kMaxDocumentDepth);
+        JsonNode node{Head(kind, 0), {false}};
+        node.index = nullptr;
+        const bool inArray = !m_open.empty() && m_open.back().array;
+        if (inArray) m_open.back().holdsContainers = true;
+        Add(node);
+        m_open.push_back(Container{m_document.NodeCount() - 1, m_pending.size(),
+                                   kind == JsonKind::Array, true, false});
         return true;
     }
 
+    // Copies the node numbers of the open container's members (at positions
+    // of m_pending that kept answers) into an index; sets size and index.
+    template <class Kept>
+    void Index(JsonNode& node, std::size_t count, Kept kept) {
+        const std::size_t first = m_open.back().firstPending;
+        const bool wide = m_document.NodeCount() > std::numeric_limits<std::uint32_t>::max();
+        void* index = m_document.AddIndex(count, wide);
+        std::size_t filled = 0;
+        for (std::size_t position = first; position < m_pending.size(); ++position) {
+            if (!kept(position)) continue;
+            if (wide)
+                static_cast<std::uint64_t*>(index)[filled++] = m_pending[position];
+            else
+                static_cast<std::uint32_t*>(index)[filled++] =
+                    static_cast<std::uint32_t>(m_pending[position]);
+        }
+        node.head = Head(node.Kind(), count) | (wide ? JsonNode::kWideIndex : 0);
+        node.index = index;
+    }
+
+    void Close() {
+        m_pending.resize(m_open.back().firstPending);
+        m_open.pop_back();
+    }
+
     JsonDocument& m_document;
-    std::vector<OpenContainer> m_open;
-    // In blocks, not one array: no doubling leaves a peak of spare room.
-    std::deque<PendingMember> m_members;
-    std::vector<HeldJson> m_elements;
+    std::vector<Container> m_open;
+    std::vector<std::uint64_t> m_pending;
     bool m_tooDeep = false;
-    ParseFailure m_failure;  // as the parser reported it
+    ParseFailure m_failure;  // as the reader reported it
 };
 
-bool JsonDocumentBuilder::end_object() {
-    const std::size_t first = m_open.back().first;
-    const std::size_t count = m_members.size() - first;
-    const auto keyAt = [&](std::size_t index) -> const Json::string_t& {
-        return m_members[first + index].key;
-    };
-    // Members mostly come sorted already (documents are written so); when
-    // they do not, an order of their indices, by key and then by place, so
-    // that of equal keys the later goes last.
-    bool sorted = true;
-    for (std::size_t index = 1; sorted && index < count; ++index)
-        sorted = keyAt(index - 1) < keyAt(index);
-    std::vector<std::size_t> order;
-    if (!sorted) {
-        order.resize(count);
-        for (std::size_t index = 0; index < count; ++index) order[index] = index;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int byKey = keyAt(a).compare(keyAt(b));
-            return byKey < 0 || (byKey == 0 && a < b);
+bool DocumentBuilder::end_object() {
+    Container& object = m_open.back();
+    JsonNode& node = m_document.NodeAt(object.id);
+    const auto first = m_pending.begin() + static_cast<std::ptrdiff_t>(object.firstPending);
+    if (!object.sorted) {
+        // By key and then by place, so that of equal keys the later goes
+        // last. (std::sort, unlike std::stable_sort, needs no memory.)
+        std::sort(first, m_pending.end(), [&](std::uint64_t a, std::uint64_t b) {
+            const int order = KeyOf(a).compare(KeyOf(b));
+            return order < 0 || (order == 0 && a < b);
         });
     }
-    const auto at = [&](std::size_t position) { return sorted ? position : order[position]; };
-    // Of equal keys only the last is kept.
+    // Of equal keys only the last is kept; sorted keys are all distinct.
     const auto kept = [&](std::size_t position) {
-        return position + 1 == count || keyAt(at(position + 1)) != keyAt(at(position));
+        return object.sorted || position + 1 == m_pending.size() ||
+               KeyOf(m_pending[position + 1]) != KeyOf(m_pending[position]);
     };
-    std::size_t distinct = 0;
-    for (std::size_t position = 0; position < count; ++position)
-        if (kept(position)) ++distinct;
-
-    Json object(Json::value_t::object);
-    auto& members = object.get_ref<Json::object_t&>();
-    members.reserve(distinct);
-    for (std::size_t position = 0; position < count; ++position) {
-        if (!kept(position)) continue;
-        PendingMember& member = m_members[first + at(position)];
-        members.emplace_back(std::move(member.key), std::move(member.value.Get()));
-    }
-    m_members.resize(first);
-    m_open.pop_back();
-    return Add(std::move(object));
+    std::size_t count = 0;
+    for (std::size_t position = object.firstPending; position < m_pending.size(); ++position)
+        if (kept(position)) ++count;
+    if (count != 0) Index(node, count, kept);
+    Close();
+    return true;
 }
 
-bool JsonDocumentBuilder::end_array() {
-    const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(m_open.back().first);
-    Json array(Json::value_t::array);
-    auto& elements = array.get_ref<Json::array_t&>();
-    elements.reserve(static_cast<std::size_t>(m_elements.end() - first));
-    for (auto element = first; element != m_elements.end(); ++element)
-        elements.emplace_back(std::move(element->Get()));
-    m_elements.erase(first, m_elements.end());
-    m_open.pop_back();
-    return Add(std::move(array));
+bool DocumentBuilder::end_array() {
+    Container& array = m_open.back();
+    JsonNode& node = m_document.NodeAt(array.id);
+    const std::size_t count = m_pending.size() - array.firstPending;
+    if (array.holdsContainers)
+        Index(node, count, [](std::size_t) { return true; });
+    else
+        node.head = Head(JsonKind::Array, count);
+    Close();
+    return true;
 }
-
-namespace {
 
 // The offset of the bracket that opens level depth in text, whose start is
 // known to be valid JSON up to there; the text's size when none does.
@@ -188,9 +224,12 @@ std::size_t OffsetOfDepth(std::string_view text, std::size_t depth) {
 
 bool Parse(std::string_view text, bool wholeInput, JsonDocument& out, ParseFailure& failure) {
     JsonDocument document;
-    JsonDocumentBuilder builder(document);
-    const bool parsed = JsonDocumentBuilder::Build(text, wholeInput, out, builder);
-    if (parsed) return true;
+    DocumentBuilder builder(document);
+    if (Json::sax_parse(text.data(), text.data() + text.size(), &builder,
+                        Json::input_format_t::json, wholeInput, false)) {
+        out.Swap(document);
+        return true;
+    }
     failure = ParseFailure{};
     if (builder.TooDeep()) {
         failure.tooDeep = true;
@@ -198,7 +237,7 @@ bool Parse(std::string_view text, bool wholeInput, JsonDocument& out, ParseFailu
         failure.message =
             "objects and arrays nest deeper than " + std::to_string(kMaxDocumentDepth) + " levels";
     } else {
-        // The parser counts the bytes it read, the end of the input included:
+        // The reader counts the bytes it read, the end of the input included:
         // the last of them is where it stopped.
         const std::size_t read = builder.Failure().offset;
         failure.offset = read == 0 ? 0 : std::min(read - 1, text.size());

@@ -18,11 +18,12 @@ struct ParseFailure {
 };
 
 // Parses exactly one JSON value from text, which may be followed only by
-// whitespace. Comments are refused, a leading UTF-8 byte-order mark is
-// skipped, the last of duplicate keys wins, and documents nested deeper than
-// the archives allow are refused before they are built. On failure returns
-// false, leaves out as it was and says why in failure; raises std::bad_alloc
-// when memory runs out, also leaving out as it was.
+// whitespace, with the JSON library's reader. Comments are refused, a
+// leading UTF-8 byte-order mark is skipped, the last of duplicate keys wins,
+// and documents nested deeper than the archives allow are refused before
+// they are built. On failure returns false, leaves out as it was and says
+// why in failure; raises std::bad_alloc when memory runs out, also leaving
+// out as it was.
 bool ParseJsonText(std::string_view text, JsonDocument& out, ParseFailure& failure);
 
 // The same for the first JSON value of the text; what follows it is not read.

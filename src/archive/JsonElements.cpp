@@ -13,7 +13,6 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 using Json = nlohmann::json;
-using ReadJson = DocumentJson;
 
 template <class Element>
 Element LoadElement(const void* elements, std::uint64_t index) {
@@ -53,14 +52,12 @@ void AppendElements(Json& array, const void* elements, std::uint64_t count) {
 // A number as a 64-bit integer: integers keep their 64 bits, floating-point
 // numbers are truncated toward zero and must fit a signed or an unsigned
 // 64-bit integer.
-bool ToInt64(const ReadJson& value, std::int64_t& out) {
-    switch (value.type()) {
-        case ReadJson::value_t::number_integer: out = value.get<std::int64_t>(); return true;
-        case ReadJson::value_t::number_unsigned:
-            out = static_cast<std::int64_t>(value.get<std::uint64_t>());
-            return true;
-        case ReadJson::value_t::number_float: {
-            const double truncated = std::trunc(value.get<double>());
+bool ToInt64(const JsonValue& value, std::int64_t& out) {
+    switch (value.Kind()) {
+        case JsonKind::Integer: out = value.Integer(); return true;
+        case JsonKind::Unsigned: out = static_cast<std::int64_t>(value.Unsigned()); return true;
+        case JsonKind::Float: {
+            const double truncated = std::trunc(value.Float());
             constexpr double kTwoTo63 = 9223372036854775808.0;
             if (truncated >= -kTwoTo63 && truncated < kTwoTo63) {
                 out = static_cast<std::int64_t>(truncated);
@@ -76,10 +73,15 @@ bool ToInt64(const ReadJson& value, std::int64_t& out) {
     }
 }
 
-bool ToDouble(const ReadJson& value, double& out) {
-    if (!value.is_number()) return false;
-    out = value.get<double>();
-    return true;
+// A number as a double, as the JSON library converts one: integers by the
+// language's conversion.
+bool ToDouble(const JsonValue& value, double& out) {
+    switch (value.Kind()) {
+        case JsonKind::Integer: out = static_cast<double>(value.Integer()); return true;
+        case JsonKind::Unsigned: out = static_cast<double>(value.Unsigned()); return true;
+        case JsonKind::Float: out = value.Float(); return true;
+        default: return false;
+    }
 }
 
 // Rounds to the nearest float; magnitudes past the largest float round to
@@ -96,12 +98,12 @@ float NarrowToFloat(double value) {
 }
 
 template <class Element>
-bool ReadElement(const ReadJson& value, bool boolFromNumber, void* out) {
+bool ReadElement(const JsonValue& value, bool boolFromNumber, void* out) {
     Element element{};
     if constexpr (std::is_same_v<Element, bool>) {
         std::int64_t number = 0;
-        if (value.is_boolean()) {
-            element = value.get<bool>();
+        if (value.IsBoolean()) {
+            element = value.Boolean();
         } else if (boolFromNumber && ToInt64(value, number)) {
             element = number != 0;
         } else {

@@ -27,7 +27,7 @@ struct JsonElementCodec {
     // Converts one JSON value into one element stored at out; false when the
     // value has the wrong kind or does not fit. A bool element accepts a
     // number only when boolFromNumber is set.
-    bool (*read)(const DocumentJson& value, bool boolFromNumber, void* out) = nullptr;
+    bool (*read)(const JsonValue& value, bool boolFromNumber, void* out) = nullptr;
 };
 
 // The codec of a code; one of Kind::None for codes without one and for

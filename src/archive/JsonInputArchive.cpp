@@ -19,7 +19,6 @@
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
-using Json = DocumentJson;
 using Kind = JsonElementCodec::Kind;
 
 namespace {
@@ -33,43 +32,41 @@ bool KeyMissing(const char* key, std::uint64_t keyLength) noexcept {
 
 bool HasKind(DataType type, Kind kind) noexcept { return ElementCodecOf(type).kind == kind; }
 
-Status ReadScalar(const Json& value, DataType type, void* out) {
+Status ReadScalar(const JsonValue& value, DataType type, void* out) {
     return ElementCodecOf(type).read(value, false, out) ? STATUS_OK : STATUS_ERROR;
 }
 
-Status ReadPointer(const Json& value, std::uint64_t* out) {
-    if (value.is_number_unsigned())
-        *out = value.get<std::uint64_t>();
-    else if (value.is_number_integer())
-        *out = static_cast<std::uint64_t>(value.get<std::int64_t>());
+Status ReadPointer(const JsonValue& value, std::uint64_t* out) {
+    if (value.Kind() == JsonKind::Unsigned)
+        *out = value.Unsigned();
+    else if (value.Kind() == JsonKind::Integer)
+        *out = static_cast<std::uint64_t>(value.Integer());
     else
         return STATUS_ERROR;
     return STATUS_OK;
 }
 
-Status ReadStringView(const Json& value, const char** data, std::uint64_t* length) {
-    if (!value.is_string()) return STATUS_ERROR;
-    const auto& text = value.get_ref<const Json::string_t&>();
+Status ReadStringView(const JsonValue& value, const char** data, std::uint64_t* length) {
+    if (!value.IsString()) return STATUS_ERROR;
+    const std::string_view text = value.String();
     *data = text.data();
     *length = text.size();
     return STATUS_OK;
 }
 
 // Converts count elements of an array into consecutive elements at out.
-bool ReadElements(const Json::array_t& elements, const JsonElementCodec& codec, std::uint64_t count,
+bool ReadElements(const JsonValue& elements, const JsonElementCodec& codec, std::uint64_t count,
                   bool boolFromNumber, unsigned char* out) {
     for (std::uint64_t index = 0; index < count; ++index)
-        if (!codec.read(elements[static_cast<std::size_t>(index)], boolFromNumber,
-                        out + index * codec.elementSize))
+        if (!codec.read(elements.Element(index), boolFromNumber, out + index * codec.elementSize))
             return false;
     return true;
 }
 
-Status ReadAggregate(const Json& value, DataType type, void* buffer) {
+Status ReadAggregate(const JsonValue& elements, DataType type, void* buffer) {
     const JsonElementCodec& codec = ElementCodecOf(type);
-    if (!value.is_array()) return STATUS_ERROR;
-    const auto& elements = value.get_ref<const Json::array_t&>();
-    if (elements.size() < codec.fixedCount) return STATUS_ERROR;
+    if (!elements.IsArray()) return STATUS_ERROR;
+    if (elements.Size() < codec.fixedCount) return STATUS_ERROR;
     // The largest record is a 4x4 matrix of doubles.
     std::array<unsigned char, 16 * sizeof(double)> converted{};
     if (!ReadElements(elements, codec, codec.fixedCount, true, converted.data()))
@@ -78,10 +75,10 @@ Status ReadAggregate(const Json& value, DataType type, void* buffer) {
     return STATUS_OK;
 }
 
-Status ReadArray(const Json& value, DataType type, void* buffer, std::uint64_t* size) {
+Status ReadArray(const JsonValue& value, DataType type, void* buffer, std::uint64_t* size) {
     if (type == TYPE_STRING) {
-        if (!value.is_string()) return STATUS_ERROR;
-        const auto& text = value.get_ref<const Json::string_t&>();
+        if (!value.IsString()) return STATUS_ERROR;
+        const std::string_view text = value.String();
         if (buffer == nullptr) {
             *size = text.size();
         } else {
@@ -90,17 +87,16 @@ Status ReadArray(const Json& value, DataType type, void* buffer, std::uint64_t* 
         }
         return STATUS_OK;
     }
-    if (!value.is_array()) return STATUS_ERROR;
-    const auto& elements = value.get_ref<const Json::array_t&>();
+    if (!value.IsArray()) return STATUS_ERROR;
     if (buffer == nullptr) {
-        *size = elements.size();
+        *size = value.Size();
         return STATUS_OK;
     }
     const JsonElementCodec& codec = ElementCodecOf(type);
-    const std::uint64_t count = std::min<std::uint64_t>(*size, elements.size());
+    const std::uint64_t count = std::min<std::uint64_t>(*size, value.Size());
     // Converted aside first, so that a failed read leaves the buffer as it was.
     std::vector<unsigned char> converted(static_cast<std::size_t>(count * codec.elementSize));
-    if (!ReadElements(elements, codec, count, false, converted.data())) return STATUS_ERROR;
+    if (!ReadElements(value, codec, count, false, converted.data())) return STATUS_ERROR;
     if (!converted.empty()) std::memcpy(buffer, converted.data(), converted.size());
     *size = count;
     return STATUS_OK;
@@ -169,39 +165,38 @@ void JsonInputArchive::Load(Body&& body) noexcept {
 void JsonInputArchive::Accept(JsonDocument& document) {
     m_diagnosis = DocumentDiagnosis::OfHeader(document.Root());
     if (m_diagnosis.problem != DOCUMENT_ACCEPTED) return;
-    const auto& members = document.Root().get_ref<const Json::object_t&>();
-    const Json& version = members.find("Version")->second;
-    m_version = static_cast<std::int32_t>(static_cast<std::uint32_t>(version.get<std::uint64_t>()));
+    JsonValue version = document.Root();
+    document.Root().Member("Version", version);
+    m_version = static_cast<std::int32_t>(static_cast<std::uint32_t>(version.Unsigned()));
     m_document.Swap(document);
+    m_root = m_document.Root();
     m_valid = true;
 }
 
-const Json& JsonInputArchive::Current() const noexcept {
-    return m_scopes.empty() ? m_document.Root() : *m_scopes.back();
+const JsonValue& JsonInputArchive::Current() const noexcept {
+    return m_scopes.empty() ? m_root : m_scopes.back();
 }
 
 template <class Read>
 Status JsonInputArchive::AtMember(const char* key, std::uint64_t keyLength, Read&& read) noexcept {
     if (KeyMissing(key, keyLength)) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        const Json& current = Current();
-        if (!current.is_object()) return STATUS_ERROR;
-        const auto& members = current.get_ref<const Json::object_t&>();
-        const auto member =
-            members.find(std::string_view(key, static_cast<std::size_t>(keyLength)));
-        if (member == members.end()) return STATUS_ERROR;
-        return read(member->second);
+        const JsonValue& current = Current();
+        if (!current.IsObject()) return STATUS_ERROR;
+        JsonValue member = current;
+        if (!current.Member(std::string_view(key, static_cast<std::size_t>(keyLength)), member))
+            return STATUS_ERROR;
+        return read(member);
     });
 }
 
 template <class Read>
 Status JsonInputArchive::AtElement(std::uint64_t index, Read&& read) noexcept {
     return Guarded([&] {
-        const Json& current = Current();
-        if (!current.is_array()) return STATUS_ERROR;
-        const auto& elements = current.get_ref<const Json::array_t&>();
-        if (index >= elements.size()) return STATUS_ERROR;
-        return read(elements[static_cast<std::size_t>(index)]);
+        const JsonValue& current = Current();
+        if (!current.IsArray()) return STATUS_ERROR;
+        if (index >= current.Size()) return STATUS_ERROR;
+        return read(current.Element(index));
     });
 }
 
@@ -235,31 +230,30 @@ Status JsonInputArchive::IsValid(bool* out) noexcept { return WriteOut(out, m_va
 
 Status JsonInputArchive::GetSize(std::uint64_t* out) noexcept {
     if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    const Json& current = Current();
-    *out = current.is_object() || current.is_array() ? current.size() : 0;
+    *out = Current().Size();
     return STATUS_OK;
 }
 
 Status JsonInputArchive::IsCurrentObject(bool* out) noexcept {
-    return WriteOut(out, Current().is_object());
+    return WriteOut(out, Current().IsObject());
 }
 
 Status JsonInputArchive::IsCurrentArray(bool* out) noexcept {
-    return WriteOut(out, Current().is_array());
+    return WriteOut(out, Current().IsArray());
 }
 
-Status JsonInputArchive::Enter(const Json& value) {
-    if (!value.is_object() && !value.is_array()) return STATUS_ERROR;
-    m_scopes.push_back(&value);
+Status JsonInputArchive::Enter(const JsonValue& value) {
+    if (!value.IsObject() && !value.IsArray()) return STATUS_ERROR;
+    m_scopes.push_back(value);
     return STATUS_OK;
 }
 
 Status JsonInputArchive::Begin(const char* key, std::uint64_t keyLength) noexcept {
-    return AtMember(key, keyLength, [&](const Json& member) { return Enter(member); });
+    return AtMember(key, keyLength, [&](const JsonValue& member) { return Enter(member); });
 }
 
 Status JsonInputArchive::BeginAt(std::uint64_t index) noexcept {
-    return AtElement(index, [&](const Json& element) { return Enter(element); });
+    return AtElement(index, [&](const JsonValue& element) { return Enter(element); });
 }
 
 Status JsonInputArchive::End(bool* isRoot) noexcept {
@@ -287,9 +281,9 @@ Status JsonInputArchive::TestMember(const char* key, std::uint64_t keyLength, bo
                                     bool nullCounts) noexcept {
     if (KeyMissing(key, keyLength)) return STATUS_INVALID_ARGUMENT;
     if (out != nullptr) *out = false;
-    if (!Current().is_object()) return STATUS_ERROR;
-    const Status found = AtMember(key, keyLength, [&](const Json& member) {
-        return nullCounts || !member.is_null() ? STATUS_OK : STATUS_ERROR;
+    if (!Current().IsObject()) return STATUS_ERROR;
+    const Status found = AtMember(key, keyLength, [&](const JsonValue& member) {
+        return nullCounts || !member.IsNull() ? STATUS_OK : STATUS_ERROR;
     });
     if (out != nullptr) *out = found == STATUS_OK;
     return STATUS_OK;
@@ -305,44 +299,49 @@ Status JsonInputArchive::HasValue(const char* key, std::uint64_t keyLength, bool
 
 Status JsonInputArchive::HasValueAt(std::uint64_t index, bool* out) noexcept {
     if (out != nullptr) *out = false;
-    if (!Current().is_array()) return STATUS_ERROR;
-    const Status found = AtElement(
-        index, [](const Json& element) { return element.is_null() ? STATUS_ERROR : STATUS_OK; });
+    if (!Current().IsArray()) return STATUS_ERROR;
+    const Status found = AtElement(index, [](const JsonValue& element) {
+        return element.IsNull() ? STATUS_ERROR : STATUS_OK;
+    });
     if (out != nullptr) *out = found == STATUS_OK;
     return STATUS_OK;
 }
 
 Status JsonInputArchive::GetNull(const char* key, std::uint64_t keyLength) noexcept {
-    return AtMember(key, keyLength,
-                    [](const Json& member) { return member.is_null() ? STATUS_OK : STATUS_ERROR; });
+    return AtMember(key, keyLength, [](const JsonValue& member) {
+        return member.IsNull() ? STATUS_OK : STATUS_ERROR;
+    });
 }
 
 Status JsonInputArchive::GetNullAt(std::uint64_t index) noexcept {
-    return AtElement(
-        index, [](const Json& element) { return element.is_null() ? STATUS_OK : STATUS_ERROR; });
+    return AtElement(index, [](const JsonValue& element) {
+        return element.IsNull() ? STATUS_OK : STATUS_ERROR;
+    });
 }
 
 Status JsonInputArchive::GetScalar(const char* key, std::uint64_t keyLength, DataType type,
                                    void* value) noexcept {
     if (value == nullptr || !HasKind(type, Kind::Scalar)) return STATUS_INVALID_ARGUMENT;
     return AtMember(key, keyLength,
-                    [&](const Json& member) { return ReadScalar(member, type, value); });
+                    [&](const JsonValue& member) { return ReadScalar(member, type, value); });
 }
 
 Status JsonInputArchive::GetScalarAt(std::uint64_t index, DataType type, void* value) noexcept {
     if (value == nullptr || !HasKind(type, Kind::Scalar)) return STATUS_INVALID_ARGUMENT;
-    return AtElement(index, [&](const Json& element) { return ReadScalar(element, type, value); });
+    return AtElement(index,
+                     [&](const JsonValue& element) { return ReadScalar(element, type, value); });
 }
 
 Status JsonInputArchive::GetPointerValue(const char* key, std::uint64_t keyLength,
                                          std::uint64_t* value) noexcept {
     if (value == nullptr) return STATUS_INVALID_ARGUMENT;
-    return AtMember(key, keyLength, [&](const Json& member) { return ReadPointer(member, value); });
+    return AtMember(key, keyLength,
+                    [&](const JsonValue& member) { return ReadPointer(member, value); });
 }
 
 Status JsonInputArchive::GetPointerValueAt(std::uint64_t index, std::uint64_t* value) noexcept {
     if (value == nullptr) return STATUS_INVALID_ARGUMENT;
-    return AtElement(index, [&](const Json& element) { return ReadPointer(element, value); });
+    return AtElement(index, [&](const JsonValue& element) { return ReadPointer(element, value); });
 }
 
 Status JsonInputArchive::GetStringView(const char* key, std::uint64_t keyLength, const char** data,
@@ -352,7 +351,7 @@ Status JsonInputArchive::GetStringView(const char* key, std::uint64_t keyLength,
     if (length == nullptr) return STATUS_INVALID_ARGUMENT;
     *length = 0;
     return AtMember(key, keyLength,
-                    [&](const Json& member) { return ReadStringView(member, data, length); });
+                    [&](const JsonValue& member) { return ReadStringView(member, data, length); });
 }
 
 Status JsonInputArchive::GetStringViewAt(std::uint64_t index, const char** data,
@@ -361,45 +360,45 @@ Status JsonInputArchive::GetStringViewAt(std::uint64_t index, const char** data,
     *data = nullptr;
     if (length == nullptr) return STATUS_INVALID_ARGUMENT;
     *length = 0;
-    return AtElement(index,
-                     [&](const Json& element) { return ReadStringView(element, data, length); });
+    return AtElement(
+        index, [&](const JsonValue& element) { return ReadStringView(element, data, length); });
 }
 
 Status JsonInputArchive::GetAggregate(const char* key, std::uint64_t keyLength, DataType type,
                                       void* buffer) noexcept {
     if (buffer == nullptr || !HasKind(type, Kind::Aggregate)) return STATUS_INVALID_ARGUMENT;
     return AtMember(key, keyLength,
-                    [&](const Json& member) { return ReadAggregate(member, type, buffer); });
+                    [&](const JsonValue& member) { return ReadAggregate(member, type, buffer); });
 }
 
 Status JsonInputArchive::GetAggregateAt(std::uint64_t index, DataType type, void* buffer) noexcept {
     if (buffer == nullptr || !HasKind(type, Kind::Aggregate)) return STATUS_INVALID_ARGUMENT;
-    return AtElement(index,
-                     [&](const Json& element) { return ReadAggregate(element, type, buffer); });
+    return AtElement(
+        index, [&](const JsonValue& element) { return ReadAggregate(element, type, buffer); });
 }
 
 Status JsonInputArchive::GetArray(const char* key, std::uint64_t keyLength, DataType type,
                                   void* buffer, std::uint64_t* size) noexcept {
     if (size == nullptr || !HasKind(type, Kind::Array)) return STATUS_INVALID_ARGUMENT;
     return AtMember(key, keyLength,
-                    [&](const Json& member) { return ReadArray(member, type, buffer, size); });
+                    [&](const JsonValue& member) { return ReadArray(member, type, buffer, size); });
 }
 
 Status JsonInputArchive::GetArrayAt(std::uint64_t index, DataType type, void* buffer,
                                     std::uint64_t* size) noexcept {
     if (size == nullptr || !HasKind(type, Kind::Array)) return STATUS_INVALID_ARGUMENT;
-    return AtElement(index,
-                     [&](const Json& element) { return ReadArray(element, type, buffer, size); });
+    return AtElement(
+        index, [&](const JsonValue& element) { return ReadArray(element, type, buffer, size); });
 }
 
-Status JsonInputArchive::ReadVariant(const Json& value, IVariant* variant) {
-    if (!value.is_object()) return STATUS_ERROR;
+Status JsonInputArchive::ReadVariant(const JsonValue& value, IVariant* variant) {
+    if (!value.IsObject()) return STATUS_ERROR;
     // Whatever the variant enters or leaves, the scopes are as before on
     // return. They wait on one stack that nested reads share, so that a read
     // allocates only while that stack grows.
     struct ScopeRestorer {
-        std::vector<const Json*>& scopes;
-        std::vector<const Json*>& saved;
+        std::vector<JsonValue>& scopes;
+        std::vector<JsonValue>& saved;
         std::size_t base;
         ~ScopeRestorer() {
             // The scopes held as many before, so they have room: no allocation.
@@ -410,7 +409,7 @@ Status JsonInputArchive::ReadVariant(const Json& value, IVariant* variant) {
     const std::size_t base = m_savedScopes.size();
     m_savedScopes.insert(m_savedScopes.end(), m_scopes.begin(), m_scopes.end());
     const ScopeRestorer restorer{m_scopes, m_savedScopes, base};
-    m_scopes.push_back(&value);
+    m_scopes.push_back(value);
     InterfacePtr<IVariant> holder(variant);
     ISerializable* serializable = holder.Query<ISerializable>();
     if (serializable == nullptr) return STATUS_INVALID_ARGUMENT;
@@ -421,12 +420,13 @@ Status JsonInputArchive::GetVariant(const char* key, std::uint64_t keyLength,
                                     IVariant* variant) noexcept {
     if (variant == nullptr) return STATUS_INVALID_ARGUMENT;
     return AtMember(key, keyLength,
-                    [&](const Json& member) { return ReadVariant(member, variant); });
+                    [&](const JsonValue& member) { return ReadVariant(member, variant); });
 }
 
 Status JsonInputArchive::GetVariantAt(std::uint64_t index, IVariant* variant) noexcept {
     if (variant == nullptr) return STATUS_INVALID_ARGUMENT;
-    return AtElement(index, [&](const Json& element) { return ReadVariant(element, variant); });
+    return AtElement(index,
+                     [&](const JsonValue& element) { return ReadVariant(element, variant); });
 }
 
 namespace {

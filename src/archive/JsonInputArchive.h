@@ -78,8 +78,6 @@ public:
     Status GetFoundText(const char** text, std::uint64_t* length) noexcept override;
 
 private:
-    using Json = DocumentJson;
-
     // Runs a load; whatever it raises leaves the archive invalid.
     template <class Body>
     void Load(Body&& body) noexcept;
@@ -90,7 +88,7 @@ private:
     // wrong.
     template <class Parse>
     void AcceptParsed(std::string_view text, Parse parse);
-    const Json& Current() const noexcept;
+    const JsonValue& Current() const noexcept;
     // Runs read on the member named key of the current object, or on the
     // element at index of the current array, after the lookup rules.
     template <class Read>
@@ -101,14 +99,15 @@ private:
     // it is not null.
     Status TestMember(const char* key, std::uint64_t keyLength, bool* out,
                       bool nullCounts) noexcept;
-    Status Enter(const Json& value);
-    Status ReadVariant(const Json& value, IVariant* variant);
+    Status Enter(const JsonValue& value);
+    Status ReadVariant(const JsonValue& value, IVariant* variant);
 
     std::vector<InterfacePtr<IObjectFactory>> m_factories;
-    std::vector<const Json*> m_scopes;
+    std::vector<JsonValue> m_scopes;
     // The scopes of the reads of variants in progress, outermost first.
-    std::vector<const Json*> m_savedScopes;
+    std::vector<JsonValue> m_savedScopes;
     JsonDocument m_document;
+    JsonValue m_root;  // of m_document
     std::int32_t m_version = 0;
     std::int32_t m_creationValue;
     ObjectCreator m_createObject;

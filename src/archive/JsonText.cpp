@@ -5,7 +5,7 @@
 #include <utility>
 
 // The internals used below (the serialiser and its output adapters, the
-// number formatting, the reader over a character range) are those of this
+// number formatting) and the form of the reader's error text are those of this
 // version; another one must be checked against them before it is admitted.
 static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 &&
                   NLOHMANN_JSON_VERSION_PATCH >= 2,
@@ -91,17 +91,6 @@ bool JsonStringWriter::Append(std::string& out, std::string_view text) {
     return true;
 }
 
-bool ReadJsonEvents(std::string_view text, bool wholeInput,
-                    nlohmann::json_sax<DocumentJson>& handler) {
-    // The reader itself, not the library's sax_parse, which also
-    // instantiates the binary formats' readers: those assume the standard
-    // string type.
-    auto adapter = nlohmann::detail::input_adapter(text);
-    nlohmann::detail::parser<DocumentJson, decltype(adapter)> parser(std::move(adapter), nullptr,
-                                                                     true, false);
-    return parser.sax_parse(&handler, wholeInput);
-}
-
 std::string PlainParseMessage(const nlohmann::json::exception& error) {
     // "[json.exception.parse_error.101] parse error at line 2, column 11:
     // syntax error ...": the reader's words follow the code and position.
@@ -117,19 +106,6 @@ std::string PlainParseMessage(const nlohmann::json::exception& error) {
         if (end != std::string::npos) message.erase(0, end + 2);
     }
     return message;
-}
-
-std::string CompactJsonText(const DocumentJson& value) {
-    // What the serialiser keeps of the document's own string type takes
-    // memory from an arena of its own.
-    std::string text;
-    DocumentArena arena;
-    const DocumentArenaScope scope(arena);
-    nlohmann::detail::serializer<DocumentJson> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(text), ' ',
-        DocumentJson::error_handler_t::replace);
-    serializer.dump(value, false, false, 0);
-    return text;
 }
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -7,14 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "archive/JsonDocument.h"
 #include "zu/common/api/AbiVersion.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // The JSON library's own text, reached through its public interface where it
-// has one and through its internals (serialiser, number formatting, reader)
-// only in JsonText.cpp, which is checked against the library version it was
+// has one and through its internals (serialiser, number formatting) only in
+// JsonText.cpp, which is checked against the library version it was
 // written for. Everything appends to a caller's string and copies nothing
 // else it can avoid.
 
@@ -42,17 +41,8 @@ private:
     std::unique_ptr<Escaper> m_escaper;
 };
 
-// Runs the JSON library's reader over text, reporting its events to handler:
-// exactly one value, with only whitespace after it when wholeInput is set;
-// comments are refused. Returns what the reader returns.
-bool ReadJsonEvents(std::string_view text, bool wholeInput,
-                    nlohmann::json_sax<DocumentJson>& handler);
-
 // The reader's words for a parse error, without its error code and position
 // (which the archive reports apart): "syntax error while parsing value ...".
 std::string PlainParseMessage(const nlohmann::json::exception& error);
-
-// Compact JSON text of a parsed value, as the JSON library writes it.
-std::string CompactJsonText(const DocumentJson& value);
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -61,6 +61,13 @@ std::string Repeated(const std::string& piece, std::size_t count) {
     return text;
 }
 
+// "0,1,2,...": the numbers below count, as the JSON library writes them.
+std::string Counted(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : ",") + std::to_string(i);
+    return text;
+}
+
 const std::string kUmlauts = Repeated("\xc3\xbc", 100);
 
 class InputArchiveDiagnostics : public ::testing::TestWithParam<TextCase> {};
@@ -112,6 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([{"Version": 1}])",
                  {DOCUMENT_NOT_OBJECT, "the document is a JSON array, not an object", 0, 0, 0,
                   R"([{"Version":1}])"}},
+        // Objects inside in key order, of duplicate keys the last.
+        TextCase{"ArrayOfObjects",
+                 R"([{"b": 1, "a": [true, null, -2.50], "b": "x"}, {}])",
+                 {DOCUMENT_NOT_OBJECT, "the document is a JSON array, not an object", 0, 0, 0,
+                  R"([{"a":[true,null,-2.5],"b":"x"},{}])"}},
+        TextCase{"LongArray",
+                 "[" + Counted(100000) + "]",
+                 {DOCUMENT_NOT_OBJECT, "the document is a JSON array, not an object", 0, 0, 0,
+                  "[" + Counted(100000).substr(0, 63) + "..."}},
         // Cut after 64 bytes, not inside a character.
         TextCase{"LongString",
                  "\"" + kUmlauts + "\"",
