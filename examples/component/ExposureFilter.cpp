@@ -1,11 +1,13 @@
 // The exposure filter component: one class, built on the library's value
 // source mixin, handed out by the component's object factory.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "IExposureFilter.h"
 #include "zu/common/api/Component.h"
 #include "zu/common/api/IImageBuffer.h"
+#include "zu/common/api/ParameterDeclarer.h"
 #include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/VariantValues.h"
 
@@ -16,12 +18,7 @@ using namespace zu::common;
 using namespace zu::common::abi;
 using namespace zu::common::abi::impl_1_5d;
 
-class ExposureFilter final
-    : public ImplementWithMixins<
-          ExposureFilter,
-          zu::common::detail::InterfaceList<IExposureFilter, ISerializable, IValueSourceConnection,
-                                            IParameterChangeHandler>,
-          ValueSourceImpl> {
+class ExposureFilter final : public ValueSourceBase<ExposureFilter, IExposureFilter> {
 public:
     static constexpr std::string_view ClassName = kExposureFilterClassName;
     static constexpr std::string_view SourceName = "ExposureFilter";
@@ -30,13 +27,38 @@ public:
     // nothing: the parameters made so far go with the collection. (A default
     // value the library cannot make is null, which AddParameter refuses.)
     ExposureFilter() {
-        CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0, MakeVariant(1.0f).Get()));
-        CHECK_STATUS(AddParameter("Passes", TYPE_INT32, std::nullopt, 0, MakeVariant(1).Get()));
-        CHECK_STATUS(
-            AddParameter("Label", TYPE_STRING, std::nullopt, 0, MakeVariant("untitled").Get()));
+        IParameter* parameter = nullptr;
+        CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0, MakeVariant(1.0f).Get(),
+                                  NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("Exposure gain applied to every pixel")
+                         .Unit("x")
+                         .Range(0.0f, 8.0f)
+                         .Step(0.25f)
+                         .GetStatus());
+        CHECK_STATUS(AddParameter("Passes", TYPE_INT32, std::nullopt, 0, MakeVariant(1).Get(),
+                                  NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("How often the filter runs")
+                         .Range(1, 16)
+                         .GetStatus());
+        CHECK_STATUS(AddParameter("Label", TYPE_STRING, std::nullopt, 0,
+                                  MakeVariant("untitled").Get(), NOT_TRANSIENT, &parameter));
+        // A label is a single line.
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("A name for users")
+                         .Check([](IVariant* value) {
+                             const auto text = VariantValue<std::string>(value);
+                             return text && text->find('\n') == std::string::npos;
+                         })
+                         .GetStatus());
         // A constant opacity, or an image buffer that gives one per pixel.
-        CHECK_STATUS(
-            AddParameter("Opacity", TYPE_FLOAT, IImageBuffer::IID, 0, MakeVariant(1.0f).Get()));
+        CHECK_STATUS(AddParameter("Opacity", TYPE_FLOAT, IImageBuffer::IID, 0,
+                                  MakeVariant(1.0f).Get(), NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("Opacity of the result, or an image of opacities")
+                         .Range(0.0f, 1.0f)
+                         .GetStatus());
     }
 
     Status GetEffectiveGain(float* out) noexcept override {

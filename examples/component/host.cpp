@@ -14,6 +14,7 @@
 #include "IExposureFilter.h"
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
+#include "zu/common/api/CommitReadValues.h"
 #include "zu/common/api/ComponentLibrary.h"
 #include "zu/common/api/VariantValues.h"
 #include "zu/common/api/ZuCommon.h"
@@ -100,6 +101,12 @@ void Run(ComponentLibrary& library, const std::string& path) {
     Set(filter.Get(), "Passes", MakeVariant(3).Get());
     Set(filter.Get(), "Label", MakeVariant("night").Get());
     Set(filter.Get(), "Opacity", MakeVariant(mask.Get()).Get());
+    // Values outside the declared limits are refused, the parameter unchanged.
+    IParameter* gainParameter = nullptr;
+    CHECK_STATUS(filter->FindParameter("Gain", 4, &gainParameter));
+    Expect(gainParameter->SetValue(MakeVariant(9.0f).Get()) == STATUS_INVALID_ARGUMENT,
+           "a gain above 8 is refused");
+    Expect(CurrentValue<float>(filter.Get(), "Gain") == 2.5f, "a refused gain changes nothing");
 
     std::printf("parameters of %s, set:\n", example::kExposureFilterClassName.data());
     std::uint64_t pending = 0;
@@ -152,7 +159,11 @@ void Run(ComponentLibrary& library, const std::string& path) {
     bool allocated = true;
     CHECK_STATUS(restoredMask->IsAllocated(&allocated));
     Expect(!allocated, "pixels are not part of a document");
-    std::printf("every value read back\n");
+    // What was read takes effect once committed.
+    CHECK_STATUS(CommitReadValues(copy.Get()));
+    CHECK_STATUS(copy->GetEffectiveGain(&gain));
+    Expect(gain == 2.5f, "the committed read gain is in effect");
+    std::printf("every value read back and committed\n");
 }
 
 // Saves into a temporary file, removed afterwards, or into documentPath,

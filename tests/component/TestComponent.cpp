@@ -14,12 +14,7 @@ namespace {
 using namespace abi;
 using namespace abi::impl_1_5d;
 
-class Probe final
-    : public ImplementWithMixins<
-          Probe,
-          zu::common::detail::InterfaceList<ITestProbe, ISerializable, IValueSourceConnection,
-                                            IParameterChangeHandler>,
-          ValueSourceImpl> {
+class Probe final : public ValueSourceBase<Probe, ITestProbe> {
 public:
     static constexpr std::string_view ClassName = kTestProbeClassName;
     static constexpr std::string_view SourceName = "Probe";
@@ -31,10 +26,7 @@ public:
     }
 };
 
-class Settings final
-    : public ImplementWithMixins<Settings,
-                                 zu::common::detail::InterfaceList<ITestSettings, ISerializable>,
-                                 ParameterCollectionImpl> {
+class Settings final : public ParameterCollectionBase<Settings, ITestSettings> {
 public:
     static constexpr std::string_view ClassName = kTestSettingsClassName;
 

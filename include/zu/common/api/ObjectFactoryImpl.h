@@ -56,6 +56,16 @@ constexpr bool HaveDistinctIds() noexcept {
     return true;
 }
 
+/// Whether no two of Classes share a class name.
+template <class... Classes>
+constexpr bool HaveDistinctNames() noexcept {
+    constexpr std::string_view names[] = {Classes::ClassName...};
+    for (std::size_t i = 0; i < sizeof...(Classes); ++i)
+        for (std::size_t j = i + 1; j < sizeof...(Classes); ++j)
+            if (names[i] == names[j]) return false;
+    return true;
+}
+
 /// An object factory over a fixed list of implementation classes, each with
 /// its own ClassName and its own class id (the id of its first interface).
 /// CreateObject chooses the class whose id is the one asked for and, when no
@@ -69,6 +79,9 @@ public:
 
     static_assert(sizeof...(Classes) > 0, "a factory creates at least one class");
     static_assert(HaveDistinctIds<Classes...>(), "two classes of one factory share a class id");
+    static_assert(HaveDistinctNames<Classes...>(),
+                  "two classes of one factory share a class name: creation by name would "
+                  "always choose the first");
 
     /// The result receives the new object's primary pointer with one
     /// reference, and STATUS_OK. A class this factory does not know gives

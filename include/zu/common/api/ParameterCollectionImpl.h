@@ -297,4 +297,20 @@ private:
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_nameIndex;
 };
 
+/// A parameter collection whose primary interface is Primary (an interface
+/// of the component's own, derived from IParameterCollection), written to and
+/// read from documents, for a class with parameters but no value-source
+/// behaviour; it fixes the interface list.
+template <class Impl, class Primary>
+class ParameterCollectionBase
+    : public ImplementWithMixins<Impl, zu::common::detail::InterfaceList<Primary, ISerializable>,
+                                 ParameterCollectionImpl> {
+    static_assert(std::is_base_of_v<IParameterCollection, Primary>,
+                  "the primary interface of a parameter collection derives from "
+                  "IParameterCollection");
+
+protected:
+    ParameterCollectionBase() = default;
+};
+
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "internal/zu/common/IInputArchive.h"
 #include "internal/zu/common/IOutputArchive.h"
@@ -189,6 +190,26 @@ protected:
 private:
     IParameter* m_connectedParameter = nullptr;
     bool m_connectedKinds[3] = {false, false, false};
+};
+
+/// The common shape of a component's class: a value source whose primary
+/// interface is Primary (an interface of the component's own, derived from
+/// IValueSource), with parameters (AddParameter) written to and read from
+/// documents. It fixes the interface list that ValueSourceImpl implements:
+///
+///     class GainStage final : public ValueSourceBase<GainStage, IGainStage> { ... };
+template <class Impl, class Primary>
+class ValueSourceBase
+    : public ImplementWithMixins<
+          Impl,
+          zu::common::detail::InterfaceList<Primary, ISerializable, IValueSourceConnection,
+                                            IParameterChangeHandler>,
+          ValueSourceImpl> {
+    static_assert(std::is_base_of_v<IValueSource, Primary>,
+                  "the primary interface of a value source derives from IValueSource");
+
+protected:
+    ValueSourceBase() = default;
 };
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE
