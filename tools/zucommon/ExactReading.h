@@ -110,11 +110,15 @@ std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read,
             return std::string("beyond ") + ElementTypeName<T>() + " range";
         if (read == 0 && number != 0) return std::string("too small for ") + ElementTypeName<T>();
         // A decimal fraction rounds to the nearest value of T by design; an
-        // integer is exact or it is not.
+        // integer is exact or it is not, written as one (16777217) or with a
+        // fraction of zero (16777217.0) alike, within the range a document
+        // writes integers in.
         if (text.is_number_float()) {
-            if (std::is_same_v<T, float> || number == static_cast<double>(read))
-                return std::nullopt;
-            return std::string("not exact as ") + ElementTypeName<T>();
+            if (number == static_cast<double>(read)) return std::nullopt;
+            const bool whole = number == std::trunc(number) && number >= -0x1p63 && number < 0x1p64;
+            if (std::is_same_v<T, float> && !whole) return std::nullopt;
+            return std::string(whole ? "an integer not exact as " : "not exact as ") +
+                   ElementTypeName<T>();
         }
         const bool exact = text.is_number_unsigned()
                                ? static_cast<long double>(read) ==
