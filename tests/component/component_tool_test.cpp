@@ -118,6 +118,30 @@ TEST_F(ComponentDocument, ReadsBackWithEveryFactoryAndNamesTheMissingOnes) {
               "--- " + m_path + "\n+++ " + copy + "\n+ Gain: FLOAT 0.5\n");
 }
 
+// With the factories given, set refuses a value that would keep a
+// component's object from reading back (its parameter has a type of its
+// own), and leaves the file as it was; a value of the parameter's type is
+// written.
+TEST_F(ComponentDocument, SetRefusesAValueThatAComponentWouldNotReadBack) {
+    const std::string probe = std::string("--factory=") + ZU_TEST_COMPONENT_PATH;
+    const std::string filter = std::string("--factory=") + ZU_EXAMPLE_COMPONENT_PATH;
+    const std::string before = ReadFile(m_path);
+    const ToolResult refused =
+        RunTool({"set", probe, filter, m_path, "Probe/Data/Parameters/Level", "STRING", "loud"});
+    EXPECT_EQ(refused.exitCode, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("with this value Probe would not read back"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(ReadFile(m_path), before);
+
+    const ToolResult written =
+        RunTool({"set", probe, filter, m_path, "Probe/Data/Parameters/Level", "FLOAT", "0.25"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    const ToolResult check = RunTool({"validate", "--strict", probe, filter, m_path});
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(RunTool({"get", m_path, "Probe/Data/Parameters/Level"}).out, "0.25\n");
+}
+
 TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
     ScratchDir dir;
     const std::string path = dir.Write("empty.json", "{\"Version\": 1}").string();

@@ -13,6 +13,8 @@ namespace {
 // value that does not read back.
 const std::string kDocument = R"({"Version": 2, "Format": "f",
     "s": {"Type": "STRING", "Data": "a b"},
+    "z": {"Type": "STRING", "Data": "a\u0000b"},
+    "plainZero": "c\u0000d",
     "f": {"Type": "FLOAT", "Data": 0.1},
     "v": {"Type": "VEC3_INT32", "Data": [1, -2, 3]},
     "a": {"Type": "ARRAY_DOUBLE", "Data": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17.5]},
@@ -25,7 +27,7 @@ const std::string kDocument = R"({"Version": 2, "Format": "f",
 struct GetCase {
     const char* path;
     int exitCode;
-    const char* out;  // the whole standard output
+    std::string out;  // the whole standard output
     const char* err;  // expected in standard error; "" means it stays empty
 };
 
@@ -47,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ToolGet,
     ::testing::Values(
         GetCase{"s", 0, "a b\n", ""}, GetCase{"f", 0, "0.1\n", ""},
-        GetCase{"v", 0, "[1, -2, 3]\n", ""},
+        // Every byte of a string, a zero byte too.
+        GetCase{"z", 0, std::string("a\0b\n", 4), ""},
+        GetCase{"plainZero", 0, std::string("c\0d\n", 4), ""}, GetCase{"v", 0, "[1, -2, 3]\n", ""},
         // Every element, where inspect shortens long arrays.
         GetCase{"a", 0, "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17.5]\n", ""},
         GetCase{"list[0]", 0, "true\n", ""}, GetCase{"list[1]", 0, "7\n", ""},
@@ -175,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{
             "Object", {"v", "VEC2_INT32", "{\"a\": 1}"}, 2, "is not a value of type VEC2_INT32"},
         SetCase{"UnknownType", {"f", "INT31", "1"}, 2, "unknown type \"INT31\""},
+        SetCase{"StringNotUtf8", {"s", "STRING", "a\xff"}, 2, "VALUE is not valid UTF-8"},
+        SetCase{"NumberTextNotUtf8", {"f", "INT32", "1\xc3"}, 2, "VALUE is not valid UTF-8"},
+        SetCase{"PathNotUtf8", {"n\xc0\xafw", "INT32", "1"}, 2, "PATH is not valid UTF-8"},
         SetCase{"PointerFromText", {"f", "POINTER", "0"}, 2, "cannot be given as text"},
         SetCase{"HeaderMember", {"Version", "UINT32", "3"}, 2, "belongs to the document's header"},
         SetCase{"PlainMember",

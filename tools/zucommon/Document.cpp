@@ -223,14 +223,15 @@ private:
 
 }  // namespace
 
-Document LoadDocument(const std::string& path) {
-    const std::string bytes = ReadBytes(path);
+namespace {
+
+// The document the archive made from bytes: its verdict, and the tree of the
+// same bytes as the library reads them.
+Document Examine(const std::string& path, const std::string& bytes,
+                 InterfacePtr<IInputArchive> archive) {
     Document document;
     document.path = path;
-
-    const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
-    Check(factory->CreateFromFile(path.data(), path.size(), 0, document.archive.Put()),
-          "CreateFromFile");
+    document.archive = std::move(archive);
     Check(document.archive->IsValid(&document.valid), "IsValid");
     // Registered in the order given: the archive asks the last one first.
     for (const auto& componentFactory : ComponentFactories())
@@ -255,6 +256,23 @@ Document LoadDocument(const std::string& path) {
             throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
     }
     return document;
+}
+
+}  // namespace
+
+Document LoadDocument(const std::string& path) {
+    const std::string bytes = ReadBytes(path);
+    const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
+    InterfacePtr<IInputArchive> archive;
+    Check(factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()), "CreateFromFile");
+    return Examine(path, bytes, std::move(archive));
+}
+
+Document LoadDocumentText(const std::string& path, const std::string& text) {
+    const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
+    InterfacePtr<IInputArchive> archive;
+    Check(factory->CreateFromText(text.data(), text.size(), 0, archive.Put()), "CreateFromText");
+    return Examine(path, text, std::move(archive));
 }
 
 bool IsHeaderMember(const std::string& key) { return zu::common::document::IsHeaderMember(key); }

@@ -29,6 +29,10 @@ struct Document {
 // file cannot be read at all.
 Document LoadDocument(const std::string& path);
 
+// The document of text, as if it were the file at path, read through the
+// input archive factory's text load (only blanks may follow the document).
+Document LoadDocumentText(const std::string& path, const std::string& text);
+
 // The members that make the header of every document.
 bool IsHeaderMember(const std::string& key);
 

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Document.h"
 #include "Library.h"
 #include "ValueTable.h"
+#include "platform/Platform.h"
 
 namespace zucommon {
 namespace {
@@ -26,6 +28,28 @@ std::string Shortened(const std::string& text) {
 std::string PlainText(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Prints text and a line break: every byte, a zero byte of a string too.
+void PrintLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Whether text is well-formed UTF-8, as every key and string of a document is.
+bool IsUtf8(const std::string& text) {
+    return text.empty() ||
+           zu::common::platform::ConvertUtf8ToUtf16(text.data(), text.size(), nullptr, 0) != 0;
+}
+
+// The serialised values of a valid document that do not read back, each
+// with the reason.
+std::vector<std::pair<std::string, std::string>> ValuesNotReadBack(Document& document) {
+    std::vector<std::pair<std::string, std::string>> failing;
+    for (const Member& member : ListMembers(document))
+        if (member.decoded && !member.decoded->ok)
+            failing.emplace_back(member.path, member.decoded->text);
+    return failing;
 }
 
 Document LoadValidDocument(const std::string& file) {
@@ -136,20 +160,20 @@ int RunGet(Arguments& arguments) {
     const std::string& path = operands[1];
     Document document = LoadValidDocument(file);
     if (IsHeaderMember(path)) {
-        std::printf("%s\n", PlainText((*document.tree)[path]).c_str());
+        PrintLine(PlainText((*document.tree)[path]));
         return EXIT_OK;
     }
     const std::vector<Member> members = ListMembers(document);
     const Member* member = FindMember(members, path);
     if (member == nullptr) throw std::runtime_error(file + " has no member " + path);
     if (!member->decoded) {
-        std::printf("%s\n", PlainText(*member->value).c_str());
+        PrintLine(PlainText(*member->value));
         return EXIT_OK;
     }
     if (!member->decoded->ok)
         throw std::runtime_error(path + " does not read back: " + member->decoded->text);
     IVariant& variant = *member->decoded->variant.Get();
-    std::printf("%s\n", FindValueOperations(TypeOf(variant))->wholeText(variant).c_str());
+    PrintLine(FindValueOperations(TypeOf(variant))->wholeText(variant));
     return EXIT_OK;
 }
 
@@ -162,6 +186,10 @@ int RunSet(Arguments& arguments) {
     const std::string& type = operands[2];
     const std::string& valueText = operands[3];
 
+    // Keys and strings of a document are UTF-8, which the library writes
+    // and reads alone.
+    if (!IsUtf8(path)) throw UsageError("PATH is not valid UTF-8");
+    if (!IsUtf8(valueText)) throw UsageError("VALUE is not valid UTF-8");
     const auto code = zu::common::DataTypeFromString(type);
     if (!code) throw UsageError("unknown type \"" + type + "\"");
     if (*code == zu::common::TYPE_POINTER || *code == zu::common::TYPE_INTERFACE ||
@@ -187,6 +215,7 @@ int RunSet(Arguments& arguments) {
     const Json written = WrittenMembers(*variant.Get());
 
     Document document = LoadValidDocument(file);
+    const auto failedBefore = ValuesNotReadBack(document);
     Json& slot = Slot(*document.tree, steps, path);
     if (!slot.is_null() && !HoldsSerialisedValue(slot))
         throw std::runtime_error(path + " holds " + DescribeJson(slot) +
@@ -194,16 +223,22 @@ int RunSet(Arguments& arguments) {
     slot = written;
     const std::string text = CanonicalText(*document.tree);
 
-    // The new document must read as the library reads documents before it
-    // replaces the old one.
-    const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
-    InterfacePtr<IInputArchive> check;
-    bool valid = false;
-    Check(factory->CreateFromText(text.data(), text.size(), 0, check.Put()), "CreateFromText");
-    Check(check->IsValid(&valid), "IsValid");
-    if (!valid)
+    // The new document must read as the library reads documents, with the
+    // factories given, before it replaces the old one: valid, and every value
+    // that read back before still does (a component may read a parameter
+    // only as its own type).
+    Document edited = LoadDocumentText(file, text);
+    if (!edited.valid)
         throw std::runtime_error("the changed document would not be valid; " + file +
                                  " is left as it is");
+    for (const auto& [failing, reason] : ValuesNotReadBack(edited)) {
+        if (std::find_if(failedBefore.begin(), failedBefore.end(), [&](const auto& before) {
+                return before.first == failing;
+            }) != failedBefore.end())
+            continue;
+        throw UsageError("with this value " + failing + " would not read back (" + reason + "); " +
+                         file + " is left as it is");
+    }
     WriteFile(file, text);
     std::printf("%s: %s set to %s\n", file.c_str(), path.c_str(),
                 DescribeVariant(*variant.Get()).c_str());

@@ -83,15 +83,18 @@ const std::vector<Command>& Commands() {
          "write one typed value into a document",
          "Reads VALUE as a value of TYPE (a short type name: INT32, VEC3_FLOAT, STRING),\n"
          "writes it through the library as the member at PATH (see get) and saves FILE\n"
-         "in the library's canonical text, through a file beside it, so that a failed\n"
-         "write leaves FILE as it was. VALUE is JSON text (5, -2.5, true, [1, 2, 3]),\n"
-         "except for STRING, whose VALUE is taken as it is; \"--\" before the operands\n"
-         "lets VALUE begin with \"-\". PATH may name a new member of an existing object,\n"
-         "or a serialised value to replace; other members are left as they are.\n"
+         "in the library's canonical text as the library saves documents, so that a\n"
+         "failed write leaves FILE as it was. VALUE is JSON text (5, -2.5, true,\n"
+         "[1, 2, 3]), except for STRING, whose VALUE is taken as it is; \"--\" before\n"
+         "the operands lets VALUE begin with \"-\". PATH may name a new member of an\n"
+         "existing object, or a serialised value to replace; other members are left as\n"
+         "they are. The changed document is read back, with the factories given, first.\n"
          "Exit 2 when VALUE does not fit TYPE (it would not read back as written: out\n"
-         "of range, a fraction for an integer, too many elements), 1 when FILE is not a\n"
-         "valid document or PATH names no place for a value. Each --factory LIBRARY\n"
-         "registers a component's factory, as for inspect.\n",
+         "of range, a fraction for an integer, too many elements), when PATH or VALUE is\n"
+         "not UTF-8, when a value that read back would no longer (a component's\n"
+         "parameter of another type), or when FILE cannot be written; 1 when FILE is\n"
+         "not a valid document or PATH names no place for a value. Each --factory\n"
+         "LIBRARY registers a component's factory, as for inspect.\n",
          {kFactoryOption},
          RunSet},
         {"diff",

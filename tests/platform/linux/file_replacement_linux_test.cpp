@@ -33,6 +33,7 @@ namespace zu::common::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::EntryNames;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -49,14 +50,6 @@ struct stat StatOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
     return info;
-}
-
-std::vector<std::string> EntryNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t CurrentUmask() {
