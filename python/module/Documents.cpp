@@ -14,6 +14,7 @@
 #include "Common.h"
 #include "DocumentErrors.h"
 #include "Shape.h"
+#include "StrictReading.h"
 #include "Values.h"
 #include "zu/common/api/DocumentFormat.h"
 
@@ -57,8 +58,12 @@ private:
 class Decoder {
 public:
     Decoder(const std::vector<ShapeNode>& nodes, abi::IInputArchive* archive, bool typed,
-            py::handle filename)
-        : m_nodes(nodes), m_archive(archive), m_typed(typed), m_filename(filename) {
+            bool strict, py::handle filename)
+        : m_nodes(nodes),
+          m_archive(archive),
+          m_typed(typed),
+          m_strict(strict),
+          m_filename(filename) {
         if (!typed) m_scratch = NewVariant();
     }
 
@@ -101,7 +106,11 @@ private:
         m_sharing.Step();
         const ShapeNode& node = m_nodes[i++];
         switch (node.kind) {
-            case ShapeNode::Kind::Value: i = node.end; return Value(key, index, isElement);
+            case ShapeNode::Kind::Value: {
+                const std::size_t at = i - 1;
+                i = node.end;
+                return Value(key, index, isElement, at);
+            }
             case ShapeNode::Kind::Object:
             case ShapeNode::Kind::Array: {
                 Enter(key, index, isElement);
@@ -129,7 +138,7 @@ private:
             RaiseError(status, "IInputArchive::Begin at " + Path());
     }
 
-    py::object Value(std::string_view key, std::uint64_t index, bool isElement) {
+    py::object Value(std::string_view key, std::uint64_t index, bool isElement, std::size_t at) {
         std::shared_ptr<Variant> variant = m_typed ? NewVariant() : m_scratch;
         const Status status = isElement
                                   ? m_archive->GetVariantAt(index, variant->Get())
@@ -138,6 +147,18 @@ private:
             RaiseDocumentError(status, "IInputArchive::GetVariant",
                                "the value at " + Path() + " " + Unreadable(key, index, isElement),
                                {}, std::nullopt, m_filename);
+        if (m_strict) {
+            Enter(key, index, isElement);
+            const std::string inexact =
+                InexactNumber(m_archive, VariantType(variant->Get()), m_nodes, at);
+            bool isRoot = false;
+            m_archive->End(&isRoot);
+            if (!inexact.empty())
+                RaiseDocumentError(
+                    zu::common::STATUS_ERROR, "IInputArchive::GetVariant",
+                    "the value at " + Path() + " does not read back (strict): " + inexact, {},
+                    std::nullopt, m_filename);
+        }
         if (m_typed) return py::cast(variant);
         return ReadVariant(variant->Get());
     }
@@ -185,6 +206,7 @@ private:
     const std::vector<ShapeNode>& m_nodes;
     abi::IInputArchive* m_archive;
     bool m_typed;
+    bool m_strict;
     py::handle m_filename;
     LockSharing m_sharing;
     std::shared_ptr<Variant> m_scratch;
@@ -293,8 +315,8 @@ constexpr std::size_t kParallelParse = std::size_t{1} << 20;
 // interpreter's lock; then the two are walked together. firstValueOnly
 // reads as the library reads a file: what follows the document is not read.
 // Returns (header, members).
-py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, py::handle factories,
-                       py::handle filename) {
+py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool strict,
+                       py::handle factories, py::handle filename) {
     const SourceText sourceText(source);
     const std::string_view text =
         firstValueOnly ? FirstValue(sourceText.Text()) : sourceText.Text();
@@ -321,7 +343,7 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, py::h
             }
         }
         if (!worker.joinable()) parse();
-        shaped = ReadShape(text, shape);
+        shaped = ReadShape(text, shape, strict);
         if (worker.joinable()) worker.join();
     }
     Check(status, "IInputArchiveFactory::CreateFromText");
@@ -335,7 +357,7 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, py::h
         RaiseError(zu::common::STATUS_ERROR, "reading the document's members");
 
     py::dict header;
-    py::dict members = Decoder(shape, archive.Get(), typed, filename).Root(header);
+    py::dict members = Decoder(shape, archive.Get(), typed, strict, filename).Root(header);
     return py::make_tuple(header, members);
 }
 
@@ -446,7 +468,7 @@ void DefineDocuments(py::module_& module) {
     DefineArchives(module);
     DefineDocumentErrors(module);
     module.def("_read_document", &ReadDocument, py::arg("source"), py::arg("first_value_only"),
-               py::arg("typed"), py::arg("factories"), py::arg("filename"));
+               py::arg("typed"), py::arg("strict"), py::arg("factories"), py::arg("filename"));
     module.def("_write_document", &WriteDocument, py::arg("members"), py::arg("format"),
                py::arg("version"), py::arg("version_string"), py::arg("path"));
 }

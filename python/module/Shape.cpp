@@ -13,7 +13,8 @@ using Kind = ShapeNode::Kind;
 // Builds the nodes from the parser's events.
 class ShapeReader {
 public:
-    explicit ShapeReader(std::vector<ShapeNode>& nodes) : m_nodes(nodes) {}
+    ShapeReader(std::vector<ShapeNode>& nodes, bool keepValues)
+        : m_nodes(nodes), m_keepValues(keepValues) {}
 
     bool null() { return Add(Kind::Null), true; }
     bool boolean(bool value) { return Add(Kind::Bool).flag = value, true; }
@@ -41,7 +42,7 @@ public:
         const Scope scope = m_open.back();
         m_open.pop_back();
         if (scope.hasType && scope.hasData && !m_open.empty()) {
-            m_nodes.resize(scope.index + 1);
+            if (!m_keepValues) m_nodes.resize(scope.index + 1);
             m_nodes[scope.index].kind = Kind::Value;
         }
         m_nodes[scope.index].end = m_nodes.size();
@@ -75,15 +76,16 @@ private:
     }
 
     std::vector<ShapeNode>& m_nodes;
+    bool m_keepValues;
     std::vector<Scope> m_open;
     std::string m_key;
 };
 
 }  // namespace
 
-bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes) noexcept {
+bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes, bool keepValues) noexcept {
     try {
-        ShapeReader reader(nodes);
+        ShapeReader reader(nodes, keepValues);
         // Not strict: like the library reading a file, what follows the
         // first value is not read.
         return Json::sax_parse(text.begin(), text.end(), &reader, Json::input_format_t::json,

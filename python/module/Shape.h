@@ -40,7 +40,9 @@ struct ShapeNode {
 
 // Reads the first JSON value of text (a leading byte-order mark skipped, what
 // follows it ignored) into nodes. False when the text does not start with
-// one, or memory runs out; never raises.
-bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes) noexcept;
+// one, or memory runs out; never raises. keepValues keeps the content of
+// serialised values too, after their node and before its end.
+bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes,
+               bool keepValues = false) noexcept;
 
 }  // namespace zucommon::python

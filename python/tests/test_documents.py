@@ -310,3 +310,39 @@ def test_archive_classes_take_path_objects(tmp_path):
     assert zucommon.InputArchive.from_file(str(path).encode()).valid
     with pytest.raises(TypeError):
         zucommon.InputArchive.from_file(5)
+
+
+def value_text(type_name, data):
+    return '{"Version": 1, "v": {"Type": "%s", "Data": %s}}' % (type_name, data)
+
+
+NARROWED = [
+    ("CHAR", "300", 44, "Data is 300 and reads as 44: out of range for char"),
+    ("INT32", "4294967296", 0, "Data is 4294967296 and reads as 0: out of range for int32"),
+    ("FLOAT", "1e39", float("inf"), "Data is 1e+39 and reads as inf: beyond float range"),
+    ("UINT32", "-1", 2**32 - 1, "Data is -1 and reads as 4294967295: a negative number read as unsigned"),
+    ("INT64", "2.9", 2, "Data is 2.9 and reads as 2: a fraction read as an integer"),
+    ("VEC3_INT32", "[1, 2, 2.5]", [1, 2, 2], "Data[2] is 2.5 and reads as 2: a fraction read as an integer"),
+    ("ARRAY_UINT32", "[1, 4294967297]", [1, 1], "Data[1] is 4294967297 and reads as 1: out of range for uint32"),
+]
+
+
+@pytest.mark.parametrize("type_name, data, narrowed, reason", NARROWED, ids=[c[0] for c in NARROWED])
+def test_strict_reading_refuses_numbers_that_read_back_as_others(type_name, data, narrowed, reason):
+    text = value_text(type_name, data)
+    read = zucommon.loads(text)["v"]  # the document format's rules
+    assert (read.tolist() if hasattr(read, "tolist") else read) == narrowed
+    with pytest.raises(zucommon.DocumentError) as raised:
+        zucommon.loads(text, strict=True)
+    assert str(raised.value) == "the value at v does not read back (strict): " + reason
+
+
+@pytest.mark.parametrize("type_name, data", [
+    ("FLOAT", "0.1"), ("CHAR", "-128"), ("UINT64", "18446744073709551615"),
+    ("ARRAY_UINT64", "[-1, 5]"),  # 64-bit elements are written as the signed numbers of their bits
+    ("BOOL", "true"), ("STRING", '"x"'), ("VEC2_BOOL", "[0, 1]"),
+])
+def test_strict_reading_takes_what_reads_back(type_name, data):
+    assert zucommon.loads(value_text(type_name, data), strict=True)["v"] is not None
+    members = {t.name: zucommon.Variant(sample(t), t) for t in VALUE_TYPES}
+    assert zucommon.loads(zucommon.dumps(members), strict=True).keys() == members.keys()

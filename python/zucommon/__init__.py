@@ -82,19 +82,21 @@ class Document(Mapping[str, Any]):
 
 
 def loads(text: Union[str, bytes, bytearray, memoryview], *, typed: bool = False,
-          factories: Iterable[ObjectFactory] = ()) -> Document:
+          factories: Iterable[ObjectFactory] = (), strict: bool = False) -> Document:
     """Reads a document from its text (str, or UTF-8 bytes, bytearray or
     memoryview). Serialised values become Python values (typed=True:
     Variants, which keep their DataType), objects dicts, arrays lists,
     interface values objects of the library (or of the factories given, such
     as a component's). Text that is not a document raises DocumentError, a
-    ValueError that says where, as json.JSONDecodeError does."""
-    header, members = _zucommon._read_document(text, False, typed, tuple(factories), None)
+    ValueError that says where, as json.JSONDecodeError does. Numbers read
+    by the document format's rules (CHAR 300 reads as 44); strict=True
+    raises DocumentError for a number that reads back as another value."""
+    header, members = _zucommon._read_document(text, False, typed, strict, tuple(factories), None)
     return Document(header, members)
 
 
 def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = False,
-         factories: Iterable[ObjectFactory] = ()) -> Document:
+         factories: Iterable[ObjectFactory] = (), strict: bool = False) -> Document:
     """Reads the document in a file, named by a path or open for reading (as
     json.load takes it), as loads does; like the library reading a file, what
     follows the document is not read. A path is used as given: a leading ~
@@ -107,7 +109,8 @@ def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = Fals
         filename = os.fsdecode(os.fspath(file))  # type: ignore[arg-type]
         with open(file, "rb") as opened:  # type: ignore[arg-type]
             text = opened.read()
-    header, members = _zucommon._read_document(text, True, typed, tuple(factories), filename)
+    header, members = _zucommon._read_document(text, True, typed, strict, tuple(factories),
+                                               filename)
     return Document(header, members)
 
 
