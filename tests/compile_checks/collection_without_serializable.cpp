@@ -8,9 +8,9 @@ class ISettings
     : public zu::common::DeclareInterface<0x1f200cf9, 0x0332, 0x6691, 0xa1, 0xbb, 0x71ba,
                                           0xb009f3d0, zu::common::abi::IParameterCollection> {};
 
-class Settings final
-    : public zu::common::ImplementWithMixins<Settings, zu::common::detail::InterfaceList<ISettings>,
-                                             zu::common::abi::ZU_IMPL_NAMESPACE::ParameterCollectionImpl> {
+class Settings final : public zu::common::ImplementWithMixins<
+                           Settings, zu::common::detail::InterfaceList<ISettings>,
+                           zu::common::abi::ZU_IMPL_NAMESPACE::ParameterCollectionImpl> {
 public:
     static constexpr std::string_view ClassName = "vendor::Settings";
 };

@@ -7,8 +7,8 @@
 class IStage : public zu::common::DeclareInterface<0x1f200cf9, 0x0332, 0x6691, 0xa1, 0xbb, 0x71ba,
                                                    0xb009f3d0, zu::common::abi::IInterface> {};
 
-class Stage final : public zu::common::ImplementInterface<Stage, zu::common::abi::ISerializable,
-                                                          IStage> {
+class Stage final
+    : public zu::common::ImplementInterface<Stage, zu::common::abi::ISerializable, IStage> {
 public:
     static constexpr std::string_view ClassName = "vendor::Stage";
     zu::common::Status Serialize(zu::common::abi::IOutputArchive*) noexcept override {

@@ -18,6 +18,15 @@ namespace zu::common {
 
 namespace detail {
 
+/// The parameter's IParameterExt, with a reference of its own.
+inline Status ExtensionOf(abi::IParameter* parameter,
+                          InterfacePtr<abi::IParameterExt>& extension) noexcept {
+    void* raw = nullptr;
+    const Status status = parameter->QueryInterface(&abi::IParameterExt::IID, &raw);
+    extension.Attach(static_cast<abi::IParameterExt*>(raw));
+    return status == STATUS_OK && !extension ? STATUS_ERROR : status;
+}
+
 /// Marks every parameter of collection, and of the value sources their
 /// current values hold (depth levels at most), modified.
 inline Status MarkModifiedDeep(abi::IParameterCollection* collection, int depth) noexcept {
@@ -40,12 +49,9 @@ inline Status MarkModifiedDeep(abi::IParameterCollection* collection, int depth)
                     status != STATUS_OK)
                     return status;
         }
-        void* raw = nullptr;
-        if (const Status status = parameter->QueryInterface(&abi::IParameterExt::IID, &raw);
-            status != STATUS_OK)
-            return status;
         InterfacePtr<abi::IParameterExt> extension;
-        extension.Attach(static_cast<abi::IParameterExt*>(raw));
+        if (const Status status = ExtensionOf(parameter, extension); status != STATUS_OK)
+            return status;
         if (const Status status = extension->SetModified(true); status != STATUS_OK) return status;
     }
     return STATUS_OK;
@@ -71,12 +77,9 @@ inline Status CommitReadValues(abi::IParameterCollection* collection) noexcept {
         abi::IParameter* parameter = nullptr;
         if (const Status status = collection->GetParameter(i, &parameter); status != STATUS_OK)
             return status;
-        void* raw = nullptr;
-        if (const Status status = parameter->QueryInterface(&abi::IParameterExt::IID, &raw);
-            status != STATUS_OK)
-            return status;
         InterfacePtr<abi::IParameterExt> extension;
-        extension.Attach(static_cast<abi::IParameterExt*>(raw));
+        if (const Status status = detail::ExtensionOf(parameter, extension); status != STATUS_OK)
+            return status;
         // Commits the value source's parameters first, then the parameter.
         if (const Status status = extension->Commit(); status != STATUS_OK) return status;
     }
