@@ -20,9 +20,8 @@ scripts/install-deps.sh pybind11-dev python3-dev python3-numpy
 # with a source position) is looked for in what it printed.
 readme_commands() {
     local command log="$work/readme-commands.log"
-    local listed
-    listed=$(python3 scripts/doc_commands.py README.md "$@")
-    mapfile -t commands <<<"$listed"
+    [ -n "$1" ] || { echo "no README commands to run" >&2; exit 1; }
+    mapfile -t commands <<<"$1"
     for command in "${commands[@]}"; do
         command=${command//\/opt\/zucommon/$prefix}
         echo "\$ $command"
@@ -38,8 +37,8 @@ readme_commands() {
         fi
     done
 }
-readme_commands "## Installing"
-readme_commands "## Python" 2
+readme_commands "$(python3 scripts/doc_commands.py README.md "## Installing")"
+readme_commands "$(python3 scripts/doc_commands.py README.md "## Python" 2)"
 
 echo "--- find_package consumer"
 cmake -S examples/consumer-cmake -B "$work/consumer-cmake" -G Ninja \

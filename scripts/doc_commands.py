@@ -42,12 +42,18 @@ def command_blocks(text):
 
 def plain_commands(block):
     """The commands of a block without prompts; a trailing "  # comment" and
-    blank lines are dropped."""
-    commands = []
+    blank lines are dropped, and a line that ends in a backslash or inside a
+    quoted text continues on the next."""
+    commands, pending = [], ""
     for line in block.splitlines():
-        line = re.sub(r"\s{2,}#.*$", "", line).rstrip()
-        if line:
-            commands.append(line)
+        if not pending:
+            line = re.sub(r"\s{2,}#.*$", "", line)
+        pending += line.rstrip() + "\n"
+        if pending.rstrip().endswith("\\") or pending.count("'") % 2:
+            continue
+        if pending.strip():
+            commands.append(pending.strip())
+        pending = ""
     return commands
 
 

@@ -1,9 +1,12 @@
 // A host application built against the installed ZuCommon::ZuCommon package:
 // it keeps a setting in a Variant, saves it in a document, reads the document
 // back and gets the same value.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "internal/zu/common/IInputArchive.h"
@@ -11,14 +14,6 @@
 #include "zu/common/api/ZuCommon.h"
 
 using namespace zu::common;
-
-// A new object of the library that answers T.
-template <class T>
-InterfacePtr<T> Make() {
-    InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
-    return InterfacePtr<T>(object.Query<T>());
-}
 
 // Saves into a temporary file, removed afterwards, or into the file given as
 // the one argument, which is kept.
@@ -30,30 +25,40 @@ int main(int argc, char** argv) {
                 ("host-settings-" + std::to_string(std::random_device()()) + ".json"))
                    .string();
     try {
+        // The library's objects; a holder is empty only when memory ran out.
+        InterfacePtr<abi::IVariant> background = CreateCommonObject<abi::IVariant>();
+        InterfacePtr<abi::IVariant> restored = CreateCommonObject<abi::IVariant>();
+        auto outputs = CreateCommonObject<abi::IOutputArchiveFactory>();
+        auto inputs = CreateCommonObject<abi::IInputArchiveFactory>();
+        if (!background || !restored || !outputs || !inputs) throw std::bad_alloc();
+
         // The setting: a colour.
-        InterfacePtr<abi::IVariant> background = Make<abi::IVariant>();
         const Color<float, 3> teal{{0.0f, 0.5f, 0.5f}};
         CHECK_STATUS(background->SetColor3Float(&teal));
 
         // Save it under a key of a new document.
         InterfacePtr<abi::IOutputArchive> output;
-        CHECK_STATUS(Make<abi::IOutputArchiveFactory>()->CreateArchive(1, "1.0", 3, "host settings",
-                                                                       13, output.Put()));
+        CHECK_STATUS(outputs->CreateArchive(1, "1.0", 3, "host settings", 13, output.Put()));
         output.AddVariant("Background", background.Get());
         CHECK_STATUS(output->Close());
         CHECK_STATUS(output->SaveToFile(path.data(), path.size()));
 
-        // Read the document back into a new variant.
+        // Read the document back into the other variant; a document that
+        // does not load says why through the archive's diagnostics.
         InterfacePtr<abi::IInputArchive> input;
-        CHECK_STATUS(Make<abi::IInputArchiveFactory>()->CreateFromFile(path.data(), path.size(), 0,
-                                                                       input.Put()));
+        CHECK_STATUS(inputs->CreateFromFile(path.data(), path.size(), 0, input.Put()));
         bool valid = false;
         CHECK_STATUS(input->IsValid(&valid));
-        if (!valid) throw std::runtime_error("the saved document does not load");
-        InterfacePtr<abi::IVariant> restored = Make<abi::IVariant>();
+        if (!valid) {
+            const char* why = "";
+            std::uint64_t length = 0;
+            if (auto diagnostics = input.TryAs<abi::IInputArchiveDiagnostics>())
+                CHECK_STATUS(diagnostics->GetProblemMessage(&why, &length));
+            throw std::runtime_error(path + " does not load: " + std::string(why, length));
+        }
         input.GetVariant("Background", restored.Get());
         Color<float, 3> colour;
-        CHECK_STATUS(restored->GetColor3Float(&colour));
+        CHECK_STATUS(restored->GetColor3Float(&colour));  // colour == teal
 
         if (!keep) std::filesystem::remove(path);
         std::printf("saved and read back Background = (%g, %g, %g) with ZuCommon %s\n", colour[0],
