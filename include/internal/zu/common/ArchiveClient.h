@@ -1,7 +1,8 @@
 #pragma once
 
-// What the client methods of both archive holders share: reaching the held
-// archive and the guard that leaves an entered scope.
+/// \file
+/// What the client methods of both archive holders share: reaching the held
+/// archive and the guard that leaves an entered scope.
 
 #include <cstdint>
 #include <utility>

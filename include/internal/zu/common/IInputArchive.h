@@ -1,12 +1,13 @@
 #pragma once
 
-// Client methods of InterfacePtr<IInputArchive>. Each calls the archive and
-// raises an Exception carrying the archive's status, the text of the call and
-// this header when the status is not STATUS_OK.
-//
-// The text of each call is the message its failure carries, byte for byte,
-// spaces and all, so each call stays on one line as written, whatever its
-// length: a formatter must leave this file alone.
+/// \file
+/// Client methods of InterfacePtr<IInputArchive>. Each calls the archive and
+/// raises an Exception carrying the archive's status, the text of the call and
+/// this header when the status is not STATUS_OK.
+///
+/// The text of each call is the message its failure carries, byte for byte,
+/// spaces and all, so each call stays on one line as written, whatever its
+/// length: a formatter must leave this file alone.
 
 // clang-format off
 

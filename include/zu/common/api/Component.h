@@ -1,12 +1,13 @@
 #pragma once
 
-// What makes a shared library a component: the exported C entry point
-// ZuCreateComponentFactory1_5d, that hands out the component's object
-// factory, and ZuComponentObjectCount1_5d, that tells how many of its objects
-// live (so that a host unloads it only when none does). A host (or an input
-// archive, once the factory is registered with AddObjectFactory) creates the
-// component's classes by class id and class name. A component defines both
-// entry points with ZU_DEFINE_COMPONENT_FACTORY over its classes.
+/// \file
+/// What makes a shared library a component: the exported C entry point
+/// ZuCreateComponentFactory1_5d, that hands out the component's object
+/// factory, and ZuComponentObjectCount1_5d, that tells how many of its objects
+/// live (so that a host unloads it only when none does). A host (or an input
+/// archive, once the factory is registered with AddObjectFactory) creates the
+/// component's classes by class id and class name. A component defines both
+/// entry points with ZU_DEFINE_COMPONENT_FACTORY over its classes.
 
 #include <cstdint>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// A host's side of the component convention: loads a component's shared
-// library at run time and obtains its object factory through the entry point
-// ZU_COMPONENT_FACTORY_ENTRY. Header only: it uses the platform's loader
-// (LoadLibraryW on Windows, dlopen elsewhere) and nothing else of the host's.
+/// \file
+/// A host's side of the component convention: loads a component's shared
+/// library at run time and obtains its object factory through the entry point
+/// ZU_COMPONENT_FACTORY_ENTRY. Header only: it uses the platform's loader
+/// (LoadLibraryW on Windows, dlopen elsewhere) and nothing else of the host's.
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// CreateCommonObject<T>(): a new object of the library's creation function, held as
+/// the interface T asks for.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/EntryPoints.h"
 #include "zu/common/api/IInterface.h"

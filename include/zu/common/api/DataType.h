@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The data types of values: the DataType codes with their names and short
+/// names, and the C++ types and element counts that go with each code.
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IsDebuggerAttached(): whether a debugger is attached to the process.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Export.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The library's C entry points: the creation function ZuCreateCommonObject1_5d,
+/// the version queries and the exported version and configuration texts.
+
 #include <cstdint>
 
 #include "zu/common/api/AbiVersion.h"
@@ -21,7 +25,10 @@ ZU_COMMON_EXPORT void ZU_VERSIONED(ZuSdkGetVersion)(std::int32_t* major, std::in
 /// The current value of ZUSDK_VERSION_STRING_1_5d.
 ZU_COMMON_EXPORT const char* ZU_VERSIONED(ZuSdkVersionString)() noexcept;
 
+/// The version as text, "major.minor.patch.build" ("1.5.1.165159"); never null.
 ZU_COMMON_EXPORT extern const char* ZU_VERSIONED(ZUSDK_VERSION_STRING_);
+/// The name of the configuration the library was built in ("Release"); never
+/// null.
 ZU_COMMON_EXPORT extern const char* ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_);
 
 }  // extern "C"

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// GetEnvironmentVar(): reading a variable of the process environment.
+
 #include <string>
 #include <string_view>
 

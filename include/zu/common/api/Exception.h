@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// Exception, the error that checks raise inside the library and in client
+/// code, and the check macros CHECK_STATUS and THROW_STATUS.
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>

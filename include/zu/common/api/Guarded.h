@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// Guarded(): the interface boundary of implementation classes, where every
+/// exception becomes STATUS_ERROR.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/Status.h"
 

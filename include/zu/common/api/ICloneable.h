@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// ICloneable: objects that make independent copies of themselves.
+
 #include "zu/common/api/IInterface.h"
 
 namespace zu::common::abi {

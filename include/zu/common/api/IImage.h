@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IImage: the description and pixel memory of an image.
+
 #include <cstdint>
 
 #include "zu/common/api/DataType.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IImageBuffer: an image that allocates, shares and releases its own pixel
+/// memory; the library's ImageBuffer class.
+
 #include "zu/common/api/IImage.h"
 
 namespace zu::common::abi {

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IInputArchive: reading values, scopes and objects from a document.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IObjectFactory.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IInputArchiveDiagnostics and DocumentProblem: why an input archive did not
+/// accept its document, and where.
+
 #include <cstdint>
 
 #include "zu/common/api/AbiVersion.h"

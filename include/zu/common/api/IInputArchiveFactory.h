@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IInputArchiveFactory: makes input archives from a file or from text.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInterface.h"

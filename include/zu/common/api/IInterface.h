@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The interface foundation: UUID, the root interface IInterface, DeclareInterface
+/// that gives an interface its id, and the owning pointer InterfacePtr.
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IObjectFactory: makes objects by class name and class id, for the input
+/// archive and for hosts.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 

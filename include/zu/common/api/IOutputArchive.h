@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IOutputArchive: writing values, scopes and objects into a document.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/IInterface.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IOutputArchiveFactory: makes output archives for new documents.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/IOutputArchive.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IParameter: a named, typed value with a default, a current and a committed
+/// value.
+
 #include <cstdint>
 
 #include "zu/common/api/DataType.h"

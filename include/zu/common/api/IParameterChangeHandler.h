@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IParameterChangeHandler: is asked whether a parameter's change may be
+/// committed.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IParameterCollection: an object's parameters, by index and by name.
+
 #include <cstdint>
 
 #include "zu/common/api/IInterface.h"

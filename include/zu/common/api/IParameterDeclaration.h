@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IParameterDeclaration: what a parameter's maker declares about it beyond its
+/// name, type and default.
+
 #include <cstdint>
 
 #include "zu/common/api/AbiVersion.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IParameterDescription: what a host reads of a parameter's declarations, to
+/// present it to users.
+
 #include <cstdint>
 
 #include "zu/common/api/AbiVersion.h"

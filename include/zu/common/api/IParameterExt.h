@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IParameterExt: the parameter operations added after IParameter (owner,
+/// change handler, value sources).
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IParameterValueCheck: a validating hook asked before a parameter takes a value.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInterface.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// ISerializable: objects that write themselves into an output archive and read
+/// themselves from an input archive.
+
 namespace zu::common::abi {
 inline namespace ZU_INLINE_NAMESPACE {
 class IInputArchive;

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IValueSource: an object that stands in for a parameter's value.
+
 #include <cstdint>
 
 #include "zu/common/api/IParameterCollection.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// IValueSourceConnection: connects a value source to the one parameter whose
+/// value it is.
+
 #include <cstdint>
 
 #include "zu/common/api/AbiVersion.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// IVariant: the typed value container, with typed accessors for each data type.
+
 #include "zu/common/api/DataType.h"
 #include "zu/common/api/ICloneable.h"
 

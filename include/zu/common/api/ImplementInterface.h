@@ -1,5 +1,10 @@
 #pragma once
 
+/// \file
+/// The mixins from which implementation classes are made: reference counting
+/// (RefCounted, RefCountingDisabled) and ImplementInterface, which answers
+/// QueryInterface for an interface list.
+
 #include <atomic>
 #include <cstdint>
 #include <string_view>
@@ -116,6 +121,8 @@ protected:
 template <class Impl>
 struct UsesReferenceCounting : std::true_type {};
 
+/// The lifetime mixin of Impl: RefCounted, or RefCountingDisabled when
+/// UsesReferenceCounting<Impl> is false.
 template <class Impl, class... I>
 using LifetimeMixin = std::conditional_t<UsesReferenceCounting<Impl>::value, RefCounted<Impl, I...>,
                                          RefCountingDisabled<Impl, I...>>;

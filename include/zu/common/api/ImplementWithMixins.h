@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// ImplementWithMixins and InterfaceList: stacking mixins over an interface list.
+
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/ImplementInterface.h"
 

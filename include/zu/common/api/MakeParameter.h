@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// MakeParameter() and DeleteParameter(): the exported functions that make and
+/// destroy parameters.
+
 #include <cstdint>
 #include <optional>
 #include <string_view>

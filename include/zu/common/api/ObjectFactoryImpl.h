@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// NewObject(), NewImplementation() and NewObjectFactory(): making objects of
+/// implementation classes, and an object factory over a list of classes.
+
 #include <cstddef>
 #include <cstdint>
 #include <new>

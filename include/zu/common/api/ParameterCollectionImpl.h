@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// ParameterCollectionImpl: the mixin that keeps an object's parameters and
+/// answers IParameterCollection.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -1,19 +1,20 @@
 #pragma once
 
-// Declares a parameter's limits, description and history in one statement,
-// right after the parameter is made:
-//
-//     IParameter* gain = nullptr;
-//     CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0,
-//                               MakeVariant(1.0f).Get(), NOT_TRANSIENT, &gain));
-//     CHECK_STATUS(ParameterDeclarer(gain)
-//                      .Description("Gain applied before the tone curve")
-//                      .Unit("x").Range(0.0f, 8.0f).Step(0.25f)
-//                      .GetStatus());
-//
-// Each call forwards to the parameter's IParameterDeclaration; the first
-// failure is kept and later calls do nothing, so GetStatus() tells whether
-// every declaration held.
+/// \file
+/// Declares a parameter's limits, description and history in one statement,
+/// right after the parameter is made:
+///
+///     IParameter* gain = nullptr;
+///     CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0,
+///                               MakeVariant(1.0f).Get(), NOT_TRANSIENT, &gain));
+///     CHECK_STATUS(ParameterDeclarer(gain)
+///                      .Description("Gain applied before the tone curve")
+///                      .Unit("x").Range(0.0f, 8.0f).Step(0.25f)
+///                      .GetStatus());
+///
+/// Each call forwards to the parameter's IParameterDeclaration; the first
+/// failure is kept and later calls do nothing, so GetStatus() tells whether
+/// every declaration held.
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Status: the result code of every interface operation, and StatusToString().
+
 #include <cstdint>
 
 namespace zu::common {

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Utf8ToUtf16() and Utf16ToUtf8(): strict conversion between UTF-8 and UTF-16.
+
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,9 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// text or any failure; nothing is replaced and nothing raises. Inputs longer
 /// than 2147483647 code units are refused.
 ZU_COMMON_EXPORT WideString Utf8ToUtf16(std::string_view text) noexcept;
+/// UTF-16 to UTF-8 by the same rules as Utf8ToUtf16: an empty result for text
+/// that is not well-formed (an unpaired surrogate), for empty text and for
+/// any failure; never raises.
 ZU_COMMON_EXPORT std::string Utf16ToUtf8(WideStringView text) noexcept;
 
 }  // namespace ZU_INLINE_NAMESPACE

@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Transient: whether a parameter is left out of documents.
+
 #include "zu/common/api/AbiVersion.h"
 
 #include <cstdint>

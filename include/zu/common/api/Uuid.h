@@ -1,5 +1,8 @@
 #pragma once
 
+/// \file
+/// Uuid and GenerateUuidV6(): new time-ordered identifiers (UUID version 6).
+
 #include <cstddef>
 #include <cstdint>
 

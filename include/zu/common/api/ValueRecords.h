@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// The value records Vector, Point, Normal, Color and Matrix: fixed-size
+/// arrays of elements that values of the aggregate data types hold.
+
 #include <array>
 #include <cstddef>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+/// \file
+/// ValueSourceImpl: the mixin for objects that stand in for a parameter's value
+/// and write and read their parameters.
+
 #include <cstdint>
 #include <optional>
 #include <string_view>

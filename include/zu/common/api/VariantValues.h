@@ -1,9 +1,10 @@
 #pragma once
 
-// Values in and out of the library's Variant by their C++ type, for code
-// that makes default values and reads parameters: MakeVariant(2.5f) holds a
-// TYPE_FLOAT, MakeVariant(std::string("x")) a TYPE_STRING, and
-// VariantValue<float>(variant) reads it back.
+/// \file
+/// Values in and out of the library's Variant by their C++ type, for code
+/// that makes default values and reads parameters: MakeVariant(2.5f) holds a
+/// TYPE_FLOAT, MakeVariant(std::string("x")) a TYPE_STRING, and
+/// VariantValue<float>(variant) reads it back.
 
 #include <cstdint>
 #include <optional>

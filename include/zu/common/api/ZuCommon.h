@@ -1,8 +1,9 @@
 #pragma once
 
-// Everything a client of the library needs: interfaces, status codes,
-// Exception, data types and value records, the entry points and the exported
-// functions.
+/// \file
+/// Everything a client of the library needs: interfaces, status codes,
+/// Exception, data types and value records, the entry points and the exported
+/// functions.
 
 #include "zu/common/api/Component.h"
 #include "zu/common/api/CreateCommonObject.h"
