@@ -1,8 +1,8 @@
 // The short examples of the API reference's front page, as a program that
 // runs them: each part between a pair of "//! [name]" lines is shown there
 // (Doxygen's \snippet). Exits 0 when every example did what it shows.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>

@@ -27,6 +27,7 @@ namespace zu::common {
 /// when the status is not STATUS_OK, raises Exception with that status, the
 /// call's text and this header as file; an empty holder raises
 /// STATUS_INVALID_ARGUMENT without a call.
+/// Threads: as InterfacePtr and the archive it holds, one thread at a time.
 template <class Holder>
 class InterfacePtrMethods<Holder, abi::IInputArchive> {
 public:

@@ -33,6 +33,8 @@ namespace zu::common {
 /// refuses with a status while one does, and destroying the holder then
 /// leaves the library loaded for the rest of the process, so that objects
 /// that outlive their holder keep their code.
+/// Threads: one holder is used by one thread at a time; the component's objects follow their own
+/// interfaces' rules.
 class ComponentLibrary {
 public:
     /// An unloaded holder.

@@ -93,6 +93,7 @@ struct DataTypeOf;
 template <class T, class = void>
 struct DataTypeFromType : detail::DataTypeOf<T> {};
 /// Any pointer to an interface: TYPE_INTERFACE.
+/// Threads: a compile-time answer, without state.
 template <class T>
 struct DataTypeFromType<T*, std::enable_if_t<std::is_base_of_v<abi::IInterface, T>>> {
     /// TYPE_INTERFACE.

@@ -13,6 +13,8 @@
 namespace zu::common {
 
 /// A runtime error that remembers the status that caused it.
+/// Threads: a value; once made it does not change, and reading it from several threads at once is
+/// safe.
 class ExceptionBase : public std::runtime_error {
 public:
     /// Copies the message; a null message is taken as the empty text.
@@ -28,6 +30,8 @@ private:
 
 /// A failed check: the status, the source text of the check as message, and
 /// where the check stands. what() is the message alone.
+/// Threads: a value; once made it does not change, and reading it from several threads at once is
+/// safe.
 class Exception : public ExceptionBase {
 public:
     /// Copies message and file; a null one is taken as the empty text.

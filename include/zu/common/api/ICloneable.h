@@ -8,6 +8,8 @@
 namespace zu::common::abi {
 
 /// An object that can make a deep copy of itself.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class ICloneable : public DeclareInterface<0x05f5a638, 0x4245, 0x5b61, 0xb4, 0x79, 0x9efd,
                                            0xef412eb4, IInterface> {
 public:

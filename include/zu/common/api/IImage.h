@@ -15,6 +15,8 @@ namespace zu::common::abi {
 /// The accessors from GetWidth on answer STATUS_INVALID_OPERATION while
 /// there are no pixels (checked first), and STATUS_INVALID_ARGUMENT for a
 /// null out; the out is then untouched.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IImage : public DeclareInterface<0x0a3ba0eb, 0x0b4f, 0x5bbe, 0x9e, 0xf1, 0x4c50, 0x478178db,
                                        IValueSource> {
 public:

@@ -9,6 +9,9 @@
 namespace zu::common::abi {
 
 /// An image whose pixels can be shared with other buffers without copying.
+/// Threads: one thread at a time uses a buffer; buffers that share pixels (ShareData) may be used
+/// by different threads, the shared record's use count changing atomically, but the pixels
+/// themselves are not synchronised.
 class IImageBuffer
     : public DeclareInterface<0x040eb7c7, 0x6b88, 0x5256, 0xb0, 0x6c, 0xf5ab, 0x3003bf8b, IImage> {
 public:

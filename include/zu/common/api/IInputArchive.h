@@ -18,6 +18,10 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// needs the current scope to be an object holding the member, an indexed
 /// read an array with the element; otherwise, and for a member of the wrong
 /// kind, STATUS_ERROR. Failed reads leave the buffers and the scope as they were.
+/// Made by IInputArchiveFactory::CreateFromFile and IInputArchiveFactory::CreateFromText; the
+/// client methods of the holder (internal/zu/common/IInputArchive.h) raise Exception instead of
+/// returning a status. Threads: an object is used by one thread at a time; references to it may be
+/// added and released from any thread.
 class IInputArchive : public DeclareInterface<0x00d3295b, 0xf54b, 0x51e4, 0xbe, 0x96, 0x377a,
                                               0x70591fd9, IObjectFactory> {
 public:
@@ -65,8 +69,13 @@ public:
     /// STATUS_OK when the element exists and is null, else STATUS_ERROR.
     virtual Status GetNullAt(std::uint64_t index) noexcept = 0;
     /// Reads a scalar of type (TYPE_BOOL to TYPE_BYTE, else
-    /// STATUS_INVALID_ARGUMENT) into value: a boolean for TYPE_BOOL, any
-    /// number otherwise, converted (truncated, low bits kept, rounded).
+    /// STATUS_INVALID_ARGUMENT) into value: a boolean for TYPE_BOOL, a number
+    /// otherwise, converted. An integer type takes an integer's 64 bits, or a
+    /// floating-point number truncated toward zero, and keeps the low 8, 32 or
+    /// 64 bits; a truncated number outside [-2^63, 2^64) is refused with
+    /// STATUS_ERROR (1e300 or -1e19 as INT64; 1e19 as INT64 gives the bits of
+    /// the unsigned 10000000000000000000). FLOAT and DOUBLE take the nearest
+    /// double, FLOAT then the nearest float (infinity beyond its range).
     virtual Status GetScalar(const char* key, std::uint64_t keyLength, DataType type,
                              void* value) noexcept = 0;
     /// As GetScalar, for an element of the current array.

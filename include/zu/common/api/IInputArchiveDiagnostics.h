@@ -29,6 +29,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// The input archive's account of why its document is not valid, for hosts
 /// that tell their users. Queried from an IInputArchive made by the input
 /// archive factory; the answers never change during the archive's life.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IInputArchiveDiagnostics : public DeclareInterface<0x1f20059f, 0xe5f5, 0x610d, 0xa4, 0xc9,
                                                          0x41e9, 0xa55e64f9, IInterface> {
 public:

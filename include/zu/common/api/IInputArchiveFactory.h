@@ -10,7 +10,10 @@
 namespace zu::common::abi {
 inline namespace ZU_INLINE_NAMESPACE {
 
-/// Makes input archives; holds no state and may be shared between threads.
+/// Makes input archives (IInputArchive, through CreateFromFile or CreateFromText); holds no state
+/// and may be shared between threads. Threads: one factory may be used by several threads at once;
+/// each archive it makes is used by one thread at a time. Made by ZuCreateCommonObject1_5d (or
+/// CreateCommonObject) with this interface's IID.
 class IInputArchiveFactory : public DeclareInterface<0x0ac39686, 0x4f62, 0x5188, 0xa1, 0xdd, 0x8ca7,
                                                      0xbe1e888c, IInterface> {
 public:

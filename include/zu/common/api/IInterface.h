@@ -18,6 +18,8 @@ namespace zu::common {
 /// taking an id names; Uuid (Uuid.h) is the value type of generated
 /// identifiers. Both names are in exported symbols and host code, so neither
 /// yields to the other.
+/// Threads: a plain value; copies are independent, and reading one from several threads at once is
+/// safe.
 struct UUID {
     /// The 16 bytes, most significant byte of the text form first.
     std::uint8_t bytes[16];
@@ -69,6 +71,8 @@ namespace abi {
 /// The root of every interface. Objects are destroyed only by their own
 /// Release (or by their owner), never through an interface pointer, so the
 /// destructor is protected and not virtual.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IInterface {
 public:
     /// The id of IInterface, 0f823822-95bb-55d9-b018-62d4b519d271.
@@ -113,6 +117,7 @@ protected:
 /// Gives an interface its id, written as the groups of its text form, and the
 /// chain test over its bases: an interface X with base B derives from
 /// DeclareInterface<..., B> and declares only its own operations.
+/// Threads: adds no state; the interface says what its objects allow.
 template <std::uint32_t D1, std::uint16_t D2, std::uint16_t D3, std::uint8_t D4, std::uint8_t D5,
           std::uint16_t D6, std::uint32_t D7, class Base>
 class DeclareInterface : public Base {
@@ -136,6 +141,8 @@ template <class Holder, class T>
 class InterfacePtrMethods {};
 
 /// Owning interface pointer: holds one reference to a non-null object.
+/// Threads: one holder is used by one thread at a time; holders of the same object in different
+/// threads are independent, since the object's count changes atomically.
 template <class T>
 class InterfacePtr : public InterfacePtrMethods<InterfacePtr<T>, T> {
 public:

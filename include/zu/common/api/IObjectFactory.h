@@ -11,6 +11,8 @@ namespace zu::common::abi {
 inline namespace ZU_INLINE_NAMESPACE {
 
 /// Makes objects by class name and class id, as reading a document needs.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IObjectFactory : public DeclareInterface<0x00eacdca, 0x1f2a, 0x5314, 0x9d, 0xa9, 0xe2bb,
                                                0x39b830a7, IInterface> {
 public:

@@ -18,6 +18,10 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// the earlier one. While open every operation but saving works; once closed
 /// only saving and the two queries do, the others give STATUS_INVALID_OPERATION.
 /// A refused call leaves the document as it was.
+/// Made by IOutputArchiveFactory::CreateArchive; the client methods of the holder
+/// (internal/zu/common/IOutputArchive.h) raise Exception instead of returning a status.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IOutputArchive : public DeclareInterface<0x01ea2a73, 0x9ea3, 0x52d2, 0xb4, 0xd5, 0x0807,
                                                0x83cad261, IInterface> {
 public:

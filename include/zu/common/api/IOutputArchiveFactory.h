@@ -10,7 +10,10 @@
 namespace zu::common::abi {
 inline namespace ZU_INLINE_NAMESPACE {
 
-/// Makes output archives; holds no state and may be shared between threads.
+/// Makes output archives (IOutputArchive, through CreateArchive); holds no state and may be shared
+/// between threads. Threads: one factory may be used by several threads at once; each archive it
+/// makes is used by one thread at a time. Made by ZuCreateCommonObject1_5d (or CreateCommonObject)
+/// with this interface's IID.
 class IOutputArchiveFactory : public DeclareInterface<0x01d91f2c, 0x9791, 0x5261, 0x9e, 0xad,
                                                       0x43ca, 0x9d28d134, IInterface> {
 public:

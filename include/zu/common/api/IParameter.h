@@ -16,6 +16,8 @@ class IVariant;
 
 /// A named, typed setting with a default, a current and a committed value.
 /// Parameters count no references: their owner destroys them.
+/// Threads: a parameter is used by one thread at a time, together with the collection that holds
+/// it; it counts no references.
 class IParameter : public DeclareInterface<0x0ae18080, 0x11e1, 0x5ddb, 0x99, 0xca, 0x0f37,
                                            0xbef108a7, IInterface> {
 public:

@@ -15,6 +15,8 @@ class IParameterCollection;
 inline namespace ZU_INLINE_NAMESPACE {
 
 /// Told by parameters about their changes.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IParameterChangeHandler : public DeclareInterface<0x011c84c5, 0xdcef, 0x5339, 0x9e, 0x53,
                                                         0xeaad, 0x8cb50f84, IInterface> {
 public:

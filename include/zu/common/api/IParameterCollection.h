@@ -13,6 +13,8 @@ class IParameter;
 
 /// An object's parameters, in their order and by name. Parameters handed out
 /// carry no reference: they live as long as the collection.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IParameterCollection : public DeclareInterface<0x00cd0ae9, 0x83ca, 0x527a, 0x98, 0x6f, 0xb8a2,
                                                      0xf2ee6aec, IInterface> {
 public:

@@ -28,6 +28,8 @@ class IParameterValueCheck;
 /// outside them with STATUS_INVALID_ARGUMENT and reading from an archive with
 /// STATUS_ERROR, the parameter left as it was. A parameter without
 /// declarations behaves as if none of this existed.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IParameterDeclaration : public DeclareInterface<0x1f200cf9, 0x033c, 0x6115, 0x95, 0xaa,
                                                       0x7333, 0xad28a7b5, IInterface> {
 public:

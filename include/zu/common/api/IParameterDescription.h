@@ -20,6 +20,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// Queried from an IParameter that MakeParameter made. Texts are UTF-8, not
 /// zero-terminated, valid while the parameter lives and is not declared
 /// anew; values are copied into the caller's containers.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IParameterDescription : public DeclareInterface<0x1f200cf9, 0x0345, 0x63ea, 0x89, 0x6d,
                                                       0x8398, 0xc0f02911, IInterface> {
 public:

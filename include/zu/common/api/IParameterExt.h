@@ -15,6 +15,7 @@ class IParameterCollection;
 inline namespace ZU_INLINE_NAMESPACE {
 
 /// The operations that value sources and collections use on a parameter.
+/// Threads: as IParameter, one thread at a time.
 class IParameterExt : public DeclareInterface<0x05837756, 0x2ccb, 0x5e6f, 0xa0, 0xd9, 0x0ce1,
                                               0xcbc32ff8, IInterface> {
 public:

@@ -16,6 +16,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// A validating hook that a parameter's maker declares with the parameter
 /// (IParameterDeclaration::SetValueCheck): asked before the parameter takes a
 /// value, so that a value it refuses never becomes current.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IParameterValueCheck : public DeclareInterface<0x1f200cf9, 0x0332, 0x6691, 0xa1, 0xbb, 0x71ba,
                                                      0xb009f3d2, IInterface> {
 public:

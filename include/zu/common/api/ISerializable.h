@@ -20,6 +20,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// An object that writes itself into an output archive and reads itself
 /// back from an input archive. A null archive or out gives
 /// STATUS_INVALID_ARGUMENT.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class ISerializable : public DeclareInterface<0x007a253d, 0x6d52, 0x55ad, 0xa7, 0x77, 0x20f3,
                                               0x3d54e7d4, IInterface> {
 public:

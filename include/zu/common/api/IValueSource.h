@@ -10,6 +10,8 @@
 namespace zu::common::abi {
 
 /// An object that can stand in for a parameter's value.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IValueSource : public DeclareInterface<0x03cedb44, 0x3ee0, 0x5f9e, 0xbf, 0x35, 0x3cc1,
                                              0x03ca12e9, IParameterCollection> {
 public:

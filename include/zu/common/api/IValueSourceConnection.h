@@ -18,6 +18,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// How a parameter tells a value source that one of its values holds it.
 /// A value source is connected to one parameter at a time, under one or more
 /// value kinds; the parameter pointer is not counted.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IValueSourceConnection : public DeclareInterface<0x0e8e6563, 0xf478, 0x5eb3, 0x94, 0x10,
                                                        0xa7fd, 0x98d80a7d, IInterface> {
 public:

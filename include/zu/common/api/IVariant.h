@@ -12,6 +12,8 @@ namespace zu::common::abi {
 /// Values are never converted: a getter succeeds only for the held code.
 /// Every operation gives STATUS_INVALID_ARGUMENT for a null required pointer
 /// (checked first) and leaves value and code as they were on any failure.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 class IVariant : public DeclareInterface<0x0a3929f3, 0x009e, 0x5689, 0x94, 0x5c, 0x24e7, 0x0fecc5c2,
                                          ICloneable> {
 public:

@@ -45,6 +45,8 @@ inline void CountModuleObject([[maybe_unused]] bool born) noexcept {
 /// virtual destructor follows the last operation of I1 in the primary table.
 /// Outside the library every object is also counted in its module's count of
 /// live objects (detail::g_moduleObjectCount).
+/// Threads: the count changes atomically, so references may be added and released from any thread;
+/// everything else of the object is used by one thread at a time.
 template <class Impl, class... I>
 class RefCounted : public I... {
 public:
@@ -95,6 +97,8 @@ private:
 /// Lifetime owned elsewhere: reference counting is a no-op, and the owner
 /// destroys the object with Destroy (which follows the last operation of I1)
 /// or its deleting destructor.
+/// Threads: counts nothing; the object is used by one thread at a time, and its owner decides when
+/// it goes.
 template <class Impl, class... I>
 class RefCountingDisabled : public I... {
 public:
@@ -139,6 +143,8 @@ struct FirstOf {
 /// any id on I1's chain (IInterface included) selects the primary pointer.
 /// Impl provides `static constexpr std::string_view ClassName`; its class id is
 /// the id of I1.
+/// Threads: as its lifetime mixin: references from any thread, everything else one thread at a
+/// time.
 template <class Impl, class... I>
 class ImplementInterface : public LifetimeMixin<Impl, I...> {
 public:

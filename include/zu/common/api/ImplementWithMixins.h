@@ -34,6 +34,8 @@ inline namespace ZU_INLINE_NAMESPACE {
 /// Impl assembled from the mixin M stacked on the interface implementation:
 /// M<Impl, List, Base> derives from Base, so mixins stack by deriving from one
 /// another over the same Base.
+/// Threads: as ImplementInterface: references from any thread, everything else one thread at a
+/// time.
 template <class Impl, class List, template <class, class, class> class M>
 class ImplementWithMixins : public M<Impl, List, detail::BaseImplementInterface<Impl, List>> {
 protected:

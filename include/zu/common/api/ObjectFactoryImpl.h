@@ -74,6 +74,8 @@ constexpr bool HaveDistinctNames() noexcept {
 /// its own ClassName and its own class id (the id of its first interface).
 /// CreateObject chooses the class whose id is the one asked for and, when no
 /// class has that id, the class whose name is the one asked for.
+/// Threads: an object is used by one thread at a time; references to it may be added and released
+/// from any thread.
 template <class... Classes>
 class ObjectFactoryImpl final
     : public ImplementInterface<ObjectFactoryImpl<Classes...>, IObjectFactory> {

@@ -47,6 +47,7 @@ class ParameterCollectionImpl;
 /// source writes and reads its own, so that what is saved reads back. A value
 /// source (its list holds IValueSourceConnection) does without this layer:
 /// ValueSourceImpl writes and reads its parameters itself.
+/// Threads: one thread at a time, as the object it belongs to.
 template <class Collection, class List, class Base>
 class CollectionPersistence : public Base {
     static_assert(zu::common::detail::ListHolds<ISerializable, List>::value,
@@ -99,6 +100,8 @@ using CollectionBase = std::conditional_t<
 /// parameters and destroys them, in index order, with itself. A plain
 /// collection (one that is no value source) lists ISerializable and writes
 /// its parameters into documents as a value source does.
+/// Threads: one thread at a time uses the collection and its parameters; references to the object
+/// may be added and released from any thread.
 template <class Impl, class List, class Base>
 class ParameterCollectionImpl : public CollectionBase<Impl, List, Base> {
     friend CollectionPersistence<ParameterCollectionImpl, List, Base>;
@@ -160,6 +163,7 @@ public:
 
 protected:
     /// One parameter, seen through the three interfaces the collection uses.
+    /// Threads: part of the collection, used as it is.
     struct Entry {
         InterfacePtr<IParameter> parameter;     ///< The parameter, owned.
         IParameterExt* extension = nullptr;     ///< Its IParameterExt, not counted.

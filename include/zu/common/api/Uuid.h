@@ -15,6 +15,8 @@ namespace zu::common {
 /// byte is the most significant of the 8-4-4-4-12 text form). A new Uuid is
 /// the nil identifier, all bytes 0. Not UUID (IInterface.h), the plain id type
 /// of the interfaces: the exported GenerateUuidV6 takes a Uuid.
+/// Threads: a plain value; copies are independent, and reading one from several threads at once is
+/// safe.
 class Uuid {
 public:
     /// The number of bytes, 16.

@@ -50,23 +50,28 @@ struct RecordElements {
 /// no padding, and offer `operator[]`, `data()`, a static `size()` (the
 /// element count) and `==`; default-constructed they are all zeros, except
 /// Matrix, which is the identity.
+/// Threads: plain values; copies are independent, and reading one from
+/// several threads at once is safe.
 template <class T, std::size_t N>
 struct Vector : detail::RecordElements<Vector<T, N>, T, N> {};
 
-/// A point of N coordinates; a value record like Vector.
+/// A point of N coordinates; a value record like Vector
+/// (threads included).
 template <class T, std::size_t N>
 struct Point : detail::RecordElements<Point<T, N>, T, N> {};
 
-/// A normal of three elements; a value record like Vector.
+/// A normal of three elements; a value record like Vector
+/// (threads included).
 template <class T>
 struct Normal : detail::RecordElements<Normal<T>, T, 3> {};
 
-/// A colour of N channels (3 or 4); a value record like Vector.
+/// A colour of N channels (3 or 4); a value record like Vector
+/// (threads included).
 template <class T, std::size_t N>
 struct Color : detail::RecordElements<Color<T, N>, T, N> {};
 
 /// An R by C matrix as one flat sequence of R * C elements; a value record
-/// like Vector, default-constructed the identity.
+/// like Vector (threads included), default-constructed the identity.
 template <class T, std::size_t R, std::size_t C>
 struct Matrix : detail::RecordElements<Matrix<T, R, C>, T, R * C, (R == C ? R : 0)> {};
 

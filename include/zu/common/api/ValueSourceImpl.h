@@ -25,6 +25,7 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 /// parameter's change handler, commits them when the outer parameter commits,
 /// and writes and reads the parameters. Impl provides
 /// `static constexpr std::string_view SourceName`.
+/// Threads: as ParameterCollectionImpl, one thread at a time.
 template <class Impl, class List, class Base>
 class ValueSourceImpl : public ParameterCollectionImpl<Impl, List, Base> {
 public:
