@@ -40,3 +40,15 @@
 #include "zu/common/api/Uuid.h"
 #include "zu/common/api/ValueRecords.h"
 #include "zu/common/api/WideString.h"
+
+/// \namespace zu::common
+/// The library's public names: the status codes, Exception and the checks,
+/// data types and value records, the owning pointer, the exported functions
+/// and the helpers of the client headers.
+
+/// \namespace zu::common::abi
+/// The binary interfaces, whose slot order and ids are the contract between
+/// the library and its callers.
+
+/// \namespace zu::common::debug
+/// The debugger query.
