@@ -27,7 +27,7 @@ for command in "${commands[@]}"; do
     echo "\$ $command"
     bash -c "$command" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log"; exit 1; }
 done
-for file in bin/ZuCommon_1_5.dll bin/zucommon.exe lib/libZuCommon_1_5.dll.a \
+for file in bin/ZuCommon_1_5.dll bin/zucommon.exe lib/ZuCommon_1_5.lib \
     lib/cmake/ZuCommon/ZuCommonConfig.cmake lib/pkgconfig/zucommon.pc include/zu/common/api/ZuCommon.h \
     include/internal/zu/common/IInputArchive.h; do
     [ -f "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
