@@ -37,8 +37,8 @@ readme_commands() {
         fi
     done
 }
-readme_commands "$(python3 scripts/doc_commands.py README.md "## Installing")"
-readme_commands "$(python3 scripts/doc_commands.py README.md "## Python" 2)"
+readme_commands "$(python3 scripts/doc_commands.py README.md "## Installing" "cmake --install")"
+readme_commands "$(python3 scripts/doc_commands.py README.md "## Python" "cmake --install")"
 
 echo "--- find_package consumer"
 cmake -S examples/consumer-cmake -B "$work/consumer-cmake" -G Ninja \

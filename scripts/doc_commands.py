@@ -4,11 +4,11 @@ A command block is a fenced block without a language. Its lines are either
 commands as a reader types them (a block without prompts) or a transcript:
 "$ COMMAND" lines, each followed by the output the document shows for it.
 
-    python3 scripts/doc_commands.py FILE HEADING [N]
+    python3 scripts/doc_commands.py FILE HEADING [TEXT]
 
-prints the command lines of the N-th command block (1, the first, unless
-given) below the heading that begins with HEADING ("## Installing"), one a
-line, without the comments after
+prints the command lines of the first command block below the heading that
+begins with HEADING ("## Installing") that holds TEXT (any block when not
+given), one a line, without the comments after
 a "  #", so that a script can run them as written.
 """
 import re
@@ -68,17 +68,16 @@ def transcript(block):
     return pairs
 
 
-def block_under(path, heading, number=1):
+def block_under(path, heading, containing=""):
     for title, body in sections(open(path, encoding="utf-8").read()):
         if title.startswith(heading):
-            blocks = command_blocks(body)
-            if len(blocks) >= number:
-                return blocks[number - 1]
-    sys.exit(f"{path}: no command block {number} below a heading '{heading}'")
+            for block in command_blocks(body):
+                if containing in block:
+                    return block
+    sys.exit(f"{path}: no command block holding '{containing}' below a heading '{heading}'")
 
 
 if __name__ == "__main__":
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    number = int(sys.argv[3]) if len(sys.argv) == 4 else 1
-    print("\n".join(plain_commands(block_under(sys.argv[1], sys.argv[2], number))))
+    print("\n".join(plain_commands(block_under(*sys.argv[1:]))))

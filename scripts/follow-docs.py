@@ -14,7 +14,7 @@ drift from what the project does.
 - The README's Python example runs with the debug build's module.
 - Every command of a block without prompts is run by CI: here (RUN_HERE),
   as a line of .ci/run or of a script it runs, or as a block a script reads
-  with scripts/doc_commands.py. The few that CI cannot run are in NOT_RUN
+  with scripts/doc_commands.py (naming the heading and a text of the block). The few that CI cannot run are in NOT_RUN
   with the reason.
 
 usage: follow-docs.py BIN EMPTY_FOLDER
@@ -47,6 +47,12 @@ NOT_RUN = {
     "bash .ci/run": "it is CI itself",
     "bench/compare --repetitions 5": "five minutes of measuring; CI runs bench/compare --min-time 0.001",
     "bench/compare --markdown": "the same run printed as a table; CI runs bench/compare --min-time 0.001",
+    # Run in the tree they would leave v/ and build files in it.
+    "/usr/bin/python3 -m venv --system-site-packages v && v/bin/pip install --no-build-isolation .":
+        "scripts/test-wheel.sh builds and installs the package from a clean clone instead",
+    "/usr/bin/python3 -m build --no-isolation --wheel":
+        "scripts/test-wheel.sh runs it in a clean clone",
+    "v/bin/python -m zucommon version": "scripts/test-wheel.sh runs the installed package's tests instead",
 }
 
 
@@ -111,9 +117,9 @@ def run_by_ci():
         texts.append((ROOT / script).read_text(encoding="utf-8"))
     read = set()
     for text in texts:
-        for document, heading, number in re.findall(
-                r'doc_commands\.py (\S+) "([^"]+)"(?: (\d+))?', text):
-            read.add((document, heading, int(number or 1)))
+        for document, heading, containing in re.findall(
+                r'doc_commands\.py (\S+) "([^"]+)"(?: "([^"]+)")?', text):
+            read.add((document, heading, containing))
     return texts, read
 
 
@@ -123,12 +129,16 @@ def check_plain_commands(folder, environment, failures):
     here = []
     for name in DOCUMENTS:
         for heading, body in sections((ROOT / name).read_text(encoding="utf-8")):
-            for number, block in enumerate(command_blocks(body), 1):
+            blocks = command_blocks(body)
+            for block in blocks:
                 if block.startswith("$ "):
                     continue
-                if any(d == name and heading.startswith(h) and n == number for d, h, n in read):
-                    print(f"ok   {name}: the commands of block {number} of '{heading}' "
-                          "(run by a CI script through doc_commands.py)")
+                # The block a script reads: the first below the heading that
+                # holds the text it names.
+                if any(d == name and heading.startswith(h) and
+                       next(b for b in blocks if c in b) is block for d, h, c in read):
+                    print(f"ok   {name}: the block of '{heading}' starting "
+                          f"'{block.splitlines()[0]}' (run by a CI script through doc_commands.py)")
                     continue
                 for command in plain_commands(block):
                     if command in NOT_RUN:

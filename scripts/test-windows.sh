@@ -20,7 +20,7 @@ ctest --preset windows -j "$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
-listed=$(python3 scripts/doc_commands.py README.md "## Building for Windows" 3)
+listed=$(python3 scripts/doc_commands.py README.md "## Building for Windows" "cmake --install")
 mapfile -t commands <<<"$listed"
 for command in "${commands[@]}"; do
     command=${command//\/opt\/zucommon-windows/$prefix}
