@@ -1,9 +1,10 @@
 #pragma once
 
-// Reading a document sets the current values of an object's parameters and
-// leaves their committed values and modified flags alone, so a plain Commit
-// afterwards commits nothing. CommitReadValues commits what was read, in one
-// call.
+/// \file
+/// Reading a document sets the current values of an object's parameters and
+/// leaves their committed values and modified flags alone, so a plain Commit
+/// afterwards commits nothing. CommitReadValues commits what was read, in one
+/// call.
 
 #include <cstdint>
 
