@@ -598,7 +598,7 @@ TEST_F(FileReplacement, AFullFileSystemFailsTheSaveAndKeepsTheOldText_LinuxOnly)
             const int status = ExitStatusInChild([&] {
                 // In a mount namespace of the child's own, gone with it.
                 if (unshare(CLONE_NEWNS) != 0 ||
-                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     mount("zu-test", mounted.c_str(), "tmpfs", 0, c.options) != 0)
                     return kNoSetUp;
                 g_unnamedNewFiles = unnamed;
