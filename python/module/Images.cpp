@@ -93,6 +93,31 @@ py::array PixelView(const Image& self) {
         layout.data, owner);
 }
 
+// The buffer protocol (memoryview(image), bytes(image), ...): the buffer is
+// that of a PixelView array, so it keeps the pixels as the array does.
+int GetPixelBuffer(PyObject* self, Py_buffer* view, int flags) {
+    view->obj = nullptr;
+    try {
+        const py::array pixels = PixelView(py::handle(self).cast<const Image&>());
+        return PyObject_GetBuffer(pixels.ptr(), view, flags);
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (py::builtin_exception& error) {
+        error.set_error();
+    } catch (...) {
+        PyErr_SetString(PyExc_BufferError, "the image's pixels cannot be shared");
+    }
+    return -1;
+}
+
+py::custom_type_setup PixelBuffer() {
+    return py::custom_type_setup([](PyHeapTypeObject* heapType) {
+        heapType->ht_type.tp_as_buffer = &heapType->as_buffer;
+        heapType->as_buffer.bf_getbuffer = &GetPixelBuffer;
+        heapType->as_buffer.bf_releasebuffer = nullptr;
+    });
+}
+
 std::shared_ptr<Image> FromArray(py::handle value) {
     py::array array = NumPy().attr("ascontiguousarray")(value);
     if (array.ndim() != 2 && array.ndim() != 3)
@@ -138,7 +163,8 @@ void DefineImages(py::module_& module) {
     py::class_<Image, Object, std::shared_ptr<Image>>(
         module, "ImageBuffer",
         "Pixels of width x height x channels components of FLOAT or BYTE; numpy.asarray(image) "
-        "is a writable view of them, shape (height, width, channels).")
+        "and memoryview(image) are writable views of them, shape (height, width, channels).",
+        PixelBuffer())
         .def(py::init(&NewImage), py::arg("width") = py::none(), py::arg("height") = py::none(),
              py::arg("channels") = py::none(), py::arg("type") = py::none())
         .def_static("from_array", &FromArray, py::arg("array"),

@@ -48,10 +48,41 @@ std::shared_ptr<Variant> Duplicate(const Variant& self, bool deep) {
     return std::make_shared<Variant>(std::move(copy));
 }
 
+// Equal when both hold the same type and equal values (held objects: the
+// same object); released Variants equal nothing.
+py::object VariantEquals(const Variant& self, py::handle other) {
+    if (!py::isinstance<Variant>(other))
+        return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    const Variant& that = other.cast<const Variant&>();
+    if (self.Released() || that.Released()) return py::bool_(false);
+    if (VariantType(self.Get()) != VariantType(that.Get())) return py::bool_(false);
+    const py::object mine = ReadVariant(self.Get());
+    const py::object theirs = ReadVariant(that.Get());
+    if (py::isinstance<py::array>(mine))
+        return NumPy().attr("array_equal")(mine, theirs).cast<bool>() ? py::bool_(true)
+                                                                      : py::bool_(false);
+    return py::bool_(mine.equal(theirs));
+}
+
+// Variant(value, type) again: refused for addresses and objects, which mean
+// nothing outside this process.
+py::tuple ReduceVariant(const Variant& self) {
+    const DataType type = VariantType(self.Get());
+    if (type == zu::common::TYPE_POINTER || type == zu::common::TYPE_INTERFACE)
+        throw py::type_error(std::string("a Variant of ") + Binding(type).shortName +
+                             " cannot be pickled: it holds an address of this process");
+    return py::make_tuple(py::type::of<Variant>(),
+                          py::make_tuple(ReadVariant(self.Get()), DataTypeObject(type)));
+}
+
 void DefineVariant(py::module_& module) {
-    py::class_<Variant, Object, std::shared_ptr<Variant>>(
+    py::class_<Variant, Object, std::shared_ptr<Variant>> variant(
         module, "Variant",
-        "A typed value of the library: one value of a DataType, never converted.")
+        "A typed value of the library: one value of a DataType, never converted. Variants "
+        "compare by type and value; copy.copy shares a held object, copy.deepcopy clones it.");
+    // Mutable, so not a key: equal values would need equal hashes.
+    variant.attr("__hash__") = py::none();
+    variant
         .def(py::init(&MakeVariant), py::arg("value") = py::none(), py::arg("type") = py::none(),
              "A Variant holding value, under type when given, else under the type the value "
              "implies (None VOID, bool BOOL, int INT64, float DOUBLE, str STRING, numpy scalars "
@@ -126,6 +157,12 @@ void DefineVariant(py::module_& module) {
                 Check(self.Get()->MoveFrom(source.Get()), "IVariant::MoveFrom");
             },
             py::arg("source"))
+        .def("__eq__", &VariantEquals, py::arg("other"))
+        .def("__copy__", [](const Variant& self) { return Duplicate(self, false); })
+        .def(
+            "__deepcopy__", [](const Variant& self, py::handle) { return Duplicate(self, true); },
+            py::arg("memo"))
+        .def("__reduce__", &ReduceVariant)
         .def("__repr__", [](const Variant& self) -> std::string {
             if (self.Released()) return "<zucommon.Variant (released)>";
             const DataType type = VariantType(self.Get());

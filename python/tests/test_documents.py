@@ -27,7 +27,9 @@ def test_every_type_goes_through_a_document_and_back(data_type):
             assert decoded is None  # an address means nothing in another process
         elif data_type == DataType.INTERFACE:
             assert isinstance(decoded, zucommon.Variant) and decoded.type == DataType.INT32
-            assert decoded.value == 5 and decoded != value
+            assert decoded == value  # equal in value, but an object of its own
+            decoded.value = 6
+            assert value.value == 5
         else:
             assert same(decoded, value) and same(read.value, value)
 

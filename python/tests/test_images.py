@@ -99,3 +99,35 @@ def test_a_buffer_is_a_value_and_has_parameters():
     assert len(image.parameters) == 0 and not image.parameters.modified
     variant = zucommon.Variant(image)
     assert variant.type == DataType.INTERFACE and variant.value == image
+
+
+@pytest.mark.parametrize("shape, dtype, data_type", [
+    ((3, 5), numpy.uint8, DataType.BYTE), ((3, 5, 4), numpy.uint8, DataType.BYTE),
+    ((2, 7), numpy.float32, DataType.FLOAT), ((2, 7, 3), numpy.float32, DataType.FLOAT),
+])
+def test_images_through_the_buffer_protocol(shape, dtype, data_type):
+    pixels = numpy.arange(numpy.prod(shape)).astype(dtype).reshape(shape)
+    for source in (pixels, memoryview(pixels)):
+        image = zucommon.ImageBuffer.from_array(source)
+        assert image.component_type == data_type and image.shape[:2] == shape[:2]
+    view = memoryview(image)
+    assert view.shape == image.shape and view.format == numpy.dtype(dtype).char
+    assert view.strides[0] == image.row_stride and not view.readonly
+    assert numpy.array_equal(numpy.asarray(view).reshape(shape), pixels)
+    view[0, 0, 0] = 7
+    assert numpy.asarray(image)[0, 0, 0] == 7
+    copied = zucommon.ImageBuffer.from_array(view)
+    assert numpy.array_equal(numpy.asarray(copied), numpy.asarray(image))
+    image.release()
+    assert view[0, 0, 0] == 7  # the view holds the pixels on
+
+
+def test_what_has_no_pixels_gives_no_buffer():
+    with pytest.raises(zucommon.Error):
+        memoryview(zucommon.ImageBuffer())
+    released = zucommon.ImageBuffer(1, 1, 1, DataType.BYTE)
+    released.release()
+    with pytest.raises(ValueError):
+        memoryview(released)
+    with pytest.raises(TypeError):
+        zucommon.ImageBuffer.from_array(numpy.zeros((2, 2), numpy.float64))

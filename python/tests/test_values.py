@@ -1,7 +1,9 @@
 """Variants from Python: every data type set and read back, types inferred
 only where one fits, and values that do not fit refused."""
 
+import copy
 import math
+import pickle
 
 import numpy
 import pytest
@@ -64,7 +66,11 @@ def test_pointer_and_interface_values():
     assert outer.type == DataType.INTERFACE
     held = outer.value
     assert isinstance(held, zucommon.Variant) and held == inner and held.value == 5
-    assert outer.clone().value != inner and outer.copy().value == inner
+    cloned, copied = outer.clone().value, outer.copy().value
+    deep, shallow = copy.deepcopy(outer).value, copy.copy(outer).value
+    assert cloned == copied == deep == shallow == inner  # equal values
+    copied.value = 6  # a copy shares the held Variant, a clone holds one of its own
+    assert inner.value == shallow.value == 6 and cloned.value == deep.value == 5
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -191,3 +197,42 @@ def test_types_without_values_are_named_but_refused():
     for data_type in NO_VALUES:
         with pytest.raises(ValueError, match="carries no values"):
             zucommon.Variant(1, data_type)
+
+
+@pytest.mark.parametrize("data_type", [t for t in VALUE_TYPES if t not in (DataType.POINTER, DataType.INTERFACE)],
+                         ids=lambda t: t.name)
+def test_variants_compare_copy_and_pickle_by_value(data_type):
+    variant = zucommon.Variant(sample(data_type), data_type)
+    twin = zucommon.Variant(sample(data_type), data_type)
+    assert variant == twin and not variant != twin
+    for duplicate in (copy.copy(variant), copy.deepcopy(variant), pickle.loads(pickle.dumps(variant))):
+        assert duplicate == variant and duplicate is not variant
+        assert duplicate.type == data_type and same(duplicate.value, variant.value)
+
+
+@pytest.mark.parametrize("other", [
+    zucommon.Variant(5, DataType.INT64), zucommon.Variant(6, DataType.INT32),
+    zucommon.Variant([5, 0, 0], DataType.VEC3_INT32), zucommon.Variant(), 5, "5",
+])
+def test_variants_of_another_type_or_value_differ(other):
+    variant = zucommon.Variant(5, DataType.INT32)
+    assert variant != other and not variant == other
+
+
+def test_variant_equality_follows_the_held_values():
+    image = zucommon.ImageBuffer(1, 1, 1, DataType.BYTE)
+    assert zucommon.Variant(image) == zucommon.Variant(image) != zucommon.Variant(zucommon.ImageBuffer())
+    assert zucommon.Variant(math.nan) != zucommon.Variant(math.nan)  # as floats compare
+    assert zucommon.Variant(numpy.array([1.0, 2.0])) != zucommon.Variant(numpy.array([1.0, 2.0, 3.0]))
+    with pytest.raises(TypeError):
+        hash(zucommon.Variant(1))  # a value that can change is not a key
+    assert copy.copy(zucommon.Variant(image)).value == image
+    with pytest.raises(TypeError):
+        pickle.dumps(zucommon.Variant(image))
+
+
+def test_the_module_lists_its_own_names():
+    names = dir(zucommon)
+    assert set(zucommon.__all__) <= set(names)
+    for foreign in ("Any", "Mapping", "Optional", "Union", "os", "Iterable", "_zucommon"):
+        assert foreign not in names

@@ -48,6 +48,12 @@ __all__ = [
 PathLike = Union[str, "os.PathLike[str]"]
 
 
+def __dir__() -> list[str]:
+    """The module's own names, not those it imports."""
+    return sorted(__all__ + ["__version__"])
+
+
+
 class Document(Mapping[str, Any]):
     """A document read back: its header ("Format", "Version", "Version String")
     and its members, a mapping in which serialised values are decoded."""
