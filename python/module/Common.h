@@ -21,6 +21,53 @@ using zu::common::DataType;
 using zu::common::InterfacePtr;
 using zu::common::Status;
 
+// A Python object the module takes or gives as it is and checks itself,
+// named in signatures (help(), __doc__) by what it stands for instead of
+// "handle" or "object": Typed<AnyName> reads "Any".
+template <class Name>
+class Typed : public py::object {
+public:
+    using py::object::object;
+    Typed(py::object object) : py::object(std::move(object)) {}  // implicit: results convert
+    static bool check_(py::handle) { return true; }
+};
+
+#define ZU_PYTHON_NAMED(Type, Text)                                \
+    struct Type##Name {                                            \
+        static constexpr auto name = py::detail::const_name(Text); \
+    };                                                             \
+    using Type = Typed<Type##Name>
+ZU_PYTHON_NAMED(AnyValue, "Any");
+ZU_PYTHON_NAMED(AnyObject, "object");
+ZU_PYTHON_NAMED(BoolResult, "bool");
+ZU_PYTHON_NAMED(DataTypeValue, "DataType");
+ZU_PYTHON_NAMED(OptionalDataType, "Optional[DataType]");
+ZU_PYTHON_NAMED(OptionalInt, "Optional[int]");
+ZU_PYTHON_NAMED(OptionalBool, "Optional[bool]");
+ZU_PYTHON_NAMED(UuidArgumentValue, "Union[uuid.UUID, bytes]");
+ZU_PYTHON_NAMED(OptionalUuid, "Optional[Union[uuid.UUID, bytes]]");
+ZU_PYTHON_NAMED(UuidValue, "uuid.UUID");
+ZU_PYTHON_NAMED(TextValue, "Union[str, bytes]");
+ZU_PYTHON_NAMED(PathValue, "Union[str, os.PathLike[str]]");
+ZU_PYTHON_NAMED(ArrayLike, "numpy.typing.ArrayLike");
+ZU_PYTHON_NAMED(OptionalDTypeLike, "Optional[numpy.typing.DTypeLike]");
+ZU_PYTHON_NAMED(NdArray, "numpy.ndarray");
+ZU_PYTHON_NAMED(OptionalObject, "Optional[Object]");
+ZU_PYTHON_NAMED(ParametersValue, "Parameters");
+ZU_PYTHON_NAMED(MemoValue, "dict[int, Any]");
+ZU_PYTHON_NAMED(OptionalHandler, "Optional[Callable[[Parameter], Optional[bool]]]");
+ZU_PYTHON_NAMED(ParameterKey, "Union[int, str]");
+#undef ZU_PYTHON_NAMED
+
+}  // namespace zucommon::python
+
+template <class Name>
+struct pybind11::detail::handle_type_name<zucommon::python::Typed<Name>> {
+    static constexpr auto name = Name::name;
+};
+
+namespace zucommon::python {
+
 // The Python classes the module makes at import: zucommon.Error, the Status
 // and DataType enumerations, uuid.UUID.
 struct ModuleTypes {

@@ -19,7 +19,7 @@ public:
 
 // A component stays loaded for the rest of the process: its objects' code
 // lives in it, and any of them may still be held somewhere.
-std::shared_ptr<ObjectFactory> LoadComponent(py::handle pathArgument) {
+std::shared_ptr<ObjectFactory> LoadComponent(const PathValue& pathArgument) {
     const std::string path(Utf8(py::module_::import("os").attr("fspath")(pathArgument), "a path"));
     static auto* loaded = new std::vector<std::unique_ptr<zu::common::ComponentLibrary>>();
     auto library = std::make_unique<zu::common::ComponentLibrary>(path);
@@ -59,7 +59,8 @@ void DefineComponents(py::module_& module) {
         module, "ObjectFactory", "Makes objects by class name and class id: a component's factory.")
         .def(
             "create",
-            [](const ObjectFactory& self, py::handle className, py::handle classUuid) {
+            [](const ObjectFactory& self, const TextValue& className,
+               const UuidArgumentValue& classUuid) -> OptionalObject {
                 return CreateWithFactory(self.Get(), className, classUuid);
             },
             py::arg("class_name"), py::arg("class_uuid"));

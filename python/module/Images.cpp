@@ -58,8 +58,8 @@ T Dimension(py::handle value, const char* what) {
     return value.cast<T>();
 }
 
-std::shared_ptr<Image> NewImage(py::handle width, py::handle height, py::handle channels,
-                                py::handle type) {
+std::shared_ptr<Image> NewImage(const OptionalInt& width, const OptionalInt& height,
+                                const OptionalInt& channels, const OptionalDataType& type) {
     InterfacePtr<abi::IImageBuffer> created = Create<abi::IImageBuffer>();
     auto image = std::make_shared<Image>(InterfacePtr<abi::IInterface>(created.Get()));
     const int given = !width.is_none() + !height.is_none() + !channels.is_none() + !type.is_none();
@@ -118,7 +118,7 @@ py::custom_type_setup PixelBuffer() {
     });
 }
 
-std::shared_ptr<Image> FromArray(py::handle value) {
+std::shared_ptr<Image> FromArray(const ArrayLike& value) {
     py::array array = NumPy().attr("ascontiguousarray")(value);
     if (array.ndim() != 2 && array.ndim() != 3)
         throw py::value_error(
@@ -173,7 +173,7 @@ void DefineImages(py::module_& module) {
         .def(
             "allocate",
             [](const Image& self, std::int64_t width, std::int64_t height, std::int32_t channels,
-               py::handle type) { Allocate(self.Get(), width, height, channels, type); },
+               const DataTypeValue& type) { Allocate(self.Get(), width, height, channels, type); },
             py::arg("width"), py::arg("height"), py::arg("channels"), py::arg("type"))
         .def("deallocate",
              [](const Image& self) { Check(self.Get()->Deallocate(), "IImage::Deallocate"); })
@@ -206,7 +206,7 @@ void DefineImages(py::module_& module) {
                                })
         .def_property_readonly(
             "component_type",
-            [](const Image& self) {
+            [](const Image& self) -> DataTypeValue {
                 return DataTypeObject(Property<DataType>(self, &abi::IImage::GetComponentType,
                                                          "IImage::GetComponentType"));
             })
@@ -238,7 +238,8 @@ void DefineImages(py::module_& module) {
                                })
         .def(
             "__array__",
-            [](const Image& self, py::handle dtype, py::handle copy) -> py::object {
+            [](const Image& self, const OptionalDTypeLike& dtype,
+               const OptionalBool& copy) -> NdArray {
                 py::array view = PixelView(self);
                 if (!dtype.is_none()) return view.attr("astype")(dtype);
                 if (!copy.is_none() && PyObject_IsTrue(copy.ptr()) == 1) return view.attr("copy")();

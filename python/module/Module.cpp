@@ -20,7 +20,7 @@ py::object MakeEnum(const char* name, py::list members) {
     return enumClass(name, members, py::arg("module") = "zucommon");
 }
 
-std::shared_ptr<Variant> MakeVariant(py::handle value, py::handle type) {
+std::shared_ptr<Variant> MakeVariant(const AnyValue& value, const OptionalDataType& type) {
     auto variant = NewVariant();
     if (!value.is_none() || !type.is_none())
         SetVariant(variant->Get(), value,
@@ -50,7 +50,7 @@ std::shared_ptr<Variant> Duplicate(const Variant& self, bool deep) {
 
 // Equal when both hold the same type and equal values (held objects: the
 // same object); released Variants equal nothing.
-py::object VariantEquals(const Variant& self, py::handle other) {
+BoolResult VariantEquals(const Variant& self, const AnyObject& other) {
     if (!py::isinstance<Variant>(other))
         return py::reinterpret_borrow<py::object>(Py_NotImplemented);
     const Variant& that = other.cast<const Variant&>();
@@ -88,11 +88,14 @@ void DefineVariant(py::module_& module) {
              "implies (None VOID, bool BOOL, int INT64, float DOUBLE, str STRING, numpy scalars "
              "and 1-D numeric arrays their own type, library objects INTERFACE).")
         .def_property_readonly(
-            "type", [](const Variant& self) { return DataTypeObject(VariantType(self.Get())); },
+            "type",
+            [](const Variant& self) -> DataTypeValue {
+                return DataTypeObject(VariantType(self.Get()));
+            },
             "The DataType of the held value.")
         .def_property(
-            "value", [](const Variant& self) { return ReadVariant(self.Get()); },
-            [](const Variant& self, py::handle value) {
+            "value", [](const Variant& self) -> AnyValue { return ReadVariant(self.Get()); },
+            [](const Variant& self, const AnyValue& value) {
                 abi::IVariant* variant = self.Get();
                 const DataType held = VariantType(variant);
                 SetVariant(
@@ -101,10 +104,10 @@ void DefineVariant(py::module_& module) {
             },
             "The held value; setting it keeps the held type (an empty Variant takes the type "
             "the value implies).")
-        .def("get", [](const Variant& self) { return ReadVariant(self.Get()); })
+        .def("get", [](const Variant& self) -> AnyValue { return ReadVariant(self.Get()); })
         .def(
             "set",
-            [](const Variant& self, py::handle value, py::handle type) {
+            [](const Variant& self, const AnyValue& value, const OptionalDataType& type) {
                 SetVariant(self.Get(), value,
                            type.is_none() ? std::nullopt
                                           : std::optional<DataType>(DataTypeArgument(type)));
@@ -160,7 +163,8 @@ void DefineVariant(py::module_& module) {
         .def("__eq__", &VariantEquals, py::arg("other"))
         .def("__copy__", [](const Variant& self) { return Duplicate(self, false); })
         .def(
-            "__deepcopy__", [](const Variant& self, py::handle) { return Duplicate(self, true); },
+            "__deepcopy__",
+            [](const Variant& self, const MemoValue&) { return Duplicate(self, true); },
             py::arg("memo"))
         .def("__reduce__", &ReduceVariant)
         .def("__repr__", [](const Variant& self) -> std::string {
@@ -176,16 +180,17 @@ void DefineObject(py::module_& module) {
         module, "Object",
         "An object of the library, held by one reference that release() gives up.")
         .def_property_readonly("class_name", &Object::ClassName)
-        .def_property_readonly("class_uuid", &Object::ClassUuid)
+        .def_property_readonly("class_uuid",
+                               [](const Object& self) -> UuidValue { return self.ClassUuid(); })
         .def_property_readonly("released", &Object::Released)
         .def("release", &Object::Release,
              "Gives up the reference now; any later use raises ValueError.")
         .def_property_readonly(
-            "parameters", &ParametersOf,
+            "parameters", [](const Object& self) -> ParametersValue { return ParametersOf(self); },
             "The object's parameters (TypeError for an object without a parameter collection).")
         .def(
             "supports",
-            [](const Object& self, py::handle interfaceId) {
+            [](const Object& self, const UuidArgumentValue& interfaceId) {
                 const zu::common::UUID id = UuidArgument(interfaceId);
                 bool supported = false;
                 Check(self.Get()->SupportsInterface(&id, &supported),
@@ -193,10 +198,10 @@ void DefineObject(py::module_& module) {
                 return supported;
             },
             py::arg("interface_id"), "Whether the object answers the interface id.")
-        .def("__enter__", [](py::object self) { return self; })
+        .def("__enter__", [](std::shared_ptr<Object> self) { return self; })
         .def("__exit__", [](Object& self, py::args) { self.Release(); })
         .def("__eq__",
-             [](const Object& self, py::handle other) {
+             [](const Object& self, const AnyObject& other) {
                  return py::isinstance<Object>(other) && !self.Released() &&
                         !other.cast<Object&>().Released() &&
                         self.Get() == other.cast<Object&>().Get();
@@ -240,7 +245,7 @@ void DefineInterfaceIds(py::module_& module) {
 void DefineUtilities(py::module_& module) {
     module.def(
         "uuid6",
-        [] {
+        []() -> UuidValue {
             zu::common::Uuid id;
             zu::common::GenerateUuidV6(id);
             return UuidObject(id.data());

@@ -201,8 +201,8 @@ void Change(const Parameter& self, Operation operation, const char* call) {
     Check(status, call);
 }
 
-py::object ReadValue(const Parameter& self, Status (abi::IParameter::*get)(abi::IVariant*) noexcept,
-                     const char* call) {
+AnyValue ReadValue(const Parameter& self, Status (abi::IParameter::*get)(abi::IVariant*) noexcept,
+                   const char* call) {
     std::shared_ptr<Variant> value = NewVariant();
     Check((self.Get()->*get)(value->Get()), call);
     return ReadVariant(value->Get());
@@ -238,10 +238,11 @@ bool Flag(const Parameter& self, Status (abi::IParameter::*get)(bool*) noexcept,
     return value;
 }
 
-std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, py::handle type,
-                                                   py::handle defaultValue, py::handle handler,
-                                                   py::handle accepts, std::uint64_t userData,
-                                                   bool transient) {
+std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, const DataTypeValue& type,
+                                                   const AnyValue& defaultValue,
+                                                   const OptionalHandler& handler,
+                                                   const OptionalUuid& accepts,
+                                                   std::uint64_t userData, bool transient) {
     const DataType dataType = DataTypeArgument(type);
     std::shared_ptr<Variant> initial = NewVariant();
     std::optional<zu::common::UUID> sourceInterface;
@@ -366,10 +367,12 @@ void DefineParameters(py::module_& module) {
              "change and returns False to leave it uncommitted; accepts is the interface id of "
              "the value sources it takes (INTERFACE_IDS['IImageBuffer']).")
         .def_property_readonly("name", &NameOf)
-        .def_property_readonly(
-            "type", [](const Parameter& self) { return DataTypeObject(ParameterType(self)); })
+        .def_property_readonly("type",
+                               [](const Parameter& self) -> DataTypeValue {
+                                   return DataTypeObject(ParameterType(self));
+                               })
         .def_property_readonly("source_type",
-                               [](const Parameter& self) {
+                               [](const Parameter& self) -> DataTypeValue {
                                    DataType source = zu::common::TYPE_VOID;
                                    Check(self.Get()->GetSourceType(&source),
                                          "IParameter::GetSourceType");
@@ -417,7 +420,7 @@ void DefineParameters(py::module_& module) {
                                })
         .def(
             "set",
-            [](const Parameter& self, py::handle value) {
+            [](const Parameter& self, const AnyValue& value) {
                 std::shared_ptr<Variant> source = ValueFor(self, value);
                 Change(
                     self,
@@ -454,13 +457,13 @@ void DefineParameters(py::module_& module) {
                            "The parameters of an object, by index and by name.")
         .def("__len__", &Parameters::Count)
         .def("__getitem__",
-             [](const Parameters& self, py::handle key) {
+             [](const Parameters& self, const ParameterKey& key) {
                  if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr()))
                      return self.At(key.cast<std::int64_t>());
                  return self.Find(key);
              })
         .def("__contains__",
-             [](const Parameters& self, py::handle name) {
+             [](const Parameters& self, const AnyObject& name) {
                  try {
                      self.Find(name);
                      return true;
