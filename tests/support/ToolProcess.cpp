@@ -2,6 +2,7 @@
 
 #if defined(_WIN32)
 #include "platform/windows/WindowsApi.h"
+#include "zu/common/api/TextConversion.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -77,8 +78,9 @@ ToolResult RunProgram(const std::filesystem::path& program,
     startup.hStdError = OpenForChild(errPath, true);
 
     std::wstring commandLine = QuotedArgument(program.wstring());
+    // The arguments are UTF-8, as the tool takes them on every system.
     for (const std::string& argument : arguments)
-        commandLine += L" " + QuotedArgument(std::filesystem::path(argument).wstring());
+        commandLine += L" " + QuotedArgument(Utf8ToUtf16(argument));
 
     PROCESS_INFORMATION child{};
     const BOOL started =

@@ -18,7 +18,7 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs program with the given arguments, in dir (the current directory when
+// Runs program with the given arguments (UTF-8), in dir (the current directory when
 // empty), and waits for it to end.
 ToolResult RunProgram(const std::filesystem::path& program,
                       const std::vector<std::string>& arguments,

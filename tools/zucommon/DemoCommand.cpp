@@ -114,9 +114,8 @@ std::size_t ReadBack(const Samples& samples, IInputArchive& archive) {
 
 std::string TemporaryPath() {
     std::random_device random;
-    return (std::filesystem::temp_directory_path() /
-            ("zucommon-demo-" + std::to_string(random()) + ".json"))
-        .string();
+    return Utf8Path(std::filesystem::temp_directory_path() /
+                    ("zucommon-demo-" + std::to_string(random()) + ".json"));
 }
 
 }  // namespace
@@ -126,14 +125,15 @@ int RunDemo(Arguments& arguments) {
     if (operands.size() > 1) throw UsageError("takes at most one FILE");
     const bool temporary = operands.empty();
     const std::string path = temporary ? TemporaryPath() : operands.front();
+    const std::filesystem::path nativePath = NativePath(path, "write");
     struct Cleanup {
-        const std::string& path;
+        const std::filesystem::path& path;
         bool active;
         ~Cleanup() {
             std::error_code ignored;
             if (active) std::filesystem::remove(path, ignored);
         }
-    } cleanup{path, temporary};
+    } cleanup{nativePath, temporary};
 
     const Samples samples = MakeSamples();
     std::size_t total = 0;
@@ -141,7 +141,7 @@ int RunDemo(Arguments& arguments) {
     Write(samples, path);
     std::printf("wrote %zu values in nested scopes to %s%s (%ju bytes)\n", total, path.c_str(),
                 temporary ? ", a temporary file" : "",
-                static_cast<std::uintmax_t>(std::filesystem::file_size(path)));
+                static_cast<std::uintmax_t>(std::filesystem::file_size(nativePath)));
 
     Document document = LoadDocument(path);
     if (!document.valid) {

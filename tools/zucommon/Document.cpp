@@ -20,12 +20,9 @@ using zu::common::abi::IInputArchive;
 // The file as the library reads a document file: a regular file, whole, up
 // to the library's bound on its size.
 std::string ReadBytes(const std::string& path) {
-    std::filesystem::path nativePath;
-    if (!zu::common::platform::MakeNativePath(path, nativePath))
-        throw InputError("cannot read " + path + ": not a file name");
     std::string bytes;
     using zu::common::platform::FileReading;
-    switch (zu::common::platform::ReadDocumentFile(nativePath, bytes)) {
+    switch (zu::common::platform::ReadDocumentFile(NativePath(path, "read"), bytes)) {
         case FileReading::Read: return bytes;
         case FileReading::Missing: throw InputError("cannot read " + path + ": no such file");
         case FileReading::Directory:
@@ -360,10 +357,20 @@ std::string CanonicalText(const Json& tree) {
     return tree.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
+std::filesystem::path NativePath(const std::string& path, const char* action) {
     std::filesystem::path nativePath;
-    if (!zu::common::platform::MakeNativePath(path, nativePath) ||
-        !zu::common::platform::ReplaceFileWithText(nativePath, text))
+    if (!zu::common::platform::MakeNativePath(path, nativePath))
+        throw InputError(std::string("cannot ") + action + " " + path + ": not a file name");
+    return nativePath;
+}
+
+std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    if (!zu::common::platform::ReplaceFileWithText(NativePath(path, "write"), text))
         throw InputError("cannot write " + path);
 }
 

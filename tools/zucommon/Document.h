@@ -3,6 +3,7 @@
 // A document file as the library loads it, with the JSON tree beside it for
 // what the archive interfaces cannot tell: which members exist.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,14 @@ std::vector<Mismatch> FindMismatches(const std::vector<Member>& members);
 
 // The member at path ("Values/Scalar/FLOAT", "list[2]"), or null.
 const Member* FindMember(const std::vector<Member>& members, const std::string& path);
+
+// The file functions' form of a UTF-8 path (UTF-16 on Windows), as the
+// library converts the paths it is given. Raises InputError, naming what
+// `action` ("read") could not do, when the path cannot be converted.
+std::filesystem::path NativePath(const std::string& path, const char* action);
+
+// The UTF-8 text of a path from the file functions.
+std::string Utf8Path(const std::filesystem::path& path);
 
 // Writes text to path as the library saves a document (each line feed in the
 // platform's convention): atomically where the file allows it, keeping its

@@ -30,7 +30,7 @@ int RunFormat(Arguments& arguments) {
     }
     const std::string target = output.value_or(file);
     std::string before;
-    if (std::ifstream existing{target})
+    if (std::ifstream existing{NativePath(target, "read")})
         before.assign(std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>());
     if (before == text) {
         std::printf("%s: already in canonical form\n", target.c_str());

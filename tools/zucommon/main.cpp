@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/windows/WindowsApi.h"
+#include "zu/common/api/TextConversion.h"
+#endif
+
 #include "CommandLine.h"
 
 namespace zucommon {
@@ -192,12 +200,8 @@ int Run(const Command& command, const std::vector<std::string>& words) {
     }
 }
 
-}  // namespace
-}  // namespace zucommon
-
-int main(int argc, char** argv) {
-    using namespace zucommon;
-    const std::vector<std::string> words(argv + (argc > 0 ? 1 : argc), argv + argc);
+// Runs the command that the words after the program's name name.
+int Main(const std::vector<std::string>& words) {
     if (words.empty()) {
         PrintToolHelp(stderr);
         return EXIT_USAGE;
@@ -224,3 +228,35 @@ int main(int argc, char** argv) {
     }
     return Run(*command, std::vector<std::string>(words.begin() + 1, words.end()));
 }
+
+}  // namespace
+}  // namespace zucommon
+
+#if defined(_WIN32)
+// Windows hands a main's arguments over in the system's code page, which
+// cannot hold every file name; wmain (linked with -municode) receives them as
+// UTF-16, and the tool works in UTF-8 like the library.
+int wmain(int argc, wchar_t** argv) {
+    using namespace zucommon;
+    // What the tool prints is UTF-8; a console shows it as such while the
+    // tool runs and gets its own code page back afterwards. Redirected
+    // output receives the bytes as they are.
+    static const UINT consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view argument(argv[i]);
+        words.push_back(zu::common::Utf16ToUtf8(argument));
+        if (words.back().empty() && !argument.empty()) {
+            std::fprintf(stderr, "zucommon: argument %d is not valid UTF-16 text\n", i);
+            return EXIT_USAGE;
+        }
+    }
+    return Main(words);
+}
+#else
+int main(int argc, char** argv) {
+    return zucommon::Main(std::vector<std::string>(argv + (argc > 0 ? 1 : argc), argv + argc));
+}
+#endif
