@@ -42,7 +42,9 @@ std::string ElementText(Element value) {
         return value ? "true" : "false";
     else if constexpr (std::is_floating_point_v<Element>)
         return std::isfinite(value) ? nlohmann::json(value).dump()
-                                    : std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+               : std::isnan(value)  ? "nan"
+               : value > 0          ? "inf"
+                                    : "-inf";
     else
         return nlohmann::json(std::is_same_v<Element, char> ? static_cast<signed char>(value)
                                                             : value)
@@ -108,11 +110,14 @@ std::string InexactNumber(abi::IInputArchive* archive, DataType code,
     }
     switch (code) {
 #define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, ...) \
-    case zu::common::Enumerator: return Check<Element>(archive, code, 0, numbers);
+    case zu::common::Enumerator:                             \
+        return Check<Element>(archive, code, 0, numbers);
 #define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, ...) \
-    case zu::common::Enumerator: return Check<Element>(archive, code, 1, numbers);
+    case zu::common::Enumerator:                                \
+        return Check<Element>(archive, code, 1, numbers);
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, ...) \
-    case zu::common::Enumerator: return Check<Element>(archive, code, 2, numbers);
+    case zu::common::Enumerator:                            \
+        return Check<Element>(archive, code, 2, numbers);
 #include "zu/common/api/DataTypes.def"
         default: return {};
     }

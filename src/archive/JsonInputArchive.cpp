@@ -461,4 +461,26 @@ Status JsonInputArchive::GetFoundText(const char** text, std::uint64_t* length) 
     return StoreText(m_diagnosis.found, text, length);
 }
 
+Status JsonInputArchive::AddNote(ReadingNoteKind kind, const char* text,
+                                 std::uint64_t length) noexcept {
+    if ((text == nullptr && length != 0) || kind < NOTE_DEFAULTED || kind > NOTE_TOO_NEW)
+        return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        m_notes.emplace_back(kind, std::string(text != nullptr ? text : "", length));
+        return STATUS_OK;
+    });
+}
+
+Status JsonInputArchive::GetNoteCount(std::uint64_t* count) noexcept {
+    return WriteOut(count, m_notes.size());
+}
+
+Status JsonInputArchive::GetNote(std::uint64_t index, ReadingNoteKind* kind, const char** text,
+                                 std::uint64_t* length) noexcept {
+    if (kind == nullptr || text == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
+    if (index >= m_notes.size()) return STATUS_NOT_FOUND;
+    *kind = m_notes[index].first;
+    return StoreText(m_notes[index].second, text, length);
+}
+
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

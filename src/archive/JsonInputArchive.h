@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/DocumentDiagnosis.h"
@@ -12,6 +14,7 @@
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/ImplementInterface.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
@@ -21,8 +24,8 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // reads as an empty tree. Objects that the document names are created by the
 // registered factories, newest first, and then by createObject from their
 // class id.
-class JsonInputArchive
-    : public ImplementInterface<JsonInputArchive, IInputArchive, IInputArchiveDiagnostics> {
+class JsonInputArchive : public ImplementInterface<JsonInputArchive, IInputArchive,
+                                                   IInputArchiveDiagnostics, IInputArchiveNotes> {
 public:
     static constexpr std::string_view ClassName = "zu::common::impl::JsonInputArchive";
 
@@ -77,6 +80,11 @@ public:
                               std::uint64_t* offset) noexcept override;
     Status GetFoundText(const char** text, std::uint64_t* length) noexcept override;
 
+    Status AddNote(ReadingNoteKind kind, const char* text, std::uint64_t length) noexcept override;
+    Status GetNoteCount(std::uint64_t* count) noexcept override;
+    Status GetNote(std::uint64_t index, ReadingNoteKind* kind, const char** text,
+                   std::uint64_t* length) noexcept override;
+
 private:
     // Runs a load; whatever it raises leaves the archive invalid.
     template <class Body>
@@ -113,6 +121,8 @@ private:
     ObjectCreator m_createObject;
     bool m_valid = false;
     DocumentDiagnosis m_diagnosis;  // why the document is not valid
+    // What the objects read from the document remarked, in order.
+    std::vector<std::pair<ReadingNoteKind, std::string>> m_notes;
 };
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

@@ -18,6 +18,7 @@
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/IInputArchiveFactory.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/IOutputArchiveFactory.h"
@@ -80,6 +81,7 @@ constexpr bool IsLibraryInterfaceId(const UUID& id) noexcept {
         IInputArchiveFactory::IID,
         IOutputArchiveFactory::IID,
         IInputArchiveDiagnostics::IID,
+        IInputArchiveNotes::IID,
     };
     for (const UUID& known : ids)
         if (known == id) return true;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "internal/zu/common/IInputArchive.h"
@@ -19,8 +20,11 @@
 #include "zu/common/api/AbiVersion.h"
 
 #include "zu/common/api/Guarded.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/IParameter.h"
 #include "zu/common/api/IParameterCollection.h"
+#include "zu/common/api/IParameterDeclaration.h"
+#include "zu/common/api/IParameterDescription.h"
 #include "zu/common/api/IParameterExt.h"
 #include "zu/common/api/ISerializable.h"
 #include "zu/common/api/IValueSourceConnection.h"
@@ -34,6 +38,14 @@ template <class I, class List>
 struct ListHolds;
 template <class I, class... L>
 struct ListHolds<I, InterfaceList<L...>> : std::bool_constant<(std::is_same_v<I, L> || ...)> {};
+
+/// The version of a class of a component: Impl::Version when the class
+/// declares `static constexpr std::uint32_t Version`, else 1.
+template <class Impl, class = void>
+struct ClassVersionOf : std::integral_constant<std::uint32_t, 1> {};
+template <class Impl>
+struct ClassVersionOf<Impl, std::void_t<decltype(Impl::Version)>>
+    : std::integral_constant<std::uint32_t, Impl::Version> {};
 
 }  // namespace zu::common::detail
 
@@ -214,11 +226,16 @@ protected:
     const std::vector<Entry>& Entries() const noexcept { return m_entries; }
 
     /// Writes the non-transient parameters, in index order, into the object
-    /// member "Parameters". A parameter that cannot be written does not stop
-    /// the others, but the write fails: its document would not read back.
+    /// member "Parameters", and the class's version into "$Version" when it
+    /// declares one above 1 (Impl::Version). A parameter that cannot be
+    /// written does not stop the others, but the write fails: its document
+    /// would not read back.
     Status WriteParameters(IOutputArchive* archive) noexcept {
         return Guarded([&] {
             const InterfacePtr<IOutputArchive> output(archive);
+            constexpr std::uint32_t version = zu::common::detail::ClassVersionOf<Impl>::value;
+            static_assert(version > 0, "a class's versions count from 1");
+            if constexpr (version > 1) output.AddIntegral(kVersionKey, version);
             auto scope = output.BeginObjectScope("Parameters");
             Status result = STATUS_OK;
             for (const Entry& entry : m_entries)
@@ -234,15 +251,30 @@ protected:
     /// member "Parameters". A missing or non-object member: STATUS_ERROR; the
     /// first parameter that fails stops the read with its status (those
     /// before it keep their new values); members naming no parameter are
-    /// ignored. Raises what the archive's wrappers raise.
+    /// ignored. A document of a later version than the class's
+    /// ("$Version", 1 when absent) is refused with STATUS_ERROR. A parameter
+    /// whose member is missing is read under a former name it declares, or,
+    /// when it declares a version that added it later than the document's,
+    /// keeps its value. Each of these is noted in the archive's
+    /// IInputArchiveNotes, and so is the parameter that stops the read.
+    /// Raises what the archive's wrappers raise.
     Status ReadParameterMembers(const InterfacePtr<IInputArchive>& archive) {
+        constexpr std::uint32_t classVersion = zu::common::detail::ClassVersionOf<Impl>::value;
+        const std::uint32_t version = archive.HasValue(kVersionKey)
+                                          ? archive.template GetScalar<std::uint32_t>(kVersionKey)
+                                          : 1;
+        if (version == 0 || version > classVersion) {
+            Note(archive, NOTE_TOO_NEW,
+                 ": written by version " + std::to_string(version) + ", which version " +
+                     std::to_string(classVersion) + " of the class does not read");
+            return STATUS_ERROR;
+        }
         auto scope = archive.Begin("Parameters");
         if (!archive.IsCurrentObject()) return STATUS_ERROR;
         for (const Entry& entry : m_entries) {
             if (IsTransientEntry(entry)) continue;
             if (entry.serializable == nullptr) return STATUS_INVALID_OPERATION;
-            if (const Status status = entry.serializable->Deserialize(archive.Get());
-                status != STATUS_OK)
+            if (const Status status = ReadParameter(archive, entry, version); status != STATUS_OK)
                 return status;
         }
         scope.Leave();
@@ -257,6 +289,68 @@ protected:
     }
 
 private:
+    static constexpr std::string_view kVersionKey = "$Version";
+
+    /// Adds a note naming the class to the archive, when it takes notes.
+    static void Note(const InterfacePtr<IInputArchive>& archive, ReadingNoteKind kind,
+                     const std::string& text) {
+        const std::string note = std::string(Impl::ClassName) + text;
+        if (const auto notes = archive.template TryAs<IInputArchiveNotes>())
+            (void)notes->AddNote(kind, note.data(), note.size());
+    }
+
+    /// Whether the current object of the archive has the member.
+    static bool HasMember(const InterfacePtr<IInputArchive>& archive, std::string_view key) {
+        bool has = false;
+        return archive->HasKey(key.data(), key.size(), &has) == STATUS_OK && has;
+    }
+
+    /// Reads one parameter from a document of the given version.
+    static Status ReadParameter(const InterfacePtr<IInputArchive>& archive, const Entry& entry,
+                                std::uint32_t version) {
+        const char* text = nullptr;
+        std::uint64_t length = 0;
+        CHECK_STATUS(entry.parameter->GetName(&text, &length));
+        const std::string name(text, length);
+        const auto description = entry.parameter.template TryAs<IParameterDescription>();
+        if (!HasMember(archive, name) && description) {
+            std::uint64_t formerNames = 0;
+            CHECK_STATUS(description->GetFormerNameCount(&formerNames));
+            for (std::uint64_t i = 0; i < formerNames; ++i) {
+                CHECK_STATUS(description->GetFormerName(i, &text, &length));
+                const std::string former(text, length);
+                if (!HasMember(archive, former)) continue;
+                const auto declaration = entry.parameter.template TryAs<IParameterDeclaration>();
+                const Status status =
+                    declaration ? declaration->DeserializeFrom(archive.Get(), text, length)
+                                : STATUS_NO_INTERFACE;
+                Note(archive, status == STATUS_OK ? NOTE_RENAMED : NOTE_REFUSED,
+                     ": parameter \"" + name + "\" " +
+                         (status == STATUS_OK ? "was read from its former name \""
+                                              : "could not be read from its former name \"") +
+                         former + "\"");
+                return status;
+            }
+            std::uint32_t addedIn = 0;
+            CHECK_STATUS(description->GetAddedInVersion(&addedIn));
+            if (addedIn > version) {
+                Note(archive, NOTE_DEFAULTED,
+                     ": parameter \"" + name + "\", added in version " + std::to_string(addedIn) +
+                         ", is missing from a version " + std::to_string(version) +
+                         " document; it keeps its value");
+                return STATUS_OK;
+            }
+        }
+        const Status status = entry.serializable->Deserialize(archive.Get());
+        if (status != STATUS_OK)
+            Note(archive, NOTE_REFUSED,
+                 ": parameter \"" + name + "\" " +
+                     (HasMember(archive, name) ? "refused its member (a value of another type, "
+                                                 "outside its limits, or unreadable)"
+                                               : "has no member in the document"));
+        return status;
+    }
+
     struct ParameterDeleter {
         void operator()(IParameter* parameter) const noexcept { DeleteParameter(parameter); }
     };

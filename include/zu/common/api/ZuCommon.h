@@ -18,6 +18,7 @@
 #include "zu/common/api/IInputArchive.h"
 #include "zu/common/api/IInputArchiveDiagnostics.h"
 #include "zu/common/api/IInputArchiveFactory.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/IOutputArchive.h"
