@@ -3,6 +3,7 @@
 // What every part of the module shares: the library's objects held from
 // Python, statuses turned into zucommon.Error, and the numpy types.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ struct pybind11::detail::handle_type_name<zucommon::python::Typed<Name>> {
 
 namespace zucommon::python {
 
+// An operation of an interface and its name in messages, named once:
+// ZU_OPERATION(IImage, GetWidth) is &abi::IImage::GetWidth, "IImage::GetWidth".
+#define ZU_OPERATION(Interface, Operation) &abi::Interface::Operation, #Interface "::" #Operation
+
 // The Python classes the module makes at import: zucommon.Error, the Status
 // and DataType enumerations, uuid.UUID.
 struct ModuleTypes {
@@ -87,6 +92,11 @@ inline void Check(Status status, std::string_view call) {
 // An error of type (zucommon.Error or a class derived from it) made with
 // arguments, carrying status, its name and the call's text as RaiseError's.
 py::object MakeError(py::handle type, py::tuple arguments, Status status, std::string_view call);
+
+// The names of the statuses, by code, without "STATUS_".
+inline constexpr std::array<const char*, 7> kStatusNames = {
+    "OK",       "ERROR", "NO_INTERFACE", "INVALID_ARGUMENT", "INVALID_OPERATION", "NOT_IMPLEMENTED",
+    "NOT_FOUND"};
 
 // "STATUS_ERROR" and so on; "STATUS_<code>" for a code the library does not name.
 std::string StatusName(Status status);

@@ -185,50 +185,47 @@ void DefineImages(py::module_& module) {
             py::arg("target"), "Makes target use this buffer's pixels.")
         .def_property_readonly("is_allocated",
                                [](const Image& self) {
-                                   return Property<bool>(self, &abi::IImage::IsAllocated,
-                                                         "IImage::IsAllocated");
+                                   return Property<bool>(self, ZU_OPERATION(IImage, IsAllocated));
                                })
         .def_property_readonly("width",
                                [](const Image& self) {
-                                   return Property<std::int64_t>(self, &abi::IImage::GetWidth,
-                                                                 "IImage::GetWidth");
+                                   return Property<std::int64_t>(self,
+                                                                 ZU_OPERATION(IImage, GetWidth));
                                })
         .def_property_readonly("height",
                                [](const Image& self) {
-                                   return Property<std::int64_t>(self, &abi::IImage::GetHeight,
-                                                                 "IImage::GetHeight");
+                                   return Property<std::int64_t>(self,
+                                                                 ZU_OPERATION(IImage, GetHeight));
                                })
         .def_property_readonly("channels",
                                [](const Image& self) {
-                                   return Property<std::int32_t>(self,
-                                                                 &abi::IImage::GetChannelCount,
-                                                                 "IImage::GetChannelCount");
+                                   return Property<std::int32_t>(
+                                       self, ZU_OPERATION(IImage, GetChannelCount));
                                })
-        .def_property_readonly(
-            "component_type",
-            [](const Image& self) -> DataTypeValue {
-                return DataTypeObject(Property<DataType>(self, &abi::IImage::GetComponentType,
-                                                         "IImage::GetComponentType"));
-            })
+        .def_property_readonly("component_type",
+                               [](const Image& self) -> DataTypeValue {
+                                   return DataTypeObject(Property<DataType>(
+                                       self, ZU_OPERATION(IImage, GetComponentType)));
+                               })
         .def_property_readonly("row_stride",
                                [](const Image& self) {
-                                   return Property<std::int64_t>(self, &abi::IImage::GetRowStride,
-                                                                 "IImage::GetRowStride");
+                                   return Property<std::int64_t>(
+                                       self, ZU_OPERATION(IImage, GetRowStride));
                                })
         .def_property_readonly("pixel_stride",
                                [](const Image& self) {
-                                   return Property<std::int32_t>(self, &abi::IImage::GetPixelStride,
-                                                                 "IImage::GetPixelStride");
+                                   return Property<std::int32_t>(
+                                       self, ZU_OPERATION(IImage, GetPixelStride));
                                })
         .def_property_readonly("data_size",
                                [](const Image& self) {
-                                   return Property<std::int64_t>(self, &abi::IImage::GetDataSize,
-                                                                 "IImage::GetDataSize");
+                                   return Property<std::int64_t>(self,
+                                                                 ZU_OPERATION(IImage, GetDataSize));
                                })
         .def_property_readonly("share_count",
                                [](const Image& self) {
-                                   return Property<std::int32_t>(self, &abi::IImage::GetShareCount,
-                                                                 "IImage::GetShareCount");
+                                   return Property<std::int32_t>(
+                                       self, ZU_OPERATION(IImage, GetShareCount));
                                })
         .def_property_readonly("shape",
                                [](const Image& self) {

@@ -395,28 +395,25 @@ void DefineParameters(py::module_& module) {
         .def_property_readonly(
             "value",
             [](const Parameter& self) {
-                return ReadValue(self, &abi::IParameter::GetValue, "IParameter::GetValue");
+                return ReadValue(self, ZU_OPERATION(IParameter, GetValue));
             },
             "The current value.")
         .def_property_readonly("committed_value",
                                [](const Parameter& self) {
-                                   return ReadValue(self, &abi::IParameter::GetCommittedValue,
-                                                    "IParameter::GetCommittedValue");
+                                   return ReadValue(self,
+                                                    ZU_OPERATION(IParameter, GetCommittedValue));
                                })
         .def_property_readonly("default_value",
                                [](const Parameter& self) {
-                                   return ReadValue(self, &abi::IParameter::GetDefaultValue,
-                                                    "IParameter::GetDefaultValue");
+                                   return ReadValue(self,
+                                                    ZU_OPERATION(IParameter, GetDefaultValue));
                                })
-        .def_property_readonly("is_modified",
-                               [](const Parameter& self) {
-                                   return Flag(self, &abi::IParameter::IsModified,
-                                               "IParameter::IsModified");
-                               })
+        .def_property_readonly(
+            "is_modified",
+            [](const Parameter& self) { return Flag(self, ZU_OPERATION(IParameter, IsModified)); })
         .def_property_readonly("is_modified_deep",
                                [](const Parameter& self) {
-                                   return Flag(self, &abi::IParameter::IsModifiedDeep,
-                                               "IParameter::IsModifiedDeep");
+                                   return Flag(self, ZU_OPERATION(IParameter, IsModifiedDeep));
                                })
         .def(
             "set",
