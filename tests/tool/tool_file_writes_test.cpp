@@ -70,6 +70,18 @@ TEST(ToolFileWrites, RefuseReadOnlyFilesAndIgnorePlantedLinks) {
     EXPECT_EQ(RunTool({"get", file.string(), "f"}).out, "0.25\n");
 }
 
+// A pipe without a reader is neither read nor waited for: the output
+// cannot be written.
+TEST(ToolFileWrites, RefuseAPipeWithoutAReaderAtOnce) {
+    ScratchDir dir;
+    const fs::path file = dir.Write("doc.json", kDocument);
+    const fs::path pipe = dir.Path() / "out.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const ToolResult result = RunTool({"format", "-o", pipe.string(), file.string()});
+    EXPECT_EQ(result.exitCode, 2) << result.out;
+    EXPECT_NE(result.err.find("cannot write " + pipe.string()), std::string::npos) << result.err;
+}
+
 // Names up to the longest the file system takes, with room for no suffix.
 TEST(ToolFileWrites, WriteFilesOfTheLongestNames) {
     ScratchDir dir;

@@ -357,6 +357,25 @@ std::string CanonicalText(const Json& tree) {
     return tree.dump(4, ' ', false, Json::error_handler_t::strict) + "\n";
 }
 
+std::optional<std::string> ReadWrittenText(const std::string& path) {
+    std::filesystem::path nativePath;
+    std::string bytes;
+    if (!zu::common::platform::MakeNativePath(path, nativePath) ||
+        zu::common::platform::ReadDocumentFile(nativePath, bytes) !=
+            zu::common::platform::FileReading::Read)
+        return std::nullopt;
+#if defined(_WIN32)
+    // Saved with the platform's line ends; a document holds no other
+    // carriage return, which JSON strings escape.
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    return text;
+#else
+    return bytes;
+#endif
+}
+
 std::filesystem::path NativePath(const std::string& path, const char* action) {
     std::filesystem::path nativePath;
     if (!zu::common::platform::MakeNativePath(path, nativePath))

@@ -98,6 +98,10 @@ std::string Utf8Path(const std::filesystem::path& path);
 // InputError when the file cannot be written; the old text then stays.
 void WriteFile(const std::string& path, const std::string& text);
 
+// The text that WriteFile wrote to path (line feeds as they were given), or
+// nothing when path is not a regular file that can be read.
+std::optional<std::string> ReadWrittenText(const std::string& path);
+
 // The text the library's output archive writes for a document: members
 // sorted by key, four blanks per level, UTF-8 unescaped, one final line break.
 std::string CanonicalText(const Json& tree);

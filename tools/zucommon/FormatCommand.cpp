@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "CommandLine.h"
@@ -29,10 +28,8 @@ int RunFormat(Arguments& arguments) {
         return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_USAGE;
     }
     const std::string target = output.value_or(file);
-    std::string before;
-    if (std::ifstream existing{NativePath(target, "read")})
-        before.assign(std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>());
-    if (before == text) {
+    // Only a regular file is looked at: a pipe is never read.
+    if (ReadWrittenText(target) == text) {
         std::printf("%s: already in canonical form\n", target.c_str());
         return EXIT_OK;
     }
