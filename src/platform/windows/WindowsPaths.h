@@ -42,14 +42,14 @@ enum class PathKind {
 // "\\?\" is taken as it is, without any of these rules.
 inline PathKind ExtendedPath(const std::wstring& path, std::wstring& extended) {
     auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) &&
-        isSeparator(path[3]) && (path[2] == L'?' || path[2] == L'.')) {
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && isSeparator(path[3]) &&
+        (path[2] == L'?' || path[2] == L'.')) {
         extended = path;
         return path[2] == L'?' ? PathKind::File : PathKind::ExplicitDevice;
     }
     const std::size_t separator = path.find_last_of(L"\\/:");
-    const std::wstring_view name = std::wstring_view(path).substr(
-        separator == std::wstring::npos ? 0 : separator + 1);
+    const std::wstring_view name =
+        std::wstring_view(path).substr(separator == std::wstring::npos ? 0 : separator + 1);
     if (IsReservedDeviceName(name)) return PathKind::ReservedDevice;
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return PathKind::Invalid;
@@ -59,8 +59,8 @@ inline PathKind ExtendedPath(const std::wstring& path, std::wstring& extended) {
     full.resize(length);
     // The system's own rule may know a device that the list above does not.
     if (full.compare(0, 4, L"\\\\.\\") == 0) return PathKind::ReservedDevice;
-    extended = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2)
-                                                : L"\\\\?\\" + full;
+    extended =
+        full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
     return PathKind::File;
 }
 

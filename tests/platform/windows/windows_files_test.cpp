@@ -76,7 +76,8 @@ TEST(PlatformWindowsPaths, GivesTheExtendedFormOfFilesAndTellsDevicesApart) {
 // the AUX device in every folder, and "nul.json" would swallow the text.
 // Named as a device, the device is written.
 TEST_F(PlatformWindowsFiles, RefusesToSaveToADeviceUnlessItIsNamedAsOne) {
-    for (const wchar_t* name : {L"aux.json", L"COM1.json", L"nul.json", L"NUL", L"con", L"Lpt2.log"}) {
+    for (const wchar_t* name :
+         {L"aux.json", L"COM1.json", L"nul.json", L"NUL", L"con", L"Lpt2.log"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         EXPECT_FALSE(ReplaceFileWithText(m_folder / name, "{}\n"));
         EXPECT_EQ(EntryCount(m_folder), 0U);
