@@ -301,7 +301,8 @@ MemberValue DataFromSimdjson(std::size_t kind, simdjson::dom::element data) {
 bool ReadWithRapidJson(const Document& document, const std::string& text,
                        std::vector<MemberValue>& values) {
     rapidjson::Document root;
-    root.Parse(text.data(), text.size());
+    // Full precision: the default parse may round a double one unit off.
+    root.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
     if (root.HasParseError() || !root.IsObject()) return false;
     const auto version = root.FindMember("Version");
     if (version == root.MemberEnd() || !version->value.IsUint()) return false;
@@ -627,7 +628,7 @@ void MemoryRapidJson(benchmark::State& state, std::size_t memberCount) {
     Fixture& fixture = FixtureOf(memberCount);
     MeasureLoadedMemory(state, [&] {
         rapidjson::Document root;
-        root.Parse(fixture.text.data(), fixture.text.size());
+        root.Parse<rapidjson::kParseFullPrecisionFlag>(fixture.text.data(), fixture.text.size());
         return !root.HasParseError() && root.IsObject();
     });
 }

@@ -360,9 +360,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string key = "p" + name;
             OwnedParameter made(MakeParameterFor(key, TypeOf(value.Get()), value.Get()), value);
             const std::int64_t type = TypeOf(value.Get());
-            // Made for any value but an interface value it cannot connect to.
-            ZU_FUZZ_CHECK((made.parameter != nullptr) ==
-                          (type != TYPE_INTERFACE || ParameterTakes(value.Get())));
+            // Made for any value but an interface value it cannot connect to,
+            // under a name that is UTF-8: a name is a document's key.
+            ZU_FUZZ_CHECK(
+                (made.parameter != nullptr) ==
+                (ValidUtf8(key) && (type != TYPE_INTERFACE || ParameterTakes(value.Get()))));
             if (made.parameter == nullptr) continue;
             ZU_FUZZ_CHECK(made.Serializable()->Serialize(output.Get()) == STATUS_OK);
             parameters.insert_or_assign(key, std::move(made));
