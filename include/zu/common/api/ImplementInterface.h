@@ -4,6 +4,13 @@
 /// The mixins from which implementation classes are made: reference counting
 /// (RefCounted, RefCountingDisabled) and ImplementInterface, which answers
 /// QueryInterface for an interface list.
+///
+///     class Counter final : public ImplementInterface<Counter, ICounter> {
+///     public:
+///         static constexpr std::string_view ClassName = "example::Counter";
+///         Status GetCount(std::int64_t* out) noexcept override { ... }
+///     };
+///     InterfacePtr<ICounter> counter = NewObject<Counter>();  // ObjectFactoryImpl.h
 
 #include <atomic>
 #include <cstdint>

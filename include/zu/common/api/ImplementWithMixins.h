@@ -2,6 +2,15 @@
 
 /// \file
 /// ImplementWithMixins and InterfaceList: stacking mixins over an interface list.
+///
+///     class Settings final
+///         : public ImplementWithMixins<Settings, detail::InterfaceList<ISettings, ISerializable>,
+///                                      ParameterCollectionImpl> {
+///     public:
+///         static constexpr std::string_view ClassName = "example::Settings";
+///     };
+///
+/// ParameterCollectionBase and ValueSourceBase fix the lists of the common shapes.
 
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/ImplementInterface.h"

@@ -3,6 +3,15 @@
 /// \file
 /// ParameterCollectionImpl: the mixin that keeps an object's parameters and
 /// answers IParameterCollection.
+///
+///     class Settings final : public ParameterCollectionBase<Settings, ISettings> {
+///     public:
+///         static constexpr std::string_view ClassName = "example::Settings";
+///         Settings() {
+///             CHECK_STATUS(AddParameter("Count", TYPE_INT32, std::nullopt, 0,
+///                                       MakeVariant(1).Get()));
+///         }
+///     };
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,16 @@
 /// \file
 /// ValueSourceImpl: the mixin for objects that stand in for a parameter's value
 /// and write and read their parameters.
+///
+///     class GainStage final : public ValueSourceBase<GainStage, IGainStage> {
+///     public:
+///         static constexpr std::string_view ClassName = "example::GainStage";
+///         static constexpr std::string_view SourceName = "GainStage";
+///         GainStage() {
+///             CHECK_STATUS(AddParameter("Gain", TYPE_FLOAT, std::nullopt, 0,
+///                                       MakeVariant(1.0f).Get()));
+///         }
+///     };
 
 #include <cstdint>
 #include <optional>
