@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,14 @@
 
 namespace zu::common::test {
 namespace {
+
+// prefix followed by the decimal digits of number, built by appending: the
+// compiler's overlap check misreads a text put before a temporary string.
+std::string Numbered(std::string_view prefix, std::uint64_t number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
 
 using abi::IInputArchive;
 using Json = nlohmann::json;
@@ -50,7 +59,7 @@ void ExpectSameTree(IInputArchive* archive, const Json& expected);
 
 // The value at place reads as the JSON library holds it.
 void ExpectSameValue(IInputArchive* archive, const Place& place, const Json& expected) {
-    SCOPED_TRACE(place.key.empty() ? "[" + std::to_string(place.index) + "]" : place.key);
+    SCOPED_TRACE(place.key.empty() ? Numbered("[", place.index) + "]" : place.key);
     double number = 0;
     std::int64_t integer = 0;
     std::uint64_t pointer = 0;
@@ -214,7 +223,7 @@ private:
 
 TEST(JsonDocumentReading, RandomDocumentsReadAsTheJsonLibraryReadsThem) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(Numbered("seed ", seed));
         ExpectReadsAsTheJsonLibrary(RandomDocument(seed).Text());
     }
 }
@@ -224,14 +233,14 @@ TEST(JsonDocumentReading, RandomDocumentsReadAsTheJsonLibraryReadsThem) {
 TEST(JsonDocumentReading, LargeContainersFindEveryMember) {
     constexpr std::uint64_t kCount = 50000;
     std::string text = R"({"Version": 1, "object": {)";
-    for (std::uint64_t i = kCount; i-- > 0;) text += "\"k" + std::to_string(i) + "\": 0, ";
+    for (std::uint64_t i = kCount; i-- > 0;) text += Numbered("\"k", i) + "\": 0, ";
     for (std::uint64_t i = 0; i < kCount; ++i)
-        text += (i == 0 ? "\"k" : ", \"k") + std::to_string(i) + "\": " + std::to_string(i);
+        text += Numbered(i == 0 ? "\"k" : ", \"k", i) + Numbered("\": ", i);
     text += R"(}, "scalars": [)";
-    for (std::uint64_t i = 0; i < kCount; ++i) text += (i == 0 ? "" : ",") + std::to_string(i);
+    for (std::uint64_t i = 0; i < kCount; ++i) text += Numbered(i == 0 ? "" : ",", i);
     text += R"(], "objects": [)";
     for (std::uint64_t i = 0; i < kCount; ++i)
-        text += (i == 0 ? "{\"i\":" : ",{\"i\":") + std::to_string(i) + "}";
+        text += Numbered(i == 0 ? "{\"i\":" : ",{\"i\":", i) + "}";
     text += "]}";
     auto archive = ArchiveFromText(text);
     ASSERT_TRUE(IsValid(archive.Get()));
@@ -247,7 +256,7 @@ TEST(JsonDocumentReading, LargeContainersFindEveryMember) {
          {std::pair<std::uint64_t, std::uint64_t>{0, 1}, {kCount - 1, kCount - 1}, {7, 7919}}) {
         std::uint64_t i = first;
         for (std::uint64_t n = 0; n < kCount; ++n, i = (i + step) % kCount) {
-            const std::string key = "k" + std::to_string(i);
+            const std::string key = Numbered("k", i);
             ASSERT_EQ(archive->GetPointerValue(key.data(), key.size(), &value), STATUS_OK) << key;
             ASSERT_EQ(value, i) << key;
         }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,14 @@
 
 namespace zu::common::test {
 namespace {
+
+// prefix followed by the decimal digits of number, built by appending: the
+// compiler's overlap check misreads a text put before a temporary string.
+std::string Numbered(std::string_view prefix, std::uint64_t number) {
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
 
 namespace fs = std::filesystem;
 
@@ -106,7 +115,7 @@ TEST(ToolFileWrites, ConcurrentSetsNeverTearTheFile) {
     // Long enough that writing it takes a while.
     std::string document = R"({"Version": 1, "f": {"Type": "FLOAT", "Data": 0.5})";
     for (int i = 0; i < 2000; ++i)
-        document += ", \"padding" + std::to_string(i) + R"(": {"Type": "INT32", "Data": 7})";
+        document += Numbered(", \"padding", i) + R"(": {"Type": "INT32", "Data": 7})";
     document += "}";
     const fs::path file = dir.Write("doc.json", document);
     constexpr int kSetters = 4;
@@ -118,7 +127,7 @@ TEST(ToolFileWrites, ConcurrentSetsNeverTearTheFile) {
     for (int setter = 0; setter < kSetters; ++setter) {
         threads.emplace_back([&, setter] {
             for (int round = 0; round < kRounds; ++round) {
-                const std::string member = "m" + std::to_string(setter);
+                const std::string member = Numbered("m", setter);
                 if (RunTool({"set", file.string(), member, "INT32", std::to_string(round)})
                         .exitCode != 0)
                     ++failedSets;
