@@ -111,6 +111,12 @@ class ToolSet : public ::testing::TestWithParam<SetCase> {};
 // leaves the file byte for byte as it was.
 TEST_P(ToolSet, WritesValuesThatFitAndRefusesTheRest) {
     const SetCase& c = GetParam();
+#if defined(_WIN32)
+    // On Windows the tool takes its arguments as UTF-16 and converts them:
+    // bytes that are not UTF-8 cannot be passed to it at all.
+    if (std::string_view(c.got).find("not valid UTF-8") != std::string_view::npos)
+        GTEST_SKIP() << "an argument that is not UTF-8 cannot reach the tool on Windows";
+#endif
     ScratchDir dir;
     const std::string file = dir.Write("document.json", kDocument).string();
     std::vector<std::string> arguments{"set", file};
