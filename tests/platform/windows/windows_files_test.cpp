@@ -123,7 +123,8 @@ TEST_F(PlatformWindowsFiles, SaveWaitsBrieflyForAHandleThatHoldsTheFile) {
     brief.join();
     EXPECT_EQ(test::ReadFile(path), "new\r\n");
 
-    std::thread lasting = holdFor(3000);
+    // Held for longer than a save tries again (five seconds).
+    std::thread lasting = holdFor(8000);
     EXPECT_FALSE(ReplaceFileWithText(path, "newer\n"));
     lasting.join();
     EXPECT_EQ(test::ReadFile(path), "new\r\n");
