@@ -15,17 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "support/ArchiveTestSupport.h"
+#include "support/NumberedText.h"
 
 namespace zu::common::test {
 namespace {
-
-// prefix followed by the decimal digits of number, built by appending: the
-// compiler's overlap check misreads a text put before a temporary string.
-std::string Numbered(std::string_view prefix, std::uint64_t number) {
-    std::string text(prefix);
-    text += std::to_string(number);
-    return text;
-}
 
 using abi::IInputArchive;
 using Json = nlohmann::json;

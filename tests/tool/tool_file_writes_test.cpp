@@ -14,18 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/NumberedText.h"
 #include "support/ToolProcess.h"
 
 namespace zu::common::test {
 namespace {
-
-// prefix followed by the decimal digits of number, built by appending: the
-// compiler's overlap check misreads a text put before a temporary string.
-std::string Numbered(std::string_view prefix, std::uint64_t number) {
-    std::string text(prefix);
-    text += std::to_string(number);
-    return text;
-}
 
 namespace fs = std::filesystem;
 
