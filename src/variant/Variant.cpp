@@ -66,22 +66,18 @@ Status Variant::MakeCopy(IVariant** out) noexcept {
 
 Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
     *out = nullptr;
+    if (m_type != TYPE_INTERFACE) {
+        // Any other value is plain data, which the copy is built with as it
+        // is stored here, without reading it back through the getters; a
+        // copy that cannot get the memory of its elements is not built.
+        InterfacePtr<Variant> copy = NewImplementation<Variant>(m_value, m_type);
+        if (!copy) return STATUS_ERROR;
+        *out = copy.Detach();
+        return STATUS_OK;
+    }
     InterfacePtr<Variant> copy = NewImplementation<Variant>();
     if (!copy) return STATUS_ERROR;
-    Variant* variant = copy.Get();
-    if (m_type != TYPE_INTERFACE) {
-        // Any other value is plain data, which the copy takes as it is stored
-        // here, without reading it back through the getters.
-        if (const Status status = Guarded([&] {
-                variant->m_value = m_value;
-                variant->m_type = m_type;
-                return STATUS_OK;
-            });
-            status != STATUS_OK)
-            return status;
-    } else if (const Status status = (copy.Get()->*fill)(this); status != STATUS_OK) {
-        return status;
-    }
+    if (const Status status = (copy.Get()->*fill)(this); status != STATUS_OK) return status;
     *out = copy.Detach();
     return STATUS_OK;
 }

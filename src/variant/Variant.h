@@ -26,6 +26,9 @@ public:
     // Provided, not defaulted: `new Variant()` then sets the members it
     // names instead of first clearing the whole object, value storage included.
     Variant() noexcept {}
+    // A Variant holding a copy of value under code; raises what copying the
+    // value raises.
+    Variant(const ValueStorage& value, DataType code) : m_value(value), m_type(code) {}
 
     // The last release destroys the object. A Variant whose last reference
     // goes while another is being destroyed on the same thread waits until
