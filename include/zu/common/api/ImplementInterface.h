@@ -77,9 +77,10 @@ public:
     std::uint32_t GetRefCount() noexcept override { return m_refCount.load(); }
 
     /// Subtracts one from the count again (1 to 0). Nothing else can reach the
-    /// object any more, so the subtraction needs no ordering.
+    /// object any more, so the subtraction needs no ordering and no atomic
+    /// read-modify-write.
     virtual ~RefCounted() {
-        m_refCount.fetch_sub(1, std::memory_order_relaxed);
+        m_refCount.store(m_refCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
         detail::CountModuleObject(false);
     }
 
