@@ -91,6 +91,11 @@ protected:
     /// destroy the object; the count reads 1 meanwhile, so that a reference
     /// taken and dropped during destruction cannot destroy it again.
     std::uint32_t DropReference() noexcept {
+        // The only holder: no other thread can reach the object to add a
+        // reference, so the count, left at 1, needs no read-modify-write.
+        // The acquiring load still orders what other holders wrote before
+        // they let go before the destruction.
+        if (m_refCount.load(std::memory_order_acquire) == 1) return 0;
         // Whatever other holders wrote happens before the destruction.
         const std::uint32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         // The last holder is alone with the object: a plain store.
