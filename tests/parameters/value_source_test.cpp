@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "support/AllocationHooks.h"
 #include "support/ForeignVariant.h"
@@ -399,6 +400,44 @@ TEST_F(ValueSourceChain, ConnectionsThatCannotBeMadeAreRefused) {
               held->GetIInterface());
     EXPECT_EQ(holder->SetValue(m_floatValue.Get()), STATUS_OK);
     EXPECT_EQ(unconnectable->GetRefCount(), 2u);  // the test and its value
+}
+
+// A source that held itself, directly or through the sources it holds, would
+// pass every change, commit and query round the circle without end.
+TEST(ValueSourceCycle, ASourceIsRefusedWhereItWouldHoldItself) {
+    for (std::size_t length : {1u, 2u, 3u}) {
+        SCOPED_TRACE(length);
+        const InterfacePtr<IVariant> nothing = InterfaceValue(nullptr);
+        std::vector<InterfacePtr<TestValueSource>> sources;
+        std::vector<InterfacePtr<IVariant>> values;
+        for (std::size_t i = 0; i < length; ++i) {
+            sources.push_back(
+                NewTestValueSource({{"next", TYPE_VOID, nothing, ITestValueSource::IID},
+                                    {"gain", TYPE_FLOAT, FloatValue(1.f)}}));
+            values.push_back(InterfaceValue(sources.back()->GetIInterface()));
+        }
+        // Each source holds the next one: a chain, not yet a circle.
+        for (std::size_t i = 0; i + 1 < length; ++i)
+            ASSERT_EQ(sources[i]->Parameter("next")->SetValue(values[i + 1].Get()), STATUS_OK);
+
+        IParameter* closing = sources.back()->Parameter("next");
+        EXPECT_EQ(closing->SetValue(values.front().Get()), STATUS_INVALID_OPERATION);
+        EXPECT_FALSE(ObjectOf(ValueOf(closing, IParameter::CURRENT_VALUE).Get()));
+        EXPECT_FALSE(IsModified(closing));
+        EXPECT_EQ(ConnectedParameterOf(sources.front().Get()), nullptr);
+
+        // The chain still works: the innermost change reaches the top, which
+        // feeds no parameter and commits it; commits and queries end.
+        const InterfacePtr<IVariant> two = FloatValue(2.f);
+        IParameter* innermost = sources.back()->Parameter("gain");
+        ASSERT_EQ(innermost->SetValue(two.Get()), STATUS_OK);
+        EXPECT_EQ(FloatOf(ValueOf(innermost, IParameter::COMMITTED_VALUE).Get()), 2.f);
+        EXPECT_FALSE(HasModifiedParameters(sources.front().Get(), true));
+        void* top = nullptr;
+        ASSERT_EQ(sources.front()->Parameter("next")->QueryInterface(&IParameterExt::IID, &top),
+                  STATUS_OK);
+        EXPECT_EQ(static_cast<IParameterExt*>(top)->Commit(), STATUS_OK);
+    }
 }
 
 // A value source of another implementation that answers queries sloppily:

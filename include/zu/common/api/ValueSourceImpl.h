@@ -90,10 +90,16 @@ public:
 
     /// Records parameter as connected under kind. Null parameter or a kind
     /// other than 0, 1, 2: STATUS_INVALID_ARGUMENT; another parameter already
-    /// connected: STATUS_INVALID_OPERATION, nothing changed.
+    /// connected: STATUS_INVALID_OPERATION, nothing changed. A parameter of
+    /// this object, or of a value source that this object holds however
+    /// deep, is refused with STATUS_INVALID_OPERATION as well: the object
+    /// would hold itself, and changes, commits and writes would go round the
+    /// circle without end.
     Status Connect(IParameter* parameter, std::int32_t kind) noexcept override {
         if (parameter == nullptr || !IsValueKind(kind)) return STATUS_INVALID_ARGUMENT;
         if (m_connectedParameter != nullptr && m_connectedParameter != parameter)
+            return STATUS_INVALID_OPERATION;
+        if (m_connectedParameter == nullptr && HoldsParameter(parameter))
             return STATUS_INVALID_OPERATION;
         m_connectedParameter = parameter;
         m_connectedKinds[kind] = true;
@@ -203,6 +209,38 @@ protected:
     }
 
 private:
+    // Whether parameter belongs to this object or, through the parameters
+    // that the value sources on the way are connected to, to a value source
+    // that this object holds. The way up ends at a parameter without owner, an
+    // owner that is no value source, or a value source that feeds nothing.
+    bool HoldsParameter(IParameter* parameter) noexcept {
+        void* self = nullptr;
+        if (this->QueryInterface(&IInterface::IID, &self) != STATUS_OK || self == nullptr)
+            return false;
+        static_cast<IInterface*>(self)->Release();
+        while (parameter != nullptr) {
+            IParameterCollection* owner = nullptr;
+            if (parameter->GetOwner(&owner) != STATUS_OK || owner == nullptr) return false;
+            void* identity = nullptr;
+            if (owner->QueryInterface(&IInterface::IID, &identity) != STATUS_OK ||
+                identity == nullptr)
+                return false;
+            static_cast<IInterface*>(identity)->Release();
+            if (identity == self) return true;
+            void* raw = nullptr;
+            if (owner->QueryInterface(&IValueSource::IID, &raw) != STATUS_OK || raw == nullptr)
+                return false;
+            auto* source = static_cast<IValueSource*>(raw);
+            IParameter* next = nullptr;
+            const Status status = source->GetConnectedParameter(&next);
+            source->Release();
+            if (status != STATUS_OK) return false;
+            if (next != nullptr) next->Release();
+            parameter = next;
+        }
+        return false;
+    }
+
     IParameter* m_connectedParameter = nullptr;
     bool m_connectedKinds[3] = {false, false, false};
 };
