@@ -14,11 +14,7 @@ cmake --build --preset debug
 #   sequence: pure computation on small buffers, which takes valgrind over
 #   eight minutes; the AddressSanitizer run covers them in full, and the text
 #   conversion fuzz target covers the same code.
-# - ParameterLimits.RangesOfEveryNumericWidthCompareExactly: the limits compare
-#   64-bit integers through the 64-bit mantissa of long double, which valgrind
-#   computes with a double's 53 bits; the debug and sanitizer runs cover it.
 excluded="PlatformDebugger.SeesATracer"
-excluded+=":ParameterLimits.RangesOfEveryNumericWidthCompareExactly"
 excluded+=":FirstBytes/Utf8ThreeByteValidation.*:Utf8Validation.SequencesAtEveryOffsetOfAsciiRuns"
 excluded+=":Utf16Validation.EveryUnitAloneAndNextToEveryKindOfUnit:Utf16Validation.EveryPairOfSurrogates"
 

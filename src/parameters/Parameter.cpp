@@ -425,10 +425,10 @@ bool Parameter::IsWithin(IVariant* value, IVariant* minimum, IVariant* maximum,
     // only the hook.
     if (type != TYPE_INTERFACE) {
         if (minimum != nullptr || maximum != nullptr) {
-            const std::optional<long double> number = NumberOf(value);
-            // Written so that a NaN lies within no range.
-            if (!number || (minimum != nullptr && !(*number >= NumberOf(minimum).value_or(0))) ||
-                (maximum != nullptr && !(*number <= NumberOf(maximum).value_or(0))))
+            const std::optional<Number> number = NumberOf(value);
+            // A NaN is in order with nothing, so it lies within no range.
+            if (!number || (minimum != nullptr && !InOrder(NumberOf(minimum), number)) ||
+                (maximum != nullptr && !InOrder(number, NumberOf(maximum))))
                 return false;
         }
         if (!allowedValues.empty()) {
@@ -469,7 +469,8 @@ Status Parameter::SetRange(IVariant* minimum, IVariant* maximum) noexcept {
                 (TypeOf(bound, type) != STATUS_OK || type != m_type || !NumberOf(bound)))
                 return STATUS_INVALID_ARGUMENT;
         }
-        if (minimum != nullptr && maximum != nullptr && !(*NumberOf(minimum) <= *NumberOf(maximum)))
+        if (minimum != nullptr && maximum != nullptr &&
+            !InOrder(NumberOf(minimum), NumberOf(maximum)))
             return STATUS_INVALID_ARGUMENT;
         InterfacePtr<IVariant> lowest = CopyOf(minimum), highest = CopyOf(maximum);
         const Declaration* declared = m_declaration.get();
@@ -488,8 +489,8 @@ Status Parameter::SetStep(IVariant* step) noexcept {
     if (!IsNumericScalar(m_type)) return STATUS_INVALID_OPERATION;
     return Guarded([&] {
         std::int64_t type = TYPE_VOID;
-        if (step != nullptr && (TypeOf(step, type) != STATUS_OK || type != m_type ||
-                                !(NumberOf(step).value_or(0) > 0)))
+        if (step != nullptr &&
+            (TypeOf(step, type) != STATUS_OK || type != m_type || !IsPositive(NumberOf(step))))
             return STATUS_INVALID_ARGUMENT;
         InterfacePtr<IVariant> copy = CopyOf(step);
         Declared().step = std::move(copy);

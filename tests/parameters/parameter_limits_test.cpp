@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "parameters/ParameterLimits.h"
 #include "support/ArchiveTestSupport.h"
 #include "support/ParameterFixtures.h"
 #include "support/TestInterfaces.h"
@@ -94,6 +95,61 @@ TEST(ParameterLimits, RangesOfEveryNumericWidthCompareExactly) {
     EXPECT_EQ(passes->ResetToDefault(), STATUS_OK);
 }
 
+// The order the limits use, across the kinds a number can be held in: exact
+// where a double cannot hold the integer, and unordered with a NaN.
+TEST(ParameterLimits, NumbersOfEveryKindOrderExactly) {
+    using abi::ZU_IMPL_NAMESPACE::Compare;
+    using abi::ZU_IMPL_NAMESPACE::Number;
+    using Kind = Number::Kind;
+    const auto Signed = [](std::int64_t n) { return Number{Kind::SIGNED, n, 0, 0}; };
+    const auto Unsigned = [](std::uint64_t n) { return Number{Kind::UNSIGNED, 0, n, 0}; };
+    const auto Real = [](double d) { return Number{Kind::REAL, 0, 0, d}; };
+    constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+    constexpr std::uint64_t uint64Max = std::numeric_limits<std::uint64_t>::max();
+    const double two63 = std::ldexp(1.0, 63), two64 = std::ldexp(1.0, 64);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* label;
+        Number first, second;
+        std::partial_ordering expected;
+    };
+    const Case cases[] = {
+        {"-1 against the largest unsigned", Signed(-1), Unsigned(uint64Max),
+         std::partial_ordering::less},
+        {"largest signed against 2^63", Unsigned(std::uint64_t{1} << 63), Signed(int64Max),
+         std::partial_ordering::greater},
+        {"equal across signedness", Signed(7), Unsigned(7), std::partial_ordering::equivalent},
+        // 2^63 - 1 rounds to 2^63 as a double: a rounding comparison calls them equal.
+        {"largest signed below 2^63", Signed(int64Max), Real(two63), std::partial_ordering::less},
+        {"smallest signed is -2^63", Signed(int64Min), Real(-two63),
+         std::partial_ordering::equivalent},
+        {"below the smallest signed", Real(-two63 - 4096), Signed(int64Min),
+         std::partial_ordering::less},
+        {"largest unsigned below 2^64", Unsigned(uint64Max), Real(two64),
+         std::partial_ordering::less},
+        {"2^62 + 1 above 2^62", Signed((std::int64_t{1} << 62) + 1), Real(std::ldexp(1.0, 62)),
+         std::partial_ordering::greater},
+        {"a fraction breaks a tie", Signed(3), Real(3.5), std::partial_ordering::less},
+        {"a negative fraction", Signed(-3), Real(-3.5), std::partial_ordering::greater},
+        {"unsigned against a negative", Unsigned(0), Real(-0.5), std::partial_ordering::greater},
+        {"zero against minus zero", Unsigned(0), Real(-0.0), std::partial_ordering::equivalent},
+        {"infinity above every integer", Real(infinity), Unsigned(uint64Max),
+         std::partial_ordering::greater},
+        {"minus infinity below every integer", Signed(int64Min), Real(-infinity),
+         std::partial_ordering::greater},
+        {"NaN against an integer", Signed(0), Real(nan), std::partial_ordering::unordered},
+        {"an integer against NaN", Real(nan), Unsigned(0), std::partial_ordering::unordered},
+        {"NaN against itself", Real(nan), Real(nan), std::partial_ordering::unordered},
+        {"two doubles", Real(0.1), Real(0.2), std::partial_ordering::less},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Compare(c.first, c.second), c.expected);
+    }
+}
+
 TEST(ParameterLimits, AllowedValuesAndAHookRefuseWhatTheyDoNotList) {
     OwnedParameter mode = MakeWithHandler("Mode", TYPE_STRING, StringValue("fast").Get());
     ASSERT_EQ(ParameterDeclarer(mode.Get()).AllowedValues({"fast", "exact"}).GetStatus(),
@@ -139,6 +195,11 @@ TEST(ParameterLimits, DeclarationsThatCannotHoldAreRefused) {
         {"bound of another type", ParameterDeclarer(gain.Get()).Range(0.0, 2.0).GetStatus(),
          STATUS_INVALID_ARGUMENT},
         {"minimum above maximum", ParameterDeclarer(gain.Get()).Range(2.f, 0.f).GetStatus(),
+         STATUS_INVALID_ARGUMENT},
+        {"NaN bound",
+         ParameterDeclarer(gain.Get())
+             .Range(std::numeric_limits<float>::quiet_NaN(), 8.f)
+             .GetStatus(),
          STATUS_INVALID_ARGUMENT},
         {"default outside", ParameterDeclarer(gain.Get()).Range(2.f, 3.f).GetStatus(),
          STATUS_INVALID_ARGUMENT},
