@@ -33,6 +33,17 @@ protected:
     ~ITestSettings() = default;
 };
 
+// A value source of version 2 whose parameters declare what hosts show:
+// "Width" (INT32, 1 to 100 px in steps of 1, read from "Size" in version 1
+// documents), "Mode" (STRING, "fast" or "fine", added in version 2) and
+// "Level" (FLOAT, or an image buffer as a value source).
+class ITestGauge : public DeclareInterface<0x1f2005b3, 0x7e4f, 0x6e32, 0xa5, 0x1c, 0xc904,
+                                           0x2e8d3f61, abi::IValueSource> {
+protected:
+    ~ITestGauge() = default;
+};
+
+constexpr std::string_view kTestGaugeClassName = "zu::common::test::Gauge";
 constexpr std::string_view kTestSettingsClassName = "zu::common::test::Settings";
 constexpr std::string_view kTestProbeClassName = "zu::common::test::Probe";
 constexpr std::string_view kTestRefusedClassName = "zu::common::test::Refused";

@@ -4,7 +4,9 @@
 
 #include "ITestProbe.h"
 #include "zu/common/api/Component.h"
+#include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/ParameterCollectionImpl.h"
+#include "zu/common/api/ParameterDeclarer.h"
 #include "zu/common/api/ValueSourceImpl.h"
 #include "zu/common/api/VariantValues.h"
 
@@ -23,6 +25,37 @@ public:
         CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, std::nullopt, 0, MakeVariant(0.5f).Get()));
         CHECK_STATUS(
             AddParameter("Name", TYPE_STRING, std::nullopt, 0, MakeVariant("probe").Get()));
+    }
+};
+
+class Gauge final : public ValueSourceBase<Gauge, ITestGauge> {
+public:
+    static constexpr std::string_view ClassName = kTestGaugeClassName;
+    static constexpr std::string_view SourceName = "Gauge";
+    static constexpr std::uint32_t Version = 2;
+
+    Gauge() {
+        IParameter* parameter = nullptr;
+        CHECK_STATUS(AddParameter("Width", TYPE_INT32, std::nullopt, 0, MakeVariant(10).Get(),
+                                  NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("Width of the gauge")
+                         .Unit("px")
+                         .Range(1, 100)
+                         .Step(1)
+                         .FormerName("Size")
+                         .GetStatus());
+        CHECK_STATUS(AddParameter("Mode", TYPE_STRING, std::nullopt, 0, MakeVariant("fast").Get(),
+                                  NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(ParameterDeclarer(parameter)
+                         .Description("How the gauge measures")
+                         .AllowedValues({"fast", "fine"})
+                         .AddedInVersion(2)
+                         .GetStatus());
+        CHECK_STATUS(AddParameter("Level", TYPE_FLOAT, IImageBuffer::IID, 0,
+                                  MakeVariant(0.0f).Get(), NOT_TRANSIENT, &parameter));
+        CHECK_STATUS(
+            ParameterDeclarer(parameter).Description("A level, or an image of levels").GetStatus());
     }
 };
 
@@ -49,4 +82,4 @@ public:
 }  // namespace zu::common::test
 
 ZU_DEFINE_COMPONENT_FACTORY(zu::common::test::Probe, zu::common::test::Settings,
-                            zu::common::test::Refused)
+                            zu::common::test::Refused, zu::common::test::Gauge)

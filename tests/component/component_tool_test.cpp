@@ -142,6 +142,151 @@ TEST_F(ComponentDocument, SetRefusesAValueThatAComponentWouldNotReadBack) {
     EXPECT_EQ(RunTool({"get", m_path, "Probe/Data/Parameters/Level"}).out, "0.25\n");
 }
 
+// A gauge of the test component (version 2) in documents: as it writes
+// itself, as version 1 wrote it ("Size" for "Width", no "Mode"), with a width
+// outside its range, and from a later version.
+std::string GaugeDocument(const std::string& data) {
+    return R"({"Version": 1, "Gauge": {"Type": "INTERFACE", "Data": {)"
+           R"("$Class": "zu::common::test::Gauge", "$UUID": "1f2005b3-7e4f-6e32-a51c-c9042e8d3f61", )" +
+           data + "}}}";
+}
+const std::string kGaugeVersion2 = GaugeDocument(
+    R"("$Version": 2, "Parameters": {"Level": {"Type": "FLOAT", "Data": 0.0}, )"
+    R"("Mode": {"Type": "STRING", "Data": "fine"}, "Width": {"Type": "INT32", "Data": 10}})");
+const std::string kGaugeVersion1 =
+    GaugeDocument(R"("Parameters": {"Level": {"Type": "FLOAT", "Data": 0.0}, )"
+                  R"("Size": {"Type": "INT32", "Data": 4}})");
+const std::string kGaugeTooWide = GaugeDocument(
+    R"("$Version": 2, "Parameters": {"Level": {"Type": "FLOAT", "Data": 0.0}, )"
+    R"("Mode": {"Type": "STRING", "Data": "fine"}, "Width": {"Type": "INT32", "Data": 500}})");
+const std::string kGaugeVersion3 = GaugeDocument(
+    R"("$Version": 3, "Parameters": {"Level": {"Type": "FLOAT", "Data": 0.0}, )"
+    R"("Mode": {"Type": "STRING", "Data": "fine"}, "Width": {"Type": "INT32", "Data": 10}})");
+
+TEST(ComponentDeclarations, InspectShowsWhatEachParameterDeclares) {
+    ScratchDir dir;
+    const std::string path = dir.Write("gauge.json", kGaugeVersion2).string();
+    const ToolResult shown = RunTool({"inspect", "--factory", ZU_TEST_COMPONENT_PATH, path});
+    EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    const std::string expected =
+        "parameters:\n"
+        "  Gauge                            zu::common::test::Gauge, 3 parameters\n"
+        "    Width                          INT32 10, default 10\n"
+        "      description                  \"Width of the gauge\"\n"
+        "      unit                         \"px\"\n"
+        "      range                        1 to 100\n"
+        "      step                         1\n"
+        "      former names                 \"Size\"\n"
+        "    Mode                           STRING \"fine\", default \"fast\"\n"
+        "      description                  \"How the gauge measures\"\n"
+        "      allowed                      \"fast\", \"fine\"\n"
+        "      added in                     version 2\n"
+        "    Level                          FLOAT 0, default 0\n"
+        "      description                  \"A level, or an image of levels\"\n"
+        "      accepts                      value sources of IImageBuffer "
+        "(040eb7c7-6b88-5256-b06c-f5ab3003bf8b)\n";
+    const std::size_t at = shown.out.find("parameters:\n");
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.substr(at), expected) << "nothing follows: the read took no notes";
+
+    // Without the factory there is no object to ask.
+    const ToolResult unread = RunTool({"inspect", path});
+    EXPECT_EQ(unread.exitCode, 1);
+    EXPECT_EQ(unread.out.find("parameters:"), std::string::npos) << unread.out;
+}
+
+TEST_F(ComponentDocument, InspectShowsTheExampleComponentsDeclarations) {
+    const ToolResult shown = RunTool({"inspect", "--factory", ZU_TEST_COMPONENT_PATH, "--factory",
+                                      ZU_EXAMPLE_COMPONENT_PATH, m_path});
+    EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    for (const char* row : {
+             "  Filter                           example::ExposureFilter, 4 parameters\n"
+             "    Gain                           FLOAT 1, default 1\n"
+             "      description                  \"Exposure gain applied to every pixel\"\n"
+             "      unit                         \"x\"\n"
+             "      range                        0 to 8\n"
+             "      step                         0.25\n",
+             "    Label                          STRING \"untitled\", default \"untitled\"\n"
+             "      description                  \"A name for users\"\n"
+             "      check                        a validating hook\n",
+             "      accepts                      value sources of IImageBuffer",
+             // A parameter without declarations shows its value and default alone.
+             "  Probe                            zu::common::test::Probe, 2 parameters\n"
+             "    Level                          FLOAT 0.5, default 0.5\n"
+             "    Name                           STRING \"probe\", default \"probe\"\n",
+         })
+        EXPECT_NE(shown.out.find(row), std::string::npos) << row << "\n" << shown.out;
+    EXPECT_EQ(shown.out.find("Image                            zu::common::ImageBuffer"),
+              std::string::npos)
+        << "an object without parameters is not listed";
+}
+
+TEST(ComponentNotes, ValidateAndInspectTellWhatReadingDidAndWhy) {
+    ScratchDir dir;
+    const std::string older = dir.Write("older.json", kGaugeVersion1).string();
+    const std::string wide = dir.Write("wide.json", kGaugeTooWide).string();
+    const std::string newer = dir.Write("newer.json", kGaugeVersion3).string();
+    const std::string gauge = "zu::common::test::Gauge: ";
+    const std::string renamed =
+        "renamed: " + gauge + "parameter \"Width\" was read from its former name \"Size\"";
+    const std::string defaulted = "defaulted: " + gauge +
+                                  "parameter \"Mode\", added in version 2, is missing from a "
+                                  "version 1 document; it keeps its value";
+    struct Case {
+        const char* label;
+        std::string file;
+        int exitCode;
+        std::vector<std::string> lines;  // each a line of validate's output, after "FILE: "
+    };
+    const Case cases[] = {
+        {"an older document", older, 0, {"valid, 3 values read back", renamed, defaulted}},
+        {"a refused member",
+         wide,
+         1,
+         {"invalid: 1 of 4 values do not read back; first Gauge: " + gauge +
+              "parameter \"Width\" refused its member",
+          "refused: " + gauge + "parameter \"Width\" refused its member"}},
+        {"a newer document",
+         newer,
+         1,
+         {"too new: " + gauge +
+          "written by version 3, which version 2 of the class does not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolResult result =
+            RunTool({"validate", "--factory", ZU_TEST_COMPONENT_PATH, c.file});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(result.out.find(c.file + ": " + line), std::string::npos) << line << "\n"
+                                                                                << result.out;
+    }
+    const ToolResult inspected = RunTool({"inspect", "--factory", ZU_TEST_COMPONENT_PATH, older});
+    EXPECT_EQ(inspected.exitCode, 0) << inspected.out;
+    EXPECT_NE(inspected.out.find("    Width                          INT32 4, default 10\n"),
+              std::string::npos)
+        << inspected.out;
+    const std::size_t at = inspected.out.find("notes:\n");
+    ASSERT_NE(at, std::string::npos) << inspected.out;
+    EXPECT_EQ(inspected.out.substr(at),
+              "notes:\n  renamed                          " + renamed.substr(9) +
+                  "\n  defaulted                        " + defaulted.substr(11) + "\n");
+}
+
+// Objects that do not read back, without their factory, are compared member
+// by member: the difference names the parameter.
+TEST(ComponentDiff, ObjectsWithoutTheirFactoryDifferByTheirMembers) {
+    ScratchDir dir;
+    const std::string a = dir.Write("a.json", kGaugeVersion2).string();
+    const std::string b = dir.Write("b.json", kGaugeTooWide).string();
+    const ToolResult result = RunTool({"diff", a, b});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, "--- " + a + "\n+++ " + b +
+                              "\n- Gauge/Data/Parameters/Width: INT32 10\n"
+                              "+ Gauge/Data/Parameters/Width: INT32 500\n");
+    EXPECT_EQ(RunTool({"diff", a, a}).exitCode, 0);
+}
+
 TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
     ScratchDir dir;
     const std::string path = dir.Write("empty.json", "{\"Version\": 1}").string();

@@ -210,8 +210,16 @@ struct DiffCase {
 
 void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Value(const char* type, const char* data) {
+std::string Value(const char* type, const std::string& data) {
     return std::string(R"({"Type": ")") + type + R"(", "Data": )" + data + "}";
+}
+
+// An object of a class that no factory makes, with an INT32 parameter
+// "Width" and a plain member "Note".
+std::string UnknownObject(const char* width, const char* note) {
+    return std::string(R"({"$Class": "vendor::Unknown", "$UUID": )"
+                       R"("1f2005b3-7e4f-6fff-a51c-c9042e8d3f61", "Note": )") +
+           note + R"(, "Parameters": {"Width": )" + Value("INT32", width) + "}}";
 }
 
 class ToolDiff : public ::testing::TestWithParam<DiffCase> {};
@@ -330,7 +338,46 @@ INSTANTIATE_TEST_SUITE_P(
                      "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": {}, "Extra": 1})"),
                  {},
                  1,
-                 "+ i/Data/Extra: unsigned 1\n"}),
+                 "+ i/Data/Extra: unsigned 1\n"},
+        // Objects of a class that no factory makes are compared member by member.
+        DiffCase{"MembersOfObjectsThatDoNotReadBack",
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3", "\"a\"")),
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("4", "\"a\"")),
+                 {},
+                 1,
+                 "- i/Data/Parameters/Width: INT32 3\n+ i/Data/Parameters/Width: INT32 4\n"},
+        DiffCase{"ObjectsThatDoNotReadBackAgree",
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3", "\"a\"")),
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3.0", "\"a\"")),
+                 {},
+                 0,
+                 ""},
+        DiffCase{"PlainMemberOfObjectsThatDoNotReadBack",
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3", "\"a\"")),
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3", "\"b\"")),
+                 {},
+                 1,
+                 "- i/Data/Note: string \"a\"\n+ i/Data/Note: string \"b\"\n"},
+        DiffCase{"ValuesThatDoNotReadBackOfOtherTypes",
+                 ", \"i\": " + Value("INTERFACE", UnknownObject("3", "\"a\"")),
+                 ", \"i\": " + Value("VEC2_FLOAT", UnknownObject("3", "\"a\"")),
+                 {},
+                 1,
+                 "- i: value does not read back: no factory creates class vendor::Unknown (id "
+                 "1f2005b3-7e4f-6fff-a51c-c9042e8d3f61)\n"
+                 "+ i: value does not read back: \"Data\" is not a value of type VEC2_FLOAT "
+                 "(STATUS_ERROR)\n"},
+        DiffCase{"ObjectThatReadsBackAgainstOneThatDoesNot",
+                 ", \"i\": " + Value("INTERFACE", R"({"$Class": "zu::common::ImageBuffer",
+                     "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": {}})"),
+                 ", \"i\": " + Value("INTERFACE", R"({"$Class": "zu::common::ImageBuffer",
+                     "$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": []})"),
+                 {},
+                 1,
+                 "- i: INTERFACE zu::common::ImageBuffer\n"
+                 "+ i: value does not read back: \"Data\" is not a value of type INTERFACE "
+                 "(STATUS_ERROR)\n"
+                 "- i/Data/Parameters: object, empty\n+ i/Data/Parameters: array, empty\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolDiffUsage, UnreadableOrInvalidDocumentsAndBadTolerances) {

@@ -37,7 +37,18 @@ bool DecodedOk(const Member& member) { return member.decoded && member.decoded->
 // The member as a line of the difference shows it.
 std::string Shown(const Member& member) {
     if (DecodedOk(member)) return member.decoded->type + " " + member.decoded->text;
+    if (member.decoded) return "value does not read back: " + member.decoded->text;
     return DescribeJson(*member.value);
+}
+
+// Whether both members are serialised values of one "Type" whose "Data" are
+// objects (interface values, above all): their members are listed one level
+// deeper and can be compared one by one.
+bool SameTypeOfObjects(const Member& a, const Member& b) {
+    const Json& first = *a.value;
+    const Json& second = *b.value;
+    return first["Type"] == second["Type"] && first["Data"].is_object() &&
+           second["Data"].is_object();
 }
 
 bool SameJson(const Json& a, const Json& b, double tolerance) {
@@ -46,23 +57,40 @@ bool SameJson(const Json& a, const Json& b, double tolerance) {
     return a == b;
 }
 
-// Whether two members at one path agree. Objects and arrays that are not
-// values agree with each other: their members are compared one by one.
-bool Agree(const Member& a, const Member& b, double tolerance) {
+// How two members at one path compare.
+enum class Comparison {
+    Agree,         // no difference here (the members inside are compared on)
+    Differ,        // a difference, which hides the members inside
+    DifferWithin,  // a difference, and the members inside are compared on
+};
+
+// Objects and arrays that are not values agree with each other: their members
+// are compared one by one. So are objects that do not read back, such as
+// those of a class whose factory is not given, when their type agrees.
+Comparison Compare(const Member& a, const Member& b, double tolerance) {
     if (DecodedOk(a) && DecodedOk(b)) {
         IVariant& first = *a.decoded->variant.Get();
         IVariant& second = *b.decoded->variant.Get();
         return TypeOf(first) == TypeOf(second) &&
-               FindValueOperations(TypeOf(first))->equal(first, second, tolerance);
+                       FindValueOperations(TypeOf(first))->equal(first, second, tolerance)
+                   ? Comparison::Agree
+                   : Comparison::Differ;
     }
-    if (DecodedOk(a) || DecodedOk(b)) return false;
-    if (a.decoded.has_value() != b.decoded.has_value()) return false;
-    // Values that do not read back on either side agree when their text does.
-    if (a.decoded) return *a.value == *b.value;
+    if (a.decoded.has_value() != b.decoded.has_value()) return Comparison::Differ;
+    if (a.decoded) {
+        const bool objects = SameTypeOfObjects(a, b);
+        // One reads back and the other does not: the members inside say why.
+        if (DecodedOk(a) || DecodedOk(b))
+            return objects ? Comparison::DifferWithin : Comparison::Differ;
+        if (objects) return Comparison::Agree;
+        // Other values that do not read back on either side agree when their text does.
+        return *a.value == *b.value ? Comparison::Agree : Comparison::Differ;
+    }
     const Json& first = *a.value;
     const Json& second = *b.value;
-    if (first.is_structured() || second.is_structured()) return first.type() == second.type();
-    return SameJson(first, second, tolerance);
+    if (first.is_structured() || second.is_structured())
+        return first.type() == second.type() ? Comparison::Agree : Comparison::Differ;
+    return SameJson(first, second, tolerance) ? Comparison::Agree : Comparison::Differ;
 }
 
 // Whether path lies inside one of the members at reported: "a/b" and "a[1]"
@@ -122,9 +150,10 @@ void CompareMembers(const std::vector<Member>& a, const std::vector<Member>& b, 
         if (other == inB.end()) {
             difference.Removed(member.path, Shown(member));
             reported.insert(member.path);
-        } else if (!Agree(member, *other->second, tolerance)) {
+        } else if (const Comparison comparison = Compare(member, *other->second, tolerance);
+                   comparison != Comparison::Agree) {
             difference.Changed(member.path, Shown(member), Shown(*other->second));
-            reported.insert(member.path);
+            if (comparison == Comparison::Differ) reported.insert(member.path);
         }
     }
     for (const Member& member : b) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CommandLine.h"
+#include "Descriptions.h"
 #include "ValueTable.h"
 #include "platform/Platform.h"
 
@@ -206,9 +207,17 @@ private:
 
     Member::Decoded Decode(const Json& value, const Position& position, IInputArchive& archive) {
         const InterfacePtr<IVariant> variant = Create<IVariant>();
+        const std::uint64_t notesBefore = NoteCount(archive);
         const Status status = position.Read(archive, variant.Get());
-        if (status != zu::common::STATUS_OK)
-            return {false, "", ReadProblem(value, status, archive), {}};
+        if (status != zu::common::STATUS_OK) {
+            // An object that refused its members says which and why in its notes.
+            std::string refusals;
+            for (const Note& note : ReadingNotes(archive, notesBefore))
+                if (note.kind == "refused" || note.kind == "too new")
+                    refusals += (refusals.empty() ? "" : "; ") + note.text;
+            return {
+                false, "", refusals.empty() ? ReadProblem(value, status, archive) : refusals, {}};
+        }
         const std::int64_t code = TypeOf(*variant.Get());
         const ValueOperations* operations = FindValueOperations(code);
         if (operations == nullptr) return {false, ShortTypeName(code), "a type without values", {}};

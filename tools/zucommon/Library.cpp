@@ -7,6 +7,17 @@
 
 namespace zucommon {
 
+std::string UuidText(const std::uint8_t* bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xf];
+    }
+    return text;
+}
+
 std::string_view StatusName(zu::common::Status status) {
     return zu::common::StatusToString(status);
 }

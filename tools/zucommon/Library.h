@@ -2,6 +2,7 @@
 
 // Objects of the library, made through its creation function.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ InterfacePtr<T> Create() {
     if (!object) throw std::runtime_error("the library made no object for an interface");
     return object;
 }
+
+// The 8-4-4-4-12 text of an identifier's 16 bytes, lowercase hexadecimal digits.
+std::string UuidText(const std::uint8_t* bytes);
 
 // "STATUS_ERROR" and so on.
 std::string_view StatusName(zu::common::Status status);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Descriptions.h"
 #include "Document.h"
 #include "zu/common/api/DocumentFormat.h"
 
@@ -57,6 +58,14 @@ int RunInspect(Arguments& arguments) {
     std::printf("members:\n");
     if (members.empty()) std::printf("  (none)\n");
     for (const Member& member : members) PrintRow(member.depth, member.label, RowText(member));
+    // What the objects' parameters declare, and what their reading noted.
+    const std::vector<Row> parameters = ParameterRows(members);
+    if (!parameters.empty()) std::printf("parameters:\n");
+    for (const Row& row : parameters) PrintRow(row.depth, row.label, row.text);
+    const std::vector<Note> notes =
+        document.valid ? ReadingNotes(*document.archive.Get()) : std::vector<Note>();
+    if (!notes.empty()) std::printf("notes:\n");
+    for (const Note& note : notes) PrintRow(0, note.kind, note.text);
     return verdict.ok ? EXIT_OK : EXIT_CHECK_FAILED;
 }
 
@@ -84,6 +93,10 @@ int RunValidate(Arguments& arguments) {
                                 mismatch.path.c_str(), mismatch.text.c_str(),
                                 mismatch.reads.c_str(), mismatch.reason.c_str());
             }
+            // What the objects noted while they read themselves, one line each.
+            if (document.valid)
+                for (const Note& note : ReadingNotes(*document.archive.Get()))
+                    std::printf("%s: %s: %s\n", file.c_str(), note.kind.c_str(), note.text.c_str());
             if ((!verdict.ok || !mismatches.empty()) && result == EXIT_OK)
                 result = EXIT_CHECK_FAILED;
         } catch (const InputError& error) {

@@ -7,18 +7,6 @@
 namespace zucommon {
 namespace {
 
-// 8-4-4-4-12 lowercase hexadecimal digits, the bytes in order.
-std::string UuidText(const zu::common::Uuid& id) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < zu::common::Uuid::size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += kDigits[id.data()[i] >> 4];
-        text += kDigits[id.data()[i] & 0xf];
-    }
-    return text;
-}
-
 // The seven groups that DeclareInterface takes, as C++ literals:
 // "0x1ecf1c2e, 0x8f3a, 0x6b21, 0x9c, 0x4d, 0x1a2b, 0x3c4d5e6f".
 std::string DeclarationText(const zu::common::Uuid& id) {
@@ -52,7 +40,7 @@ int RunUuid(Arguments& arguments) {
             std::fprintf(stderr, "zucommon uuid: the library could not generate an identifier\n");
             return EXIT_CHECK_FAILED;
         }
-        std::printf("%s\n", (declaration ? DeclarationText(id) : UuidText(id)).c_str());
+        std::printf("%s\n", (declaration ? DeclarationText(id) : UuidText(id.data())).c_str());
     }
     return EXIT_OK;
 }

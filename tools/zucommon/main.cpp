@@ -42,7 +42,15 @@ const std::vector<Command>& Commands() {
          "\n"
          "An interface value of a class that a component makes reads back only with\n"
          "the component's factory: each --factory LIBRARY loads a component library and\n"
-         "registers its factory on the input archive.\n",
+         "registers its factory on the input archive.\n"
+         "\n"
+         "For each object read back that has parameters, \"parameters:\" lists them with\n"
+         "their value and default and what each declares for hosts: description, unit,\n"
+         "range, step, allowed values, a validating hook, the version that added it,\n"
+         "former names, the interface of the value sources it accepts. \"notes:\" lists\n"
+         "what the objects noted while reading themselves: a member defaulted (missing\n"
+         "from an older document), renamed (read under a former name), refused, or a\n"
+         "document too new for the class.\n",
          {kFactoryOption},
          RunInspect},
         {"validate",
@@ -56,6 +64,10 @@ const std::vector<Command>& Commands() {
          "a negative number read as unsigned, a number beyond float range. The library\n"
          "reads such numbers by the document format's rules; each one is reported on\n"
          "a line of its own, \"FILE: PATH: TEXT reads as VALUE (REASON)\".\n"
+         "\n"
+         "Each note an object took while reading itself (see inspect) follows on a line\n"
+         "of its own, \"FILE: KIND: TEXT\", KIND one of defaulted, renamed, refused and\n"
+         "too new; the text names the class and the member.\n"
          "\n"
          "Each --factory LIBRARY registers a component's factory, as for inspect.\n",
          {{"", "--strict", "", "also fail numbers that read back as other values"}, kFactoryOption},
@@ -114,6 +126,9 @@ const std::vector<Command>& Commands() {
          "point elements compare exactly unless --tolerance allows them to differ by\n"
          "up to T. Prints \"- PATH: ...\" for what A holds and \"+ PATH: ...\" for what\n"
          "B holds instead, after a \"--- A\" and \"+++ B\" line, nothing when they agree.\n"
+         "Objects that do not read back (a component's, without its factory) are\n"
+         "compared member by member, so that a difference names the member inside\n"
+         "(\"Filter/Data/Parameters/Gain\").\n"
          "Exit 0 when they agree, 1 when they differ, 2 when one cannot be read or is\n"
          "not a valid document. Each --factory LIBRARY registers a component's factory,\n"
          "as for inspect.\n",

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the tool shows beside a document's members: what the parameters of
+// the objects it holds declare for hosts (IParameterDescription), and the
+// notes the input archive took while the objects read themselves
+// (IInputArchiveNotes).
+
+#include <string>
+#include <vector>
+
+#include "Document.h"
+
+namespace zucommon {
+
+// One line of a listing: its depth, label and text.
+struct Row {
+    int depth = 0;
+    std::string label;
+    std::string text;
+};
+
+// For every interface value of members whose object has parameters: a row
+// naming the member and the class, then a row per parameter (its type, value
+// and default) followed by a row per declaration ("description", "unit",
+// "range", "step", "allowed", "check", "added in", "former names",
+// "accepts"). Empty when no object has parameters.
+std::vector<Row> ParameterRows(const std::vector<Member>& members);
+
+// A note of the input archive: what it tells ("defaulted", "renamed",
+// "refused", "too new") and its text, which names the class and the member.
+struct Note {
+    std::string kind;
+    std::string text;
+};
+
+// The notes the archive took from index `from` on, in the order taken; none
+// for an archive that takes no notes.
+std::vector<Note> ReadingNotes(zu::common::abi::IInputArchive& archive, std::uint64_t from = 0);
+
+// How many notes the archive has taken.
+std::uint64_t NoteCount(zu::common::abi::IInputArchive& archive);
+
+}  // namespace zucommon
