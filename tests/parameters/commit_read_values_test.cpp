@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/ArchiveTestSupport.h"
 #include "support/LibraryObjects.h"
@@ -78,6 +79,57 @@ TEST(CommitReadValues, CommitsWhatADocumentReadDownThroughValueSources) {
     EXPECT_FALSE(modified);
 
     EXPECT_EQ(CommitReadValues(nullptr), STATUS_INVALID_ARGUMENT);
+}
+
+// Value sources nested deeper than any document holds (as a cycle would) are
+// refused before anything is committed; as deep as allowed, all commit.
+TEST(CommitReadValues, CommitsNothingOfValueSourcesNestedTooDeep) {
+    InterfacePtr<TestValueSource> original = NewTestValueSource(NestingSpecs());
+    ASSERT_EQ(original->Parameter("level")->SetValue(Int32Value(7).Get()), STATUS_OK);
+    auto output = MakeOutputArchive();
+    output.AddVariant("source", InterfaceValue(original->GetIInterface()).Get());
+    const std::string text = ClosedText(output.Get());
+    InterfacePtr<TestValueSourceFactory> factory;
+    factory.Attach(new TestValueSourceFactory(NestingSpecs()));
+    // A source read from the document: "level" is 7, committed 0.
+    const auto ReadSource = [&]() -> InterfacePtr<abi::IInterface> {
+        auto input = ArchiveFromText(text);
+        EXPECT_EQ(input->AddObjectFactory(factory.Get()), STATUS_OK);
+        InterfacePtr<IVariant> read = NewVariant();
+        EXPECT_EQ(input->GetVariant("source", 6, read.Get()), STATUS_OK);
+        return ObjectOf(read.Get());
+    };
+    const auto Level = [](const InterfacePtr<abi::IInterface>& source, IParameter::ValueKind kind) {
+        return Int32Of(
+            ValueOf(
+                static_cast<TestValueSource*>(source.Query<ITestValueSource>())->Parameter("level"),
+                kind)
+                .Get());
+    };
+    struct Case {
+        int sources;
+        Status status;
+    };
+    for (const Case c : {Case{64, STATUS_OK}, Case{65, STATUS_ERROR}}) {
+        SCOPED_TRACE(c.sources);
+        std::vector<InterfacePtr<abi::IInterface>> chain;
+        for (int i = 0; i < c.sources; ++i) {
+            chain.push_back(ReadSource());
+            ASSERT_TRUE(chain.back());
+            if (i > 0) {
+                auto* outer = static_cast<TestValueSource*>(chain[i - 1].Query<ITestValueSource>());
+                ASSERT_EQ(
+                    outer->Parameter("inner")->SetValue(InterfaceValue(chain.back().Get()).Get()),
+                    STATUS_OK);
+            }
+        }
+        auto* top = static_cast<TestValueSource*>(chain.front().Query<ITestValueSource>());
+        EXPECT_EQ(CommitReadValues(top->AsCollection()), c.status);
+        for (const auto& source : {chain.front(), chain.back()}) {
+            EXPECT_EQ(Level(source, IParameter::CURRENT_VALUE), 7);
+            EXPECT_EQ(Level(source, IParameter::COMMITTED_VALUE), c.status == STATUS_OK ? 7 : 0);
+        }
+    }
 }
 
 }  // namespace

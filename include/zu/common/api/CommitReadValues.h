@@ -28,10 +28,11 @@ inline Status ExtensionOf(abi::IParameter* parameter,
     return status == STATUS_OK && !extension ? STATUS_ERROR : status;
 }
 
-/// Marks every parameter of collection, and of the value sources their
-/// current values hold (depth levels at most), modified.
-inline Status MarkModifiedDeep(abi::IParameterCollection* collection, int depth) noexcept {
-    if (depth <= 0) return STATUS_ERROR;
+/// Calls visit(parameter, extension) for each parameter of collection in
+/// index order, with the parameter's IParameterExt; the first status other
+/// than STATUS_OK, of the collection or of visit, stops the walk.
+template <class Visit>
+Status ForEachParameter(abi::IParameterCollection* collection, Visit&& visit) noexcept {
     std::uint64_t count = 0;
     if (const Status status = collection->GetParameterCount(&count); status != STATUS_OK)
         return status;
@@ -39,23 +40,34 @@ inline Status MarkModifiedDeep(abi::IParameterCollection* collection, int depth)
         abi::IParameter* parameter = nullptr;
         if (const Status status = collection->GetParameter(i, &parameter); status != STATUS_OK)
             return status;
-        const InterfacePtr<abi::IVariant> value = CreateCommonObject<abi::IVariant>();
-        if (!value) return STATUS_ERROR;
-        if (const Status status = parameter->GetValue(value.Get()); status != STATUS_OK)
-            return status;
-        if (const auto held = VariantValue<InterfacePtr<abi::IInterface>>(value.Get());
-            held && *held) {
-            if (const auto source = held->TryAs<abi::IValueSource>())
-                if (const Status status = MarkModifiedDeep(source.Get(), depth - 1);
-                    status != STATUS_OK)
-                    return status;
-        }
         InterfacePtr<abi::IParameterExt> extension;
         if (const Status status = ExtensionOf(parameter, extension); status != STATUS_OK)
             return status;
-        if (const Status status = extension->SetModified(true); status != STATUS_OK) return status;
+        if (const Status status = visit(parameter, extension.Get()); status != STATUS_OK)
+            return status;
     }
     return STATUS_OK;
+}
+
+/// Marks every parameter of collection, and of the value sources their
+/// current values hold (depth levels at most), modified.
+inline Status MarkModifiedDeep(abi::IParameterCollection* collection, int depth) noexcept {
+    if (depth <= 0) return STATUS_ERROR;
+    return ForEachParameter(
+        collection, [depth](abi::IParameter* parameter, abi::IParameterExt* extension) noexcept {
+            const InterfacePtr<abi::IVariant> value = CreateCommonObject<abi::IVariant>();
+            if (!value) return STATUS_ERROR;
+            if (const Status status = parameter->GetValue(value.Get()); status != STATUS_OK)
+                return status;
+            if (const auto held = VariantValue<InterfacePtr<abi::IInterface>>(value.Get());
+                held && *held) {
+                if (const auto source = held->TryAs<abi::IValueSource>())
+                    if (const Status status = MarkModifiedDeep(source.Get(), depth - 1);
+                        status != STATUS_OK)
+                        return status;
+            }
+            return extension->SetModified(true);
+        });
 }
 
 }  // namespace detail
@@ -71,20 +83,11 @@ inline Status CommitReadValues(abi::IParameterCollection* collection) noexcept {
     if (collection == nullptr) return STATUS_INVALID_ARGUMENT;
     if (const Status status = detail::MarkModifiedDeep(collection, 64); status != STATUS_OK)
         return status;
-    std::uint64_t count = 0;
-    if (const Status status = collection->GetParameterCount(&count); status != STATUS_OK)
-        return status;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        abi::IParameter* parameter = nullptr;
-        if (const Status status = collection->GetParameter(i, &parameter); status != STATUS_OK)
-            return status;
-        InterfacePtr<abi::IParameterExt> extension;
-        if (const Status status = detail::ExtensionOf(parameter, extension); status != STATUS_OK)
-            return status;
-        // Commits the value source's parameters first, then the parameter.
-        if (const Status status = extension->Commit(); status != STATUS_OK) return status;
-    }
-    return STATUS_OK;
+    // Commits the value sources' parameters first, then the parameter.
+    return detail::ForEachParameter(collection,
+                                    [](abi::IParameter*, abi::IParameterExt* extension) noexcept {
+                                        return extension->Commit();
+                                    });
 }
 
 }  // namespace zu::common
