@@ -28,7 +28,7 @@ arguments=(-q -p no:cacheprovider python/tests)
 if [ "$preset" = asan ]; then
     export LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)"
     # The interpreter keeps its own objects to the end; only errors count.
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     arguments+=(--deselect python/tests/test_leaks.py)
 fi

@@ -31,8 +31,11 @@ py::object MakeError(py::handle type, py::tuple arguments, Status status, std::s
     return error;
 }
 
-void RaiseError(Status status, std::string_view call) {
-    const std::string message = std::string(call) + " failed with " + StatusName(status);
+void RaiseError(Status status, std::string_view call) { RaiseError(status, call, {}); }
+
+void RaiseError(Status status, std::string_view call, std::string_view reason) {
+    std::string message = std::string(call) + " failed with " + StatusName(status);
+    if (!reason.empty()) message += ": " + std::string(reason);
     py::object error = MakeError(Types().error, py::make_tuple(message), status, call);
     PyErr_SetObject(Types().error.ptr(), error.ptr());
     throw py::error_already_set();

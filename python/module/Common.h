@@ -85,6 +85,8 @@ ModuleTypes& Types();
 
 // Raises zucommon.Error for a failed call: status, its name and the call's text.
 [[noreturn]] void RaiseError(Status status, std::string_view call);
+// The same, the message followed by ": " and why the call failed.
+[[noreturn]] void RaiseError(Status status, std::string_view call, std::string_view reason);
 inline void Check(Status status, std::string_view call) {
     if (status != zu::common::STATUS_OK) RaiseError(status, call);
 }

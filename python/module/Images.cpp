@@ -33,21 +33,52 @@ struct Layout {
     }
 };
 
+// Check for what an image answers: an operation that needs pixels says so.
+void CheckImage(Status status, const char* call) {
+    if (status == zu::common::STATUS_INVALID_OPERATION)
+        RaiseError(status, call, "the image has no pixels (allocate it first)");
+    Check(status, call);
+}
+
 Layout LayoutOf(abi::IImageBuffer* image) {
     Layout layout;
-    Check(image->GetWidth(&layout.width), "IImage::GetWidth");
-    Check(image->GetHeight(&layout.height), "IImage::GetHeight");
-    Check(image->GetChannelCount(&layout.channels), "IImage::GetChannelCount");
-    Check(image->GetComponentType(&layout.componentType), "IImage::GetComponentType");
-    Check(image->GetRowStride(&layout.rowStride), "IImage::GetRowStride");
-    Check(image->GetDataSize(&layout.dataSize), "IImage::GetDataSize");
-    Check(image->GetData(&layout.data), "IImage::GetData");
+    CheckImage(image->GetWidth(&layout.width), "IImage::GetWidth");
+    CheckImage(image->GetHeight(&layout.height), "IImage::GetHeight");
+    CheckImage(image->GetChannelCount(&layout.channels), "IImage::GetChannelCount");
+    CheckImage(image->GetComponentType(&layout.componentType), "IImage::GetComponentType");
+    CheckImage(image->GetRowStride(&layout.rowStride), "IImage::GetRowStride");
+    CheckImage(image->GetDataSize(&layout.dataSize), "IImage::GetDataSize");
+    CheckImage(image->GetData(&layout.data), "IImage::GetData");
     return layout;
 }
 
+// Allocates the pixels, or raises with what was wrong and what an image
+// takes.
 void Allocate(abi::IImageBuffer* image, std::int64_t width, std::int64_t height,
-              std::int32_t channels, py::handle type) {
-    Check(image->Allocate(width, height, channels, DataTypeArgument(type)), "IImage::Allocate");
+              std::int32_t channels, DataType type) {
+    const Status status = image->Allocate(width, height, channels, type);
+    if (status == zu::common::STATUS_OK) return;
+    const std::string size =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(channels) +
+        " " +
+        (type >= 0 && type < zu::common::kDataTypeCount ? std::string(DataTypeToString(type) + 5)
+                                                        : std::to_string(type));
+    std::string reason;
+    if (status == zu::common::STATUS_ERROR)
+        reason = "no memory for the pixels of a " + size + " image";
+    else if (status != zu::common::STATUS_INVALID_ARGUMENT)
+        Check(status, "IImage::Allocate");
+    else if (width <= 0 || height <= 0)
+        reason = "the size is " + std::to_string(width) + "x" + std::to_string(height) +
+                 "; width and height are 1 or more";
+    else if (channels != 1 && channels != 3 && channels != 4)
+        reason = std::to_string(channels) + " channels; an image has 1, 3 or 4";
+    else if (type != zu::common::TYPE_BYTE && type != zu::common::TYPE_FLOAT)
+        reason = "the component type is " + size.substr(size.rfind(' ') + 1) +
+                 "; an image's components are BYTE or FLOAT";
+    else
+        reason = "a " + size + " image has more bytes than an address can reach";
+    RaiseError(status, "IImage::Allocate", reason);
 }
 
 template <class T>
@@ -66,7 +97,7 @@ std::shared_ptr<Image> NewImage(const OptionalInt& width, const OptionalInt& hei
     if (given == 4)
         Allocate(image->Get(), Dimension<std::int64_t>(width, "the width"),
                  Dimension<std::int64_t>(height, "the height"),
-                 Dimension<std::int32_t>(channels, "the channel count"), type);
+                 Dimension<std::int32_t>(channels, "the channel count"), DataTypeArgument(type));
     else if (given != 0)
         throw py::type_error(
             "ImageBuffer takes width, height, channels and type together, or none");
@@ -79,7 +110,7 @@ std::shared_ptr<Image> NewImage(const OptionalInt& width, const OptionalInt& hei
 // buffer it came from.
 py::array PixelView(const Image& self) {
     InterfacePtr<abi::IImageBuffer> share = Create<abi::IImageBuffer>();
-    Check(self.Get()->ShareData(share.Get()), "IImageBuffer::ShareData");
+    CheckImage(self.Get()->ShareData(share.Get()), "IImageBuffer::ShareData");
     const Layout layout = LayoutOf(share.Get());
     const auto component = static_cast<py::ssize_t>(layout.ComponentSize());
     py::capsule owner(new InterfacePtr<abi::IImageBuffer>(std::move(share)), [](void* holder) {
@@ -133,8 +164,7 @@ std::shared_ptr<Image> FromArray(const ArrayLike& value) {
                              py::str(array.dtype()).cast<std::string>());
     auto image = NewImage(py::none(), py::none(), py::none(), py::none());
     const auto channels = static_cast<std::int32_t>(array.ndim() == 3 ? array.shape(2) : 1);
-    Check(image->Get()->Allocate(array.shape(1), array.shape(0), channels, type),
-          "IImage::Allocate");
+    Allocate(image->Get(), array.shape(1), array.shape(0), channels, type);
     const Layout layout = LayoutOf(image->Get());
     const auto bytes = static_cast<std::size_t>(layout.dataSize);
     if (bytes != static_cast<std::size_t>(array.nbytes()))
@@ -149,7 +179,7 @@ std::shared_ptr<Image> FromArray(const ArrayLike& value) {
 template <class T>
 T Property(const Image& self, Status (abi::IImage::*get)(T*) noexcept, const char* call) {
     T value{};
-    Check((self.Get()->*get)(&value), call);
+    CheckImage((self.Get()->*get)(&value), call);
     return value;
 }
 
@@ -173,14 +203,16 @@ void DefineImages(py::module_& module) {
         .def(
             "allocate",
             [](const Image& self, std::int64_t width, std::int64_t height, std::int32_t channels,
-               const DataTypeValue& type) { Allocate(self.Get(), width, height, channels, type); },
+               const DataTypeValue& type) {
+                Allocate(self.Get(), width, height, channels, DataTypeArgument(type));
+            },
             py::arg("width"), py::arg("height"), py::arg("channels"), py::arg("type"))
         .def("deallocate",
              [](const Image& self) { Check(self.Get()->Deallocate(), "IImage::Deallocate"); })
         .def(
             "share_data",
             [](const Image& self, const Image& target) {
-                Check(self.Get()->ShareData(target.Get()), "IImageBuffer::ShareData");
+                CheckImage(self.Get()->ShareData(target.Get()), "IImageBuffer::ShareData");
             },
             py::arg("target"), "Makes target use this buffer's pixels.")
         .def_property_readonly("is_allocated",

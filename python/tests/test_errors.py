@@ -18,11 +18,28 @@ def closed_output():
 
 
 LIBRARY_FAILURES = [
-    ("image of width 0", lambda: zucommon.ImageBuffer(0, 1, 1, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate"),
-    ("image of 2 channels", lambda: zucommon.ImageBuffer(1, 1, 2, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate"),
-    ("image of doubles", lambda: zucommon.ImageBuffer(1, 1, 1, DataType.DOUBLE), Status.INVALID_ARGUMENT, "IImage::Allocate"),
-    ("width of an empty image", lambda: zucommon.ImageBuffer().width, Status.INVALID_OPERATION, "IImage::GetWidth"),
-    ("view of an empty image", lambda: numpy.asarray(zucommon.ImageBuffer()), Status.INVALID_OPERATION, "IImageBuffer::ShareData"),
+    ("image of width 0", lambda: zucommon.ImageBuffer(0, 1, 1, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate",
+     "the size is 0x1; width and height are 1 or more"),
+    ("image of 2 channels", lambda: zucommon.ImageBuffer(1, 1, 2, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate",
+     "2 channels; an image has 1, 3 or 4"),
+    ("image of doubles", lambda: zucommon.ImageBuffer(1, 1, 1, DataType.DOUBLE), Status.INVALID_ARGUMENT, "IImage::Allocate",
+     "the component type is DOUBLE; an image's components are BYTE or FLOAT"),
+    ("image beyond 64 bits", lambda: zucommon.ImageBuffer(2**40, 2**40, 4, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate",
+     "a 1099511627776x1099511627776x4 FLOAT image has more bytes than an address can reach"),
+    ("image beyond memory", lambda: zucommon.ImageBuffer(2**30, 2**30, 1, DataType.BYTE), Status.ERROR, "IImage::Allocate",
+     "no memory for the pixels of a 1073741824x1073741824x1 BYTE image"),
+    ("array of 2 channels", lambda: zucommon.ImageBuffer.from_array(numpy.zeros((1, 1, 2), numpy.uint8)),
+     Status.INVALID_ARGUMENT, "IImage::Allocate", "2 channels; an image has 1, 3 or 4"),
+    ("empty array", lambda: zucommon.ImageBuffer.from_array(numpy.zeros((0, 3), numpy.float32)),
+     Status.INVALID_ARGUMENT, "IImage::Allocate", "the size is 3x0; width and height are 1 or more"),
+    ("shape of an empty image", lambda: zucommon.ImageBuffer().shape, Status.INVALID_OPERATION, "IImage::GetWidth",
+     "the image has no pixels (allocate it first)"),
+    ("sharing an empty image", lambda: zucommon.ImageBuffer().share_data(zucommon.ImageBuffer()), Status.INVALID_OPERATION,
+     "IImageBuffer::ShareData", "the image has no pixels (allocate it first)"),
+    ("width of an empty image", lambda: zucommon.ImageBuffer().width, Status.INVALID_OPERATION, "IImage::GetWidth",
+     "the image has no pixels (allocate it first)"),
+    ("view of an empty image", lambda: numpy.asarray(zucommon.ImageBuffer()), Status.INVALID_OPERATION, "IImageBuffer::ShareData",
+     "the image has no pixels (allocate it first)"),
     ("empty format", lambda: zucommon.OutputArchive(""), Status.INVALID_ARGUMENT, "IOutputArchiveFactory::CreateArchive"),
     ("integral of a float type", lambda: zucommon.OutputArchive().add_integral("k", 1, DataType.FLOAT),
      Status.INVALID_ARGUMENT, "IOutputArchive::AddIntegral"),
@@ -42,14 +59,18 @@ LIBRARY_FAILURES = [
 ]
 
 
-@pytest.mark.parametrize("case, call, status, text", LIBRARY_FAILURES, ids=[c[0] for c in LIBRARY_FAILURES])
-def test_failed_calls_raise_error_with_status_and_call(case, call, status, text):
+# Each case with the reason its message gives after the call, "" for none.
+LIBRARY_FAILURES = [case + ("",) * (5 - len(case)) for case in LIBRARY_FAILURES]
+
+
+@pytest.mark.parametrize("case, call, status, text, reason", LIBRARY_FAILURES, ids=[c[0] for c in LIBRARY_FAILURES])
+def test_failed_calls_raise_error_with_status_and_call(case, call, status, text, reason):
     with pytest.raises(zucommon.Error) as raised:
         call()
     error = raised.value
     assert error.status == status and error.code == int(status) and isinstance(error.status, Status)
     assert error.call.startswith(text)
-    assert str(error) == "%s failed with STATUS_%s" % (error.call, status.name)
+    assert str(error) == "%s failed with STATUS_%s" % (error.call, status.name) + (": " + reason if reason else "")
     assert isinstance(error, RuntimeError)
 
 
