@@ -45,7 +45,7 @@ py::str DocumentText(abi::IOutputArchive* archive) {
     const char* data = nullptr;
     std::uint64_t length = 0;
     Check(text->Get()->GetStringData(&data, &length), "IVariant::GetStringData");
-    return Text(data, length);
+    return UnsharedText(data, length);
 }
 
 py::object PathArgument(py::handle path) {

@@ -2,6 +2,7 @@
 // types, statuses raised as zucommon.Error, data type and identifier
 // arguments, the Object wrapper and text.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Common.h"
@@ -133,6 +134,28 @@ py::str Text(const char* data, std::size_t length) {
     PyObject* text = PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(length), "strict");
     if (text == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(text);
+}
+
+py::str UnsharedText(const char* data, std::size_t length) {
+    // Below this, giving up the lock costs more than the copy.
+    constexpr std::size_t kLongText = std::size_t{1} << 20;
+    if (length < kLongText) return Text(data, length);
+    bool ascii = false;
+    {
+        py::gil_scoped_release unlocked;
+        ascii = std::all_of(data, data + length,
+                            [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    }
+    if (!ascii) return Text(data, length);
+    PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
+    if (text == nullptr) throw py::error_already_set();
+    py::str result = py::reinterpret_steal<py::str>(text);
+    {
+        // The new str is seen by no other thread yet.
+        py::gil_scoped_release unlocked;
+        std::memcpy(PyUnicode_DATA(text), data, length);
+    }
+    return result;
 }
 
 }  // namespace zucommon::python

@@ -204,6 +204,10 @@ py::object UuidObject(const std::uint8_t* bytes);
 // ValueError either way; TypeError for anything else.
 std::string_view Utf8(py::handle text, const char* what);
 py::str Text(const char* data, std::size_t length);  // ValueError on invalid UTF-8
+// The same for text that no other thread can change or free meanwhile (a
+// buffer of the caller's own): a long ASCII text is copied without the
+// interpreter's lock.
+py::str UnsharedText(const char* data, std::size_t length);
 
 // Sections of the module, defined beside their subjects.
 void DefineImages(py::module_& module);

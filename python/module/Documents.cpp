@@ -3,6 +3,7 @@
 // written into a document by the library's output archive.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -34,20 +35,37 @@ public:
     RecursionGuard& operator=(const RecursionGuard&) = delete;
 };
 
-// Lets other Python threads run during a long walk: every kChunk nodes, the
-// interpreter's lock is given up for a moment, which hands it to a thread
-// that has been waiting for it (the interpreter asks the holder to switch).
+// Lets other Python threads run during a long walk. The interpreter hands
+// its lock over when a thread has waited a switch interval for it and the
+// holder then lets go; a holder that lets go more often, before anyone
+// waited that long, takes the lock straight back and starves the others. So
+// the lock is given up once the walk has held it a little longer than a
+// switch interval.
 class LockSharing {
 public:
     void Step() {
-        if (++m_steps % kChunk != 0) return;
-        py::gil_scoped_release unlocked;
+        if (++m_steps % kCheck != 0) return;
+        const auto now = Clock::now();
+        if (m_held == Clock::duration::zero()) {
+            m_since = now;
+            const double interval =
+                py::module_::import("sys").attr("getswitchinterval")().cast<double>();
+            m_held = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(interval) + std::chrono::milliseconds(1));
+            return;
+        }
+        if (now - m_since < m_held) return;
+        { py::gil_scoped_release unlocked; }
+        m_since = Clock::now();
     }
 
 private:
-    // About 0.1 to 1 ms of work, far below the interpreter's switch interval.
-    static constexpr std::uint64_t kChunk = 1024;
+    using Clock = std::chrono::steady_clock;
+    // Nodes between looks at the clock: a few microseconds of work.
+    static constexpr std::uint64_t kCheck = 64;
     std::uint64_t m_steps = 0;
+    Clock::time_point m_since;
+    Clock::duration m_held = Clock::duration::zero();  // zero until the first look
 };
 
 // ---- reading
@@ -358,6 +376,12 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool 
 
     py::dict header;
     py::dict members = Decoder(shape, archive.Get(), typed, strict, filename).Root(header);
+    {
+        // A large document takes a while to take down.
+        py::gil_scoped_release unlocked;
+        archive.Reset();
+        std::vector<ShapeNode>().swap(shape);
+    }
     return py::make_tuple(header, members);
 }
 
@@ -456,10 +480,24 @@ py::object WriteDocument(py::handle members, py::handle format, std::uint32_t ve
                          py::handle versionString, py::handle path) {
     std::shared_ptr<OutputArchive> archive = NewOutputArchive(format, version, versionString);
     Encoder(archive->Get()).Members(members);
-    Check(archive->Get()->Close(), "IOutputArchive::Close");
-    if (path.is_none()) return DocumentText(archive->Get());
-    SaveArchive(archive->Get(), path);
-    return py::none();
+    // The values are in the archive by now: closing it (the serialisation)
+    // touches no Python object, so other threads run meanwhile.
+    Status closed;
+    {
+        py::gil_scoped_release unlocked;
+        closed = archive->Get()->Close();
+    }
+    Check(closed, "IOutputArchive::Close");
+    py::object result = py::none();
+    if (path.is_none())
+        result = DocumentText(archive->Get());
+    else
+        SaveArchive(archive->Get(), path);
+    {
+        py::gil_scoped_release unlocked;  // as in ReadDocument
+        archive.reset();
+    }
+    return result;
 }
 
 }  // namespace

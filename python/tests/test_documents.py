@@ -131,9 +131,14 @@ def test_interface_values_are_objects_and_created_by_class_id():
     assert created.supports(zucommon.INTERFACE_IDS["IValueSource"])
 
 
-def test_large_documents_round_trip():
+# Above 1 MiB, the text is made in another way for ASCII and for the rest.
+@pytest.mark.parametrize("last", ["plain", "\u00e9t\u00e9 \u043a\u043b\u044e\u0447 \U0001f600"], ids=["ascii", "non-ascii"])
+def test_large_documents_round_trip(last):
     members = {"Member%06d" % i: i * 0.5 for i in range(20000)}
-    document = zucommon.loads(zucommon.dumps(members))
+    members["Zlast"] = last
+    text = zucommon.dumps(members)
+    assert len(text) > 1 << 20 and text.rstrip().endswith('"Zlast": {\n        "Data": "%s",\n        "Type": "STRING"\n    }\n}' % last)
+    document = zucommon.loads(text)
     assert document.members == members
 
 
