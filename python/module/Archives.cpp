@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocumentErrors.h"
+#include "ReadingNotes.h"
 #include "Values.h"
 
 namespace zucommon::python {
@@ -212,6 +213,9 @@ void DefineInputArchive(py::module_& module) {
                                                                   &abi::IInputArchive::GetSize,
                                                                   "IInputArchive::GetSize");
                                })
+        .def_property_readonly(
+            "notes", [](const InputArchive& self) { return NotesOf(self.Get()).From(0); },
+            "What the objects read so far noted while reading themselves (list of ReadingNote).")
         .def_property_readonly("is_current_object",
                                [](const InputArchive& self) {
                                    return InputOut<bool>(self, &abi::IInputArchive::IsCurrentObject,
@@ -359,14 +363,23 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, py::handle position) {
                 std::shared_ptr<Variant> variant = NewVariant();
                 abi::IInputArchive* archive = self.Get();
-                Check(
-                    AtPosition(
-                        position,
-                        [&](const char* k, std::uint64_t n) {
-                            return archive->GetVariant(k, n, variant->Get());
-                        },
-                        [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); }),
-                    "IInputArchive::GetVariant");
+                const NotesOf notes(archive);
+                const std::uint64_t before = notes.Count();
+                const Status status = AtPosition(
+                    position,
+                    [&](const char* k, std::uint64_t n) {
+                        return archive->GetVariant(k, n, variant->Get());
+                    },
+                    [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); });
+                // An object that refused its members says which, and why.
+                if (const std::string refusals =
+                        status != zu::common::STATUS_OK ? notes.Refusals(before) : std::string();
+                    !refusals.empty())
+                    RaiseDocumentError(status, "IInputArchive::GetVariant",
+                                       "the value at " + py::str(position).cast<std::string>() +
+                                           " did not read back: " + refusals,
+                                       {}, std::nullopt, py::none());
+                Check(status, "IInputArchive::GetVariant");
                 return variant;
             },
             py::arg("position"))

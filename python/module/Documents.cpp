@@ -14,6 +14,7 @@
 #include "CheckedOutput.h"
 #include "Common.h"
 #include "DocumentErrors.h"
+#include "ReadingNotes.h"
 #include "Shape.h"
 #include "StrictReading.h"
 #include "Values.h"
@@ -81,7 +82,8 @@ public:
           m_archive(archive),
           m_typed(typed),
           m_strict(strict),
-          m_filename(filename) {
+          m_filename(filename),
+          m_notes(archive) {
         if (!typed) m_scratch = NewVariant();
     }
 
@@ -158,13 +160,19 @@ private:
 
     py::object Value(std::string_view key, std::uint64_t index, bool isElement, std::size_t at) {
         std::shared_ptr<Variant> variant = m_typed ? NewVariant() : m_scratch;
+        const std::uint64_t notesBefore = m_notes.Count();
         const Status status = isElement
                                   ? m_archive->GetVariantAt(index, variant->Get())
                                   : m_archive->GetVariant(key.data(), key.size(), variant->Get());
-        if (status != zu::common::STATUS_OK)
+        if (status != zu::common::STATUS_OK) {
+            // An object that refused its members says which, and why, in its notes.
+            const std::string refusals = m_notes.Refusals(notesBefore);
             RaiseDocumentError(status, "IInputArchive::GetVariant",
-                               "the value at " + Path() + " " + Unreadable(key, index, isElement),
+                               "the value at " + Path() + " " +
+                                   (refusals.empty() ? Unreadable(key, index, isElement)
+                                                     : "did not read back: " + refusals),
                                {}, std::nullopt, m_filename);
+        }
         if (m_strict) {
             Enter(key, index, isElement);
             const std::string inexact =
@@ -226,6 +234,7 @@ private:
     bool m_typed;
     bool m_strict;
     py::handle m_filename;
+    NotesOf m_notes;
     LockSharing m_sharing;
     std::shared_ptr<Variant> m_scratch;
     // The members and elements entered, for messages: a key, or null and an index.
@@ -332,7 +341,7 @@ constexpr std::size_t kParallelParse = std::size_t{1} << 20;
 // is read here (the archive does not list its keys), without the
 // interpreter's lock; then the two are walked together. firstValueOnly
 // reads as the library reads a file: what follows the document is not read.
-// Returns (header, members).
+// Returns (header, members, the notes the objects took while reading).
 py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool strict,
                        py::handle factories, py::handle filename) {
     const SourceText sourceText(source);
@@ -376,13 +385,14 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool 
 
     py::dict header;
     py::dict members = Decoder(shape, archive.Get(), typed, strict, filename).Root(header);
+    py::list notes = NotesOf(archive.Get()).From(0);
     {
         // A large document takes a while to take down.
         py::gil_scoped_release unlocked;
         archive.Reset();
         std::vector<ShapeNode>().swap(shape);
     }
-    return py::make_tuple(header, members);
+    return py::make_tuple(header, members, notes);
 }
 
 // ---- writing

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Common.h"
+#include "ReadingNotes.h"
 #include "Values.h"
 
 namespace zucommon::python {
@@ -289,6 +290,7 @@ PYBIND11_MODULE(_zucommon, module) {
     DefineUtilities(module);
     DefineImages(module);
     DefineParameters(module);
+    DefineReadingNotes(module);
     DefineDocuments(module);
     DefineComponents(module);
 }

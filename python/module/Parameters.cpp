@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Common.h"
 #include "Values.h"
+#include "zu/common/api/IParameterDescription.h"
 #include "zu/common/api/ImplementInterface.h"
 
 namespace zucommon::python {
@@ -238,6 +240,94 @@ bool Flag(const Parameter& self, Status (abi::IParameter::*get)(bool*) noexcept,
     return value;
 }
 
+// What the parameter's maker declared for hosts, or null for a parameter
+// that tells nothing of it (one a component implements itself).
+abi::IParameterDescription* DescriptionOf(const Parameter& self) {
+    void* raw = nullptr;
+    // Parameters count no references: nothing to give back.
+    if (self.Get()->QueryInterface(&abi::IParameterDescription::IID, &raw) != zu::common::STATUS_OK)
+        return nullptr;
+    return static_cast<abi::IParameterDescription*>(raw);
+}
+
+// A declared text; "" when none was declared.
+std::string DeclaredText(const Parameter& self,
+                         Status (abi::IParameterDescription::*get)(const char**,
+                                                                   std::uint64_t*) noexcept,
+                         const char* call) {
+    abi::IParameterDescription* description = DescriptionOf(self);
+    if (description == nullptr) return {};
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+    Check((description->*get)(&text, &length), call);
+    return std::string(text != nullptr ? text : "", text != nullptr ? length : 0);
+}
+
+// What a getter of the description gives; T's zero for a parameter without one.
+template <class T>
+T DeclaredOut(const Parameter& self, Status (abi::IParameterDescription::*get)(T*) noexcept,
+              const char* call) {
+    T value{};
+    if (abi::IParameterDescription* description = DescriptionOf(self))
+        Check((description->*get)(&value), call);
+    return value;
+}
+
+// A declared value as Python has it; None when none was declared (VOID).
+AnyValue DeclaredValue(const std::shared_ptr<Variant>& value) {
+    if (VariantType(value->Get()) == zu::common::TYPE_VOID) return py::none();
+    return ReadVariant(value->Get());
+}
+
+// One bound of the range: the minimum, or the maximum; None without one.
+AnyValue Bound(const Parameter& self, bool minimum) {
+    abi::IParameterDescription* description = DescriptionOf(self);
+    if (description == nullptr) return py::none();
+    std::shared_ptr<Variant> bound = NewVariant();
+    Check(minimum ? description->GetRange(bound->Get(), nullptr)
+                  : description->GetRange(nullptr, bound->Get()),
+          "IParameterDescription::GetRange");
+    return DeclaredValue(bound);
+}
+
+// The declared list of an indexed getter (allowed values, former names).
+template <class Element>
+py::tuple Declarations(const Parameter& self,
+                       Status (abi::IParameterDescription::*count)(std::uint64_t*) noexcept,
+                       const char* call, Element element) {
+    abi::IParameterDescription* description = DescriptionOf(self);
+    std::uint64_t size = 0;
+    if (description != nullptr) Check((description->*count)(&size), call);
+    py::tuple all(size);
+    for (std::uint64_t i = 0; i < size; ++i) all[i] = element(*description, i);
+    return all;
+}
+
+// Whether SetValue would take the value: its type and every declared
+// limit; a Python value the parameter's type cannot hold is not taken.
+bool Allows(const Parameter& self, const AnyValue& value) {
+    std::shared_ptr<Variant> variant;
+    try {
+        variant = ValueFor(self, value);
+    } catch (py::error_already_set& error) {
+        if (error.matches(PyExc_TypeError) || error.matches(PyExc_ValueError) ||
+            error.matches(PyExc_OverflowError))
+            return false;
+        throw;
+    } catch (py::type_error&) {
+        return false;
+    } catch (py::value_error&) {
+        return false;
+    }
+    abi::IParameterDescription* description = DescriptionOf(self);
+    if (description == nullptr)
+        throw py::type_error("the parameter does not tell which values it takes");
+    const Status status = description->CheckValue(variant->Get());
+    if (status == zu::common::STATUS_INVALID_ARGUMENT) return false;
+    Check(status, "IParameterDescription::CheckValue");
+    return true;
+}
+
 std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, const DataTypeValue& type,
                                                    const AnyValue& defaultValue,
                                                    const OptionalHandler& handler,
@@ -415,6 +505,89 @@ void DefineParameters(py::module_& module) {
                                [](const Parameter& self) {
                                    return Flag(self, ZU_OPERATION(IParameter, IsModifiedDeep));
                                })
+        .def_property_readonly(
+            "description",
+            [](const Parameter& self) {
+                return DeclaredText(self, ZU_OPERATION(IParameterDescription, GetDescription));
+            },
+            "A text for users; \"\" when none was declared.")
+        .def_property_readonly(
+            "unit",
+            [](const Parameter& self) {
+                return DeclaredText(self, ZU_OPERATION(IParameterDescription, GetUnit));
+            },
+            "The unit of the value (\"px\"); \"\" when none was declared.")
+        .def_property_readonly(
+            "minimum", [](const Parameter& self) { return Bound(self, true); },
+            "The least value taken; None without a lower bound.")
+        .def_property_readonly(
+            "maximum", [](const Parameter& self) { return Bound(self, false); },
+            "The greatest value taken; None without an upper bound.")
+        .def_property_readonly(
+            "step",
+            [](const Parameter& self) -> AnyValue {
+                abi::IParameterDescription* description = DescriptionOf(self);
+                if (description == nullptr) return py::none();
+                std::shared_ptr<Variant> step = NewVariant();
+                Check(description->GetStep(step->Get()), "IParameterDescription::GetStep");
+                return DeclaredValue(step);
+            },
+            "The step a user interface moves the value by; None when none was declared.")
+        .def_property_readonly(
+            "allowed_values",
+            [](const Parameter& self) {
+                return Declarations(self, ZU_OPERATION(IParameterDescription, GetAllowedValueCount),
+                                    [](abi::IParameterDescription& description, std::uint64_t i) {
+                                        std::shared_ptr<Variant> value = NewVariant();
+                                        Check(description.GetAllowedValue(i, value->Get()),
+                                              "IParameterDescription::GetAllowedValue");
+                                        return ReadVariant(value->Get());
+                                    });
+            },
+            "The only values taken, in the order declared; () when any value of the type is.")
+        .def_property_readonly(
+            "has_value_check",
+            [](const Parameter& self) {
+                return DeclaredOut(self, ZU_OPERATION(IParameterDescription, HasValueCheck));
+            },
+            "Whether a validating hook decides which values are taken (see allows).")
+        .def_property_readonly(
+            "added_in_version",
+            [](const Parameter& self) -> OptionalInt {
+                const std::uint32_t version =
+                    DeclaredOut(self, ZU_OPERATION(IParameterDescription, GetAddedInVersion));
+                return version == 0 ? py::object(py::none()) : py::object(py::int_(version));
+            },
+            "The version of its class that added the parameter; None when not declared.")
+        .def_property_readonly(
+            "former_names",
+            [](const Parameter& self) {
+                return Declarations(self, ZU_OPERATION(IParameterDescription, GetFormerNameCount),
+                                    [](abi::IParameterDescription& description, std::uint64_t i) {
+                                        const char* text = nullptr;
+                                        std::uint64_t length = 0;
+                                        Check(description.GetFormerName(i, &text, &length),
+                                              "IParameterDescription::GetFormerName");
+                                        return Text(text, length);
+                                    });
+            },
+            "The names older documents hold the parameter under.")
+        .def_property_readonly(
+            "accepts",
+            [](const Parameter& self) -> OptionalUuidValue {
+                abi::IParameterDescription* description = DescriptionOf(self);
+                zu::common::UUID id{};
+                bool accepts = false;
+                if (description != nullptr)
+                    Check(description->GetAcceptedInterface(&id, &accepts),
+                          "IParameterDescription::GetAcceptedInterface");
+                return accepts ? UuidObject(id.bytes) : py::none();
+            },
+            "The interface id (uuid.UUID) a value source must implement to stand in for the "
+            "value; None when the parameter takes no value sources.")
+        .def("allows", &Allows, py::arg("value"),
+             "Whether set(value) would take the value: its type and every declared limit "
+             "(range, allowed values, validating hook); nothing changes.")
         .def(
             "set",
             [](const Parameter& self, const AnyValue& value) {

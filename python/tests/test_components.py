@@ -173,3 +173,146 @@ def test_a_holder_let_go_of_by_its_handler_during_a_change_inside_its_value(prob
     other = zucommon.Parameter("Other", DataType.INTERFACE, None, accepts=PROBE_ID)
     other.set(probe)  # the probe feeds no other parameter now
     assert other.value == probe
+
+
+GAUGE_CLASS = "zu::common::test::Gauge"
+GAUGE_ID = uuid.UUID("1f2005b3-7e4f-6e32-a51c-c9042e8d3f61")
+IMAGE_BUFFER_ID = zucommon.INTERFACE_IDS["IImageBuffer"]
+
+
+def declared(parameter):
+    """Everything a parameter tells hosts of what its maker declared."""
+    return {name: getattr(parameter, name) for name in (
+        "description", "unit", "minimum", "maximum", "step", "allowed_values", "has_value_check",
+        "added_in_version", "former_names", "accepts")}
+
+
+NOTHING_DECLARED = {
+    "description": "", "unit": "", "minimum": None, "maximum": None, "step": None,
+    "allowed_values": (), "has_value_check": False, "added_in_version": None, "former_names": (),
+    "accepts": None}
+
+
+def test_parameters_tell_what_their_maker_declared(exposure, probe_factory):
+    gauge = probe_factory.create(GAUGE_CLASS, GAUGE_ID)
+    cases = [
+        (exposure.parameters["Gain"], {"description": "Exposure gain applied to every pixel",
+                                       "unit": "x", "minimum": 0.0, "maximum": 8.0, "step": 0.25}),
+        (exposure.parameters["Label"], {"description": "A name for users", "has_value_check": True}),
+        (exposure.parameters["Opacity"], {"description": "Opacity of the result, or an image of opacities",
+                                          "minimum": 0.0, "maximum": 1.0, "accepts": IMAGE_BUFFER_ID}),
+        (gauge.parameters["Width"], {"description": "Width of the gauge", "unit": "px", "minimum": 1,
+                                     "maximum": 100, "step": 1, "former_names": ("Size",)}),
+        (gauge.parameters["Mode"], {"description": "How the gauge measures",
+                                    "allowed_values": ("fast", "fine"), "added_in_version": 2}),
+        # A parameter of the test component that declares nothing.
+        (probe_factory.create(PROBE_CLASS, PROBE_ID).parameters["Level"], {}),
+        # Made from Python: only what the constructor says.
+        (zucommon.Parameter("Plain", DataType.INT32, 1), {}),
+        (zucommon.Parameter("Source", DataType.FLOAT, 0.0, accepts=IMAGE_BUFFER_ID),
+         {"accepts": IMAGE_BUFFER_ID}),
+    ]
+    for parameter, expected in cases:
+        assert declared(parameter) == {**NOTHING_DECLARED, **expected}, parameter.name
+    # Bounds and steps keep the parameter's type.
+    width = gauge.parameters["Width"]
+    assert all(type(v) is int for v in (width.minimum, width.maximum, width.step))
+    released = zucommon.Parameter("Gone", DataType.INT32, 1)
+    released.release()
+    with pytest.raises(ValueError):
+        released.description
+
+
+def test_allows_says_what_set_would_take(exposure, probe_factory):
+    gauge = probe_factory.create(GAUGE_CLASS, GAUGE_ID)
+    cases = [  # parameter, value, taken, what set raises when not taken
+        (exposure.parameters["Gain"], 8.0, True, None),
+        (exposure.parameters["Gain"], 8.25, False, zucommon.Error),
+        (exposure.parameters["Gain"], -0.5, False, zucommon.Error),
+        (exposure.parameters["Label"], "night", True, None),
+        (exposure.parameters["Label"], "two\nlines", False, zucommon.Error),  # the hook refuses
+        (exposure.parameters["Passes"], 16, True, None),
+        (exposure.parameters["Passes"], 17, False, zucommon.Error),
+        (exposure.parameters["Passes"], 1.5, False, TypeError),
+        (exposure.parameters["Passes"], 2**31, False, OverflowError),
+        (exposure.parameters["Opacity"], zucommon.ImageBuffer(2, 2, 1, DataType.FLOAT), True, None),
+        (gauge.parameters["Mode"], "fine", True, None),
+        (gauge.parameters["Mode"], "slow", False, zucommon.Error),
+        (gauge.parameters["Width"], 0, False, zucommon.Error),
+    ]
+    for parameter, value, taken, raised in cases:
+        before = parameter.value
+        assert parameter.allows(value) is taken, (parameter.name, value)
+        assert parameter.value == before, "allows changes nothing"
+        if taken:
+            parameter.set(value)
+            assert parameter.value == value
+            continue
+        with pytest.raises(raised) as refused:
+            parameter.set(value)
+        if raised is zucommon.Error:
+            assert refused.value.status == zucommon.Status.INVALID_ARGUMENT
+        assert parameter.value == before, (parameter.name, value)
+
+
+def gauge_document(data):
+    return ('{"Version": 1, "Gauge": {"Type": "INTERFACE", "Data": {"$Class": "%s", '
+            '"$UUID": "%s", %s}}}' % (GAUGE_CLASS, GAUGE_ID, data))
+
+
+GAUGE_VERSION_1 = gauge_document(  # "Width" was "Size"; "Mode" came in version 2
+    '"Parameters": {"Level": {"Type": "FLOAT", "Data": 0.5}, "Size": {"Type": "INT32", "Data": 4}}')
+
+
+def gauge_version_2(width=10, version=2):
+    return gauge_document(
+        '"$Version": %d, "Parameters": {"Level": {"Type": "FLOAT", "Data": 0.5}, '
+        '"Mode": {"Type": "STRING", "Data": "fine"}, "Width": {"Type": "INT32", "Data": %d}}'
+        % (version, width))
+
+
+def test_a_document_tells_what_its_objects_noted_while_reading(probe_factory):
+    older = zucommon.loads(GAUGE_VERSION_1, factories=[probe_factory])
+    gauge = older["Gauge"]
+    assert gauge.parameters["Width"].value == 4 and gauge.parameters["Mode"].value == "fast"
+    assert [note.kind for note in older.notes] == [zucommon.NoteKind.RENAMED, zucommon.NoteKind.DEFAULTED]
+    renamed, defaulted = (note.text for note in older.notes)
+    assert GAUGE_CLASS in renamed and '"Width"' in renamed and '"Size"' in renamed
+    assert GAUGE_CLASS in defaulted and '"Mode"' in defaulted and "version 1" in defaulted
+    assert isinstance(older.notes[0], zucommon.ReadingNote) and older.notes[0] == tuple(older.notes[0])
+    # A document as the class writes it reads without notes; so does one without objects.
+    assert zucommon.loads(gauge_version_2(), factories=[probe_factory]).notes == []
+    assert zucommon.loads('{"Version": 1, "A": {"Type": "INT32", "Data": 1}}').notes == []
+
+    archive = zucommon.InputArchive.from_text(GAUGE_VERSION_1)
+    archive.add_object_factory(probe_factory)
+    assert archive.notes == []
+    assert archive.get_variant("Gauge").value.parameters["Width"].value == 4
+    assert archive.notes == older.notes
+
+
+def test_an_object_that_refuses_its_members_raises_document_error_naming_them(probe_factory, tmp_path):
+    path = tmp_path / "wide.json"
+    path.write_text(gauge_version_2(width=500))
+    cases = [  # how it is read, what the message holds
+        (lambda: zucommon.loads(gauge_version_2(width=500), factories=[probe_factory]),
+         ["the value at Gauge", GAUGE_CLASS, '"Width"', "refused its member"]),
+        (lambda: zucommon.load(path, factories=[probe_factory]),
+         [str(path), "the value at Gauge", GAUGE_CLASS, '"Width"', "refused its member"]),
+        (lambda: zucommon.loads(gauge_version_2(version=3), factories=[probe_factory]),
+         ["the value at Gauge", GAUGE_CLASS, "written by version 3", "version 2 of the class"]),
+        (lambda: zucommon.loads(gauge_version_2()),
+         ["the value at Gauge", "is the factory of its class given?"]),
+    ]
+    for read, told in cases:
+        with pytest.raises(zucommon.DocumentError) as refused:
+            read()
+        for text in told:
+            assert text in str(refused.value), (text, str(refused.value))
+
+    archive = zucommon.InputArchive.from_text(gauge_version_2(width=500))
+    archive.add_object_factory(probe_factory)
+    with pytest.raises(zucommon.DocumentError) as refused:
+        archive.get_variant("Gauge")
+    assert GAUGE_CLASS in str(refused.value) and '"Width"' in str(refused.value)
+    assert [note.kind for note in archive.notes] == [zucommon.NoteKind.REFUSED]

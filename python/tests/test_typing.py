@@ -44,6 +44,7 @@ def test_the_stub_enumerations_match_the_module():
     tree = stub_tree()
     assert enum_members(tree, "DataType") == {t.name: t.value for t in zucommon.DataType}
     assert enum_members(tree, "Status") == {s.name: s.value for s in zucommon.Status}
+    assert enum_members(tree, "NoteKind") == {k.name: k.value for k in zucommon.NoteKind}
 
 
 def test_the_package_is_marked_typed():

@@ -21,10 +21,12 @@ from ._zucommon import (  # noqa: F401  (the module's public names)
     InputScope,
     Object,
     OutputArchive,
+    NoteKind,
     ObjectFactory,
     OutputScope,
     Parameter,
     Parameters,
+    ReadingNote,
     SaveError,
     Status,
     Variant,
@@ -40,8 +42,8 @@ __version__ = version  # the library's version string, as the package's metadata
 
 __all__ = [
     "INTERFACE_IDS", "DataType", "Document", "DocumentError", "Error", "ImageBuffer", "InputArchive",
-    "InputScope", "Object", "ObjectFactory", "OutputArchive", "OutputScope", "Parameter", "Parameters",
-    "SaveError", "Status", "Variant", "configuration", "dump", "dumps", "load", "load_component", "loads", "save", "uuid6",
+    "InputScope", "NoteKind", "Object", "ObjectFactory", "OutputArchive", "OutputScope", "Parameter",
+    "Parameters", "ReadingNote", "SaveError", "Status", "Variant", "configuration", "dump", "dumps", "load", "load_component", "loads", "save", "uuid6",
     "version", "version_info",
 ]
 
@@ -56,11 +58,16 @@ def __dir__() -> list[str]:
 
 class Document(Mapping[str, Any]):
     """A document read back: its header ("Format", "Version", "Version String")
-    and its members, a mapping in which serialised values are decoded."""
+    and its members, a mapping in which serialised values are decoded; notes
+    lists what the objects in it noted while reading themselves (members of
+    an older document that kept their defaults or were read under a former
+    name)."""
 
-    def __init__(self, header: dict[str, Any], members: dict[str, Any]) -> None:
+    def __init__(self, header: dict[str, Any], members: dict[str, Any],
+                 notes: Iterable[ReadingNote] = ()) -> None:
         self.header = header
         self.members = members
+        self.notes = list(notes)
 
     @property
     def format(self) -> Optional[str]:
@@ -96,9 +103,14 @@ def loads(text: Union[str, bytes, bytearray, memoryview], *, typed: bool = False
     as a component's). Text that is not a document raises DocumentError, a
     ValueError that says where, as json.JSONDecodeError does. Numbers read
     by the document format's rules (CHAR 300 reads as 44); strict=True
-    raises DocumentError for a number that reads back as another value."""
-    header, members = _zucommon._read_document(text, False, typed, strict, tuple(factories), None)
-    return Document(header, members)
+    raises DocumentError for a number that reads back as another value. An
+    object that refuses one of its members (outside its limits, of another
+    type, or written by a later version of its class) raises DocumentError
+    naming the member, the class and why; what the objects noted while
+    reading is the Document's notes."""
+    header, members, notes = _zucommon._read_document(text, False, typed, strict,
+                                                      tuple(factories), None)
+    return Document(header, members, notes)
 
 
 def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = False,
@@ -115,9 +127,9 @@ def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = Fals
         filename = os.fsdecode(os.fspath(file))  # type: ignore[arg-type]
         with open(file, "rb") as opened:  # type: ignore[arg-type]
             text = opened.read()
-    header, members = _zucommon._read_document(text, True, typed, strict, tuple(factories),
-                                               filename)
-    return Document(header, members)
+    header, members, notes = _zucommon._read_document(text, True, typed, strict,
+                                                      tuple(factories), filename)
+    return Document(header, members, notes)
 
 
 def _header(members: Mapping[str, Any], format: Optional[str], version: Optional[int],
