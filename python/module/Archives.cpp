@@ -180,13 +180,13 @@ void DefineInputArchive(py::module_& module) {
         "elements of the current array.")
         .def_static(
             "from_text",
-            [](py::handle text, std::int32_t creationValue) {
+            [](const TextValue& text, std::int32_t creationValue) {
                 return OpenInput(text, false, creationValue);
             },
             py::arg("text"), py::arg("creation_value") = 0)
         .def_static(
             "from_file",
-            [](py::handle path, std::int32_t creationValue) {
+            [](const PathValue& path, std::int32_t creationValue) {
                 return OpenInput(path, true, creationValue);
             },
             py::arg("path"), py::arg("creation_value") = 0)
@@ -228,14 +228,14 @@ void DefineInputArchive(py::module_& module) {
                                })
         .def(
             "scope",
-            [](std::shared_ptr<InputArchive> self, py::object position) {
+            [](std::shared_ptr<InputArchive> self, ArchivePosition position) {
                 self->Get();
                 return InputScope(std::move(self), std::move(position));
             },
             py::arg("position"), "with archive.scope(key or index): enters a member and leaves it.")
         .def(
             "has_key",
-            [](const InputArchive& self, py::handle key) {
+            [](const InputArchive& self, const StrValue& key) {
                 bool found = false;
                 const Key k = KeyArgument(key);
                 Check(self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
@@ -244,7 +244,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("key"))
         .def(
             "has_value",
-            [](const InputArchive& self, py::handle position) {
+            [](const InputArchive& self, const ArchivePosition& position) {
                 bool found = false;
                 abi::IInputArchive* archive = self.Get();
                 Check(AtPosition(
@@ -259,7 +259,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"))
         .def(
             "get_null",
-            [](const InputArchive& self, py::handle position) {
+            [](const InputArchive& self, const ArchivePosition& position) {
                 abi::IInputArchive* archive = self.Get();
                 Check(AtPosition(
                           position,
@@ -270,7 +270,8 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"))
         .def(
             "get_scalar",
-            [](const InputArchive& self, py::handle position, py::handle type) {
+            [](const InputArchive& self, const ArchivePosition& position,
+               const DataTypeValue& type) -> ScalarResult {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[8] = {};
                 abi::IInputArchive* archive = self.Get();
@@ -286,7 +287,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"), py::arg("type"))
         .def(
             "get_pointer",
-            [](const InputArchive& self, py::handle position) {
+            [](const InputArchive& self, const ArchivePosition& position) {
                 std::uint64_t address = 0;
                 abi::IInputArchive* archive = self.Get();
                 Check(AtPosition(
@@ -301,7 +302,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"))
         .def(
             "get_string",
-            [](const InputArchive& self, py::handle position) {
+            [](const InputArchive& self, const ArchivePosition& position) {
                 const char* data = nullptr;
                 std::uint64_t length = 0;
                 abi::IInputArchive* archive = self.Get();
@@ -319,7 +320,8 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"))
         .def(
             "get_aggregate",
-            [](const InputArchive& self, py::handle position, py::handle type) {
+            [](const InputArchive& self, const ArchivePosition& position,
+               const DataTypeValue& type) -> NdArray {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[128] = {};
                 abi::IInputArchive* archive = self.Get();
@@ -336,7 +338,8 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"), py::arg("type"))
         .def(
             "get_array",
-            [](const InputArchive& self, py::handle position, py::handle type) {
+            [](const InputArchive& self, const ArchivePosition& position,
+               const DataTypeValue& type) -> AnyValue {
                 const DataType code = DataTypeArgument(type);
                 abi::IInputArchive* archive = self.Get();
                 std::uint64_t count = 0;
@@ -360,7 +363,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"), py::arg("type"))
         .def(
             "get_variant",
-            [](const InputArchive& self, py::handle position) {
+            [](const InputArchive& self, const ArchivePosition& position) {
                 std::shared_ptr<Variant> variant = NewVariant();
                 abi::IInputArchive* archive = self.Get();
                 const NotesOf notes(archive);
@@ -385,7 +388,7 @@ void DefineInputArchive(py::module_& module) {
             py::arg("position"))
         .def(
             "add_object_factory",
-            [](const InputArchive& self, py::handle factory) {
+            [](const InputArchive& self, const FactoryValue& factory) {
                 Check(self.Get()->AddObjectFactory(FactoryArgument(factory)),
                       "IInputArchive::AddObjectFactory");
             },
@@ -393,7 +396,8 @@ void DefineInputArchive(py::module_& module) {
             "Lets the archive make objects with factory too (tried before the library).")
         .def(
             "create_object",
-            [](const InputArchive& self, py::handle className, py::handle classUuid) {
+            [](const InputArchive& self, const TextValue& className,
+               const UuidArgumentValue& classUuid) -> OptionalObject {
                 return CreateWithFactory(self.Get(), className, classUuid);
             },
             py::arg("class_name"), py::arg("class_uuid"));
@@ -440,18 +444,22 @@ void DefineOutputArchive(py::module_& module) {
     py::class_<OutputArchive, Object, std::shared_ptr<OutputArchive>>(
         module, "OutputArchive",
         "A document being written; a key of None appends inside an array scope.")
-        .def(py::init(&NewOutputArchive), py::arg("format") = "zucommon", py::arg("version") = 1,
+        .def(py::init(
+                 [](const StrValue& format, std::uint32_t version, const StrValue& versionString) {
+                     return NewOutputArchive(format, version, versionString);
+                 }),
+             py::arg("format") = "zucommon", py::arg("version") = 1,
              py::arg("version_string") = "1.0")
         .def(
             "object_scope",
-            [](std::shared_ptr<OutputArchive> self, py::object key) {
+            [](std::shared_ptr<OutputArchive> self, ArchiveKey key) {
                 self->Get();
                 return OutputScope(std::move(self), std::move(key), false);
             },
             py::arg("key") = py::none())
         .def(
             "array_scope",
-            [](std::shared_ptr<OutputArchive> self, py::object key) {
+            [](std::shared_ptr<OutputArchive> self, ArchiveKey key) {
                 self->Get();
                 return OutputScope(std::move(self), std::move(key), true);
             },
@@ -472,14 +480,14 @@ void DefineOutputArchive(py::module_& module) {
                                })
         .def(
             "add_null",
-            [](const OutputArchive& self, py::handle key) {
+            [](const OutputArchive& self, const ArchiveKey& key) {
                 const Key k = KeyArgument(key);
                 Check(self.Get()->AddNull(k.data, k.length), "IOutputArchive::AddNull");
             },
             py::arg("key"))
         .def(
             "add_bool",
-            [](const OutputArchive& self, py::handle key, py::handle value) {
+            [](const OutputArchive& self, const ArchiveKey& key, const BoolValue& value) {
                 const Key k = KeyArgument(key);
                 alignas(8) unsigned char flag[8] = {};
                 Binding(zu::common::TYPE_BOOL).toElements(value, flag);
@@ -489,21 +497,23 @@ void DefineOutputArchive(py::module_& module) {
             py::arg("key"), py::arg("value"))
         .def(
             "add_integral",
-            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+            [](const OutputArchive& self, const ArchiveKey& key, const IntValue& value,
+               const DataTypeValue& type) {
                 AddTyped(self, key, value, DataTypeArgument(type), true);
             },
             py::arg("key"), py::arg("value"),
-            py::arg("type") = static_cast<int>(zu::common::TYPE_INT64))
+            py::arg_v("type", static_cast<int>(zu::common::TYPE_INT64), "DataType.INT64"))
         .def(
             "add_floating_point_number",
-            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+            [](const OutputArchive& self, const ArchiveKey& key, const FloatValue& value,
+               const DataTypeValue& type) {
                 AddTyped(self, key, value, DataTypeArgument(type), false);
             },
             py::arg("key"), py::arg("value"),
-            py::arg("type") = static_cast<int>(zu::common::TYPE_DOUBLE))
+            py::arg_v("type", static_cast<int>(zu::common::TYPE_DOUBLE), "DataType.DOUBLE"))
         .def(
             "add_pointer",
-            [](const OutputArchive& self, py::handle key, std::uint64_t address) {
+            [](const OutputArchive& self, const ArchiveKey& key, std::uint64_t address) {
                 const Key k = KeyArgument(key);
                 Check(self.Get()->AddPointer(k.data, k.length,
                                              reinterpret_cast<const void*>(address)),
@@ -512,7 +522,7 @@ void DefineOutputArchive(py::module_& module) {
             py::arg("key"), py::arg("address"))
         .def(
             "add_string",
-            [](const OutputArchive& self, py::handle key, py::handle value) {
+            [](const OutputArchive& self, const ArchiveKey& key, const TextValue& value) {
                 const Key k = KeyArgument(key);
                 const std::string_view text = Utf8(value, "add_string");
                 Check(self.Get()->AddString(k.data, k.length, text.data(), text.size()),
@@ -521,7 +531,8 @@ void DefineOutputArchive(py::module_& module) {
             py::arg("key"), py::arg("value"))
         .def(
             "add_array",
-            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+            [](const OutputArchive& self, const ArchiveKey& key, const AnyValue& value,
+               const DataTypeValue& type) {
                 const Key k = KeyArgument(key);
                 const DataType code = DataTypeArgument(type);
                 abi::IOutputArchive* archive = self.Get();
@@ -545,7 +556,8 @@ void DefineOutputArchive(py::module_& module) {
             py::arg("key"), py::arg("value"), py::arg("type"))
         .def(
             "add_variant",
-            [](const OutputArchive& self, py::handle key, py::handle value, py::handle type) {
+            [](const OutputArchive& self, const ArchiveKey& key, const AnyValue& value,
+               const OptionalDataType& type) {
                 const Key k = KeyArgument(key);
                 std::shared_ptr<Variant> variant;
                 if (py::isinstance<Variant>(value) && type.is_none()) {
@@ -564,7 +576,7 @@ void DefineOutputArchive(py::module_& module) {
              [](const OutputArchive& self) { Check(self.Get()->Close(), "IOutputArchive::Close"); })
         .def(
             "save",
-            [](const OutputArchive& self, py::handle path) { SaveArchive(self.Get(), path); },
+            [](const OutputArchive& self, const PathValue& path) { SaveArchive(self.Get(), path); },
             py::arg("path"))
         .def(
             "text", [](const OutputArchive& self) { return DocumentText(self.Get()); },

@@ -59,6 +59,14 @@ ZU_PYTHON_NAMED(ParametersValue, "Parameters");
 ZU_PYTHON_NAMED(MemoValue, "dict[int, Any]");
 ZU_PYTHON_NAMED(OptionalHandler, "Optional[Callable[[Parameter], Optional[bool]]]");
 ZU_PYTHON_NAMED(ParameterKey, "Union[int, str]");
+ZU_PYTHON_NAMED(StrValue, "str");
+ZU_PYTHON_NAMED(BoolValue, "bool");
+ZU_PYTHON_NAMED(IntValue, "int");
+ZU_PYTHON_NAMED(FloatValue, "float");
+ZU_PYTHON_NAMED(ScalarResult, "Union[bool, int, float]");
+ZU_PYTHON_NAMED(ArchiveKey, "Optional[str]");         // None: an element of the array scope
+ZU_PYTHON_NAMED(ArchivePosition, "Union[str, int]");  // a member's key or an element's index
+ZU_PYTHON_NAMED(FactoryValue, "ObjectFactory");
 #undef ZU_PYTHON_NAMED
 
 }  // namespace zucommon::python

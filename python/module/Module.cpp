@@ -197,12 +197,14 @@ void DefineObject(py::module_& module) {
             py::arg("interface_id"), "Whether the object answers the interface id.")
         .def("__enter__", [](std::shared_ptr<Object> self) { return self; })
         .def("__exit__", [](Object& self, py::args) { self.Release(); })
-        .def("__eq__",
-             [](const Object& self, const AnyObject& other) {
-                 return py::isinstance<Object>(other) && !self.Released() &&
-                        !other.cast<Object&>().Released() &&
-                        self.Get() == other.cast<Object&>().Get();
-             })
+        .def(
+            "__eq__",
+            [](const Object& self, const AnyObject& other) {
+                return py::isinstance<Object>(other) && !self.Released() &&
+                       !other.cast<Object&>().Released() &&
+                       self.Get() == other.cast<Object&>().Get();
+            },
+            py::arg("other"))
         .def("__hash__",
              [](const Object& self) {
                  return static_cast<py::ssize_t>(reinterpret_cast<std::uintptr_t>(self.Get()) >> 4);

@@ -626,21 +626,25 @@ void DefineParameters(py::module_& module) {
     py::class_<Parameters>(module, "Parameters",
                            "The parameters of an object, by index and by name.")
         .def("__len__", &Parameters::Count)
-        .def("__getitem__",
-             [](const Parameters& self, const ParameterKey& key) {
-                 if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr()))
-                     return self.At(key.cast<std::int64_t>());
-                 return self.Find(key);
-             })
-        .def("__contains__",
-             [](const Parameters& self, const AnyObject& name) {
-                 try {
-                     self.Find(name);
-                     return true;
-                 } catch (py::key_error&) {
-                     return false;
-                 }
-             })
+        .def(
+            "__getitem__",
+            [](const Parameters& self, const ParameterKey& key) {
+                if (PyIndex_Check(key.ptr()) && !PyBool_Check(key.ptr()))
+                    return self.At(key.cast<std::int64_t>());
+                return self.Find(key);
+            },
+            py::arg("key"))
+        .def(
+            "__contains__",
+            [](const Parameters& self, const AnyObject& name) {
+                try {
+                    self.Find(name);
+                    return true;
+                } catch (py::key_error&) {
+                    return false;
+                }
+            },
+            py::arg("name"))
         .def("__iter__",
              [](const Parameters& self) {
                  py::list all;

@@ -3,6 +3,8 @@ DataType and Status members; the example runs."""
 
 import ast
 import os
+import pydoc
+import re
 import subprocess
 import sys
 
@@ -55,3 +57,24 @@ def test_the_example_runs():
     result = subprocess.run([sys.executable, EXAMPLE], capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
     assert "threshold 12 committed 10 modified True" in result.stdout
+
+
+# A signature line as help() shows it: name(parameters) -> result.
+SIGNATURE = re.compile(r"^[\s|]*(\w+)\((.*)\)(?: -> (.*))?$")
+# Python's own protocols that take any object at all.
+ANY_OBJECT_ALLOWED = {"__eq__", "__ne__", "__contains__"}
+
+
+def test_help_names_real_types_and_parameter_names():
+    text = pydoc.render_doc(zucommon, renderer=pydoc.plaintext)
+    signatures = [m for m in map(SIGNATURE.match, text.splitlines()) if m]
+    assert any(m.group(1) == "add_integral" for m in signatures)  # the scan sees the methods
+    faults = []
+    for match in signatures:
+        name, parameters, result = match.group(1), match.group(2), match.group(3) or ""
+        if re.search(r"\bhandle\b", parameters + result) or re.search(r"\barg\d+\b", parameters):
+            faults.append(match.group(0).strip())
+        elif re.search(r"\bobject\b", result) or (
+                re.search(r":\s*object\b", parameters) and name not in ANY_OBJECT_ALLOWED):
+            faults.append(match.group(0).strip())
+    assert faults == []
