@@ -379,7 +379,8 @@ void DefineInputArchive(py::module_& module) {
                         status != zu::common::STATUS_OK ? notes.Refusals(before) : std::string();
                     !refusals.empty())
                     RaiseDocumentError(status, "IInputArchive::GetVariant",
-                                       "the value at " + py::str(position).cast<std::string>() +
+                                       "the value at " +
+                                           py::str(py::handle(position)).cast<std::string>() +
                                            " did not read back: " + refusals,
                                        {}, std::nullopt, py::none());
                 Check(status, "IInputArchive::GetVariant");
