@@ -43,17 +43,24 @@ struct MockHolder {
 };
 
 // Runs act and checks that it raised the archive's status with exactly the
-// check text and this header as the file.
+// check text and this header as the file, and a message naming the status and
+// ending in the check text.
 void ExpectCheckFailure(const std::function<void()>& act, const std::string& text,
                         const std::string& file) {
     try {
         act();
         ADD_FAILURE() << "nothing raised for " << text;
-    } catch (const Exception& e) {
+    } catch (const ArchiveException& e) {
         EXPECT_EQ(e.GetStatus(), kArchiveStatus);
-        EXPECT_EQ(std::string(e.what()), text);
+        EXPECT_EQ(e.GetCheckText(), text);
         EXPECT_EQ(e.GetFile(), file);
         EXPECT_GT(e.GetLine(), 0u);
+        const std::string what = e.what();
+        EXPECT_NE(what.find("STATUS_NOT_FOUND ("), std::string::npos) << what;
+        EXPECT_TRUE(what.size() > text.size() + 1 &&
+                    what.compare(what.size() - text.size() - 1, std::string::npos, text + ")") == 0)
+            << what;
+        EXPECT_EQ(e.GetKey().empty(), e.GetSubject() == ArchiveException::SUBJECT_SCOPE);
     }
 }
 
@@ -148,6 +155,48 @@ TEST(OutputArchiveClient, EachMethodRaisesItsCheckText) {
         MockHolder<MockOutputArchive, IOutputArchive> holder;
         if (c.prepare) c.prepare(*holder.mock);
         ExpectCheckFailure([&] { c.act(holder.archive); }, c.text, kOutputFile);
+    }
+}
+
+// The message names what the call was about and the status, so that a host
+// that shows it tells its user which member failed.
+TEST(ArchiveClient, TheMessageNamesTheKeyAndTheStatus) {
+    MockHolder<MockInputArchive, IInputArchive> input;
+    MockHolder<MockOutputArchive, IOutputArchive> output;
+    ON_CALL(*input.mock, GetScalar).WillByDefault(Return(STATUS_INVALID_OPERATION));
+    ON_CALL(*output.mock, BeginObjectScope).WillByDefault(Return(STATUS_OK));
+    ON_CALL(*output.mock, EndScope).WillByDefault(Return(STATUS_ERROR));
+    // Only the first four bytes are the key.
+    const std::string keyText = "Gainx";
+    const std::string_view key(keyText.data(), 4);
+    struct Case {
+        std::function<void()> act;
+        const char* what;
+        ArchiveException::Subject subject;
+        const char* key;
+    };
+    const Case cases[] = {
+        {[&] { input.archive.GetScalar<float>(key); },
+         "member \"Gain\": STATUS_INVALID_OPERATION (Interface<Self>()->GetScalar(key.data(), "
+         "key.length(), DataTypeFromTypeV<Type>, &value))",
+         ArchiveException::SUBJECT_MEMBER, "Gain"},
+        {[&] { input.archive.CreateObject("vendor::Gain", nullptr); },
+         "class \"vendor::Gain\": STATUS_NOT_FOUND (Interface<Self>()->CreateObject(name.data(), "
+         "name.length(), uuid, ptr.Put()))",
+         ArchiveException::SUBJECT_CLASS, "vendor::Gain"},
+        {[&] { output.archive.BeginObjectScope("Parameters").Leave(); },
+         "STATUS_ERROR (Interface<Self>()->EndScope())", ArchiveException::SUBJECT_SCOPE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.act();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const ArchiveException& e) {
+            EXPECT_STREQ(e.what(), c.what);
+            EXPECT_EQ(e.GetSubject(), c.subject);
+            EXPECT_EQ(e.GetKey(), c.key);
+        }
     }
 }
 

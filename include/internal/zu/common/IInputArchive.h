@@ -2,11 +2,11 @@
 
 /// \file
 /// Client methods of InterfacePtr<IInputArchive>. Each calls the archive and
-/// raises an Exception carrying the archive's status, the text of the call and
-/// this header when the status is not STATUS_OK.
+/// raises an ArchiveException carrying the archive's status, the member's key,
+/// the text of the call and this header when the status is not STATUS_OK.
 ///
-/// The text of each call is the message its failure carries, byte for byte,
-/// spaces and all, so each call stays on one line as written, whatever its
+/// The text of each call is the check text its failure carries, byte for
+/// byte, spaces and all, so each call stays on one line as written, whatever its
 /// length: a formatter must leave this file alone.
 
 // clang-format off
@@ -24,8 +24,10 @@
 namespace zu::common {
 
 /// The methods of InterfacePtr<IInputArchive>. Each calls the archive and,
-/// when the status is not STATUS_OK, raises Exception with that status, the
-/// call's text and this header as file; an empty holder raises
+/// when the status is not STATUS_OK, raises ArchiveException with that
+/// status, the member's key (the class name for CreateObject), the call's text
+/// and this header as file; what() names the key and the status. An empty
+/// holder raises
 /// STATUS_INVALID_ARGUMENT without a call.
 /// Threads: as InterfacePtr and the archive it holds, one thread at a time.
 template <class Holder>
@@ -34,14 +36,14 @@ public:
     /// Whether the current scope is an object.
     bool IsCurrentObject() const {
         bool isObject = false;
-        CHECK_STATUS_AT(kFile, Interface<Self>()->IsCurrentObject(&isObject));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_SCOPE, std::string_view(), Interface<Self>()->IsCurrentObject(&isObject));
         return isObject;
     }
 
     /// Leaves the current scope.
     void LeaveScope() const {
         bool isRoot = false;
-        CHECK_STATUS_AT(kFile, Interface<Self>()->End(&isRoot));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_SCOPE, std::string_view(), Interface<Self>()->End(&isRoot));
     }
 
     /// Leaves the entered member when it goes out of scope.
@@ -49,22 +51,21 @@ public:
 
     /// Enters the member named key of the current object.
     Scope Begin(std::string_view key) const {
-        CHECK_STATUS_AT(kFile, Interface<Self>()->Begin(key.data(), key.length()));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->Begin(key.data(), key.length()));
         return Scope(static_cast<const Self&>(*this));
     }
 
     /// The new object, with the reference the archive handed out.
     InterfacePtr<abi::IInterface> CreateObject(std::string_view name, const UUID* uuid) const {
         InterfacePtr<abi::IInterface> ptr;
-        CHECK_STATUS_AT(kFile,
-                        Interface<Self>()->CreateObject(name.data(), name.length(), uuid, ptr.Put()));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_CLASS, name, Interface<Self>()->CreateObject(name.data(), name.length(), uuid, ptr.Put()));
         return ptr;
     }
 
     /// Whether the member exists and is not null.
     bool HasValue(std::string_view key) const {
         bool result = false;
-        CHECK_STATUS_AT(kFile, Interface<Self>()->HasValue(key.data(), key.length(), &result));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->HasValue(key.data(), key.length(), &result));
         return result;
     }
 
@@ -73,7 +74,7 @@ public:
     template <class Type>
     Type GetScalar(std::string_view key) const {
         Type value{};
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetScalar(key.data(), key.length(), DataTypeFromTypeV<Type>, &value));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetScalar(key.data(), key.length(), DataTypeFromTypeV<Type>, &value));
         return value;
     }
 
@@ -81,7 +82,7 @@ public:
     std::string_view GetStringView(std::string_view key) const {
         const char* ptr = nullptr;
         std::uint64_t length = 0;
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetStringView(key.data(), key.length(), &ptr, &length));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetStringView(key.data(), key.length(), &ptr, &length));
         return std::string_view(ptr, length);
     }
 
@@ -90,7 +91,7 @@ public:
     template <class Type>
     Type GetAggregate(std::string_view key) const {
         Type value{};
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetAggregate(key.data(), key.length(), DataTypeFromTypeV<Type>, value.data()));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetAggregate(key.data(), key.length(), DataTypeFromTypeV<Type>, value.data()));
         return value;
     }
 
@@ -98,16 +99,16 @@ public:
     template <class Type>
     Type GetArray(std::string_view key) const {
         std::uint64_t size = 0;
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetArray(key.data(), key.length(), DataTypeFromTypeV<Type>, nullptr, &size));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetArray(key.data(), key.length(), DataTypeFromTypeV<Type>, nullptr, &size));
         Type container(size, typename Type::value_type{});
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetArray( key.data(), key.length(), DataTypeFromTypeV<Type>, container.data(), &size));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetArray( key.data(), key.length(), DataTypeFromTypeV<Type>, container.data(), &size));
         if (size < container.size()) container.resize(size);
         return container;
     }
 
     /// Lets the variant read itself from the member.
     void GetVariant(std::string_view key, abi::IVariant* variant) const {
-        CHECK_STATUS_AT(kFile, Interface<Self>()->GetVariant(key.data(), key.length(), variant));
+        ZU_CHECK_ARCHIVE_CALL(kFile, SUBJECT_MEMBER, key, Interface<Self>()->GetVariant(key.data(), key.length(), variant));
     }
 
 private:
