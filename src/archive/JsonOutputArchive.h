@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/JsonText.h"
+#include "archive/TextBuffer.h"
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/ImplementInterface.h"
@@ -59,30 +59,54 @@ public:
                          IVariant* target) noexcept override;
 
 private:
-    // An open object or array. What is written into it is appended to the
-    // text as it comes, each value as the JSON library's serialiser would
-    // write it at that depth; when the scope ends, its members are put in
-    // key order into its own text, which replaces theirs.
+    // How a member joins the members of its object (elements of an array
+    // are always Placed).
+    enum class Relation : std::uint8_t {
+        // After the others, in key order: its text is where it belongs.
+        Placed,
+        // Under the key of the last member, whose text it takes over.
+        ReplacesLast,
+        // Before the one member of an object (not the root) whose key sorts
+        // after its own: the two change places, and the object stays in order.
+        PrecedesOnly,
+        // Into an object whose members came out of key order: recorded as an
+        // entry, and put in its place when the object ends.
+        Entry,
+    };
+
+    // An open object or array, or the root. What is written into it is
+    // written as its final text at once: a line break (after a comma from
+    // the second member on), the indentation, the key and the value, as
+    // the JSON library's serialiser writes them at that depth. While the
+    // members come in ascending key order nothing is moved later; an object
+    // that receives a key out of order records its members as entries and
+    // puts them in key order when it ends.
     struct Scope {
         bool isArray = false;
-        // Whether the members came in strictly ascending key order.
+        // Objects: whether the members came in strictly ascending key order.
         bool sorted = true;
-        std::size_t textStart = 0;   // in m_text: where its members begin
-        std::size_t keysStart = 0;   // in m_keys: where its members' keys begin
-        std::size_t firstEntry = 0;  // in m_entries: its first member
-        std::size_t keyOffset = 0;   // in m_keys: its own key in its parent
+        Relation relation = Relation::Placed;  // to its parent
+        std::size_t count = 0;                 // members or elements in its text
+        std::size_t textStart = 0;             // in m_text: after its opening bracket
+        std::size_t lastStart = 0;             // in m_text: its last member, at the indentation
+        std::string lastKey;                   // sorted objects: the last member's key
+        std::size_t firstEntry = 0;            // in m_entries: its first member
+        std::size_t keysStart = 0;             // in m_keys: where its members' keys begin
+        std::size_t memberStart = 0;           // in m_text: the scope as member of its parent
+        std::size_t keyOffset = 0;             // in m_keys: its own key in its parent
         std::size_t keyLength = 0;
     };
-    // A member or element written: its key (raw) and its value's text.
+    // A member of an object out of key order: its key and its text (from the
+    // indentation to the end of its value).
     struct Entry {
         std::size_t keyOffset;
         std::size_t keyLength;
         std::size_t textOffset;
         std::size_t textLength;
-        // A key or string that is not valid UTF-8: the document cannot be
-        // saved while this entry is part of it.
-        bool unwritable;
     };
+
+    static constexpr std::size_t kHeaderLast = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kHeaderReplaced = kHeaderLast - 1;
 
     // Where a keyed or element operation puts its value.
     enum class Placement { Keyed, Element };
@@ -93,29 +117,43 @@ private:
     std::size_t CurrentIndent() const noexcept { return 4 * m_scopes.size(); }
     // The open-flag, placement and key checks shared by every write.
     Status CheckWrite(Placement placement, const char* key, std::uint64_t keyLength) const noexcept;
+    // How a member under key joins scope; an object that key puts out of
+    // order starts recording entries. Raises std::bad_alloc.
+    Relation Relate(Scope& scope, std::string_view key);
+    // Makes room for what Commit records, so that Commit cannot fail.
+    void PrepareCommit(Scope& scope, Relation relation, std::size_t keyLength, bool keyStored);
+    // Writes the line break, comma, indentation and key that begin the next
+    // member of scope; answers where the member begins (its indentation).
+    std::size_t BeginMember(const Scope& scope, std::string_view key);
+    // Takes the member written from start to the end of the text into scope.
+    void Commit(Scope& scope, Relation relation, std::string_view key, std::size_t keyOffset,
+                std::size_t start) noexcept;
+    // The members of scope, found in its text and recorded as entries (and
+    // for the root, its header members too).
+    void RecordEntries(Scope& scope);
     // Appends the value that format writes as the member key of the current
     // object, or as the next element of the current array (the key then
-    // unused). format appends the text and answers whether it is writable.
-    // On failure (memory) everything is as before.
+    // unused). On failure (memory) everything is as before.
     template <class Format>
     void Place(std::string_view key, Format&& format);
     template <class Format>
     Status Write(Placement placement, const char* key, std::uint64_t keyLength,
                  Format&& format) noexcept;
-    // Records the value text from textOffset to the end as a member of
-    // scope, after the key: a key equal to the last member's replaces it.
-    // Allocates nothing when m_entries has room for one more.
-    void AddEntry(Scope& scope, std::size_t keyOffset, std::size_t keyLength,
-                  std::size_t textOffset, bool unwritable) noexcept;
     Status OpenScope(bool isArray, std::string_view key);
-    // Writes the text of scope, whose closing bracket is at indent, into
-    // m_scratch; answers whether it is writable.
-    bool ScopeText(Scope& scope, std::size_t indent);
+    // Writes into m_scratch the members of an object out of order, sorted,
+    // with its closing bracket at indent.
+    void SortedText(const Scope& scope, std::size_t indent);
     // Ends the innermost scope into its parent; on failure it stays open
     // with all it holds.
     void CloseScope();
-    // Appends text as a JSON string; false when it is not valid UTF-8.
-    bool AppendString(std::string& out, std::string_view text);
+    // Writes the root's header members into their places and ends the root.
+    void CloseRoot();
+    // Appends text as a JSON string. Text that is not valid UTF-8 is written
+    // escaped byte by byte and marked, so that the document is refused when
+    // saved while it holds it.
+    void AppendString(TextBuffer& out, std::string_view text);
+    template <class Out>
+    void AppendStringTo(Out& out, std::string_view text);
     Status WriteArray(Placement placement, const char* key, std::uint64_t keyLength, DataType type,
                       const void* elements, std::uint64_t count) noexcept;
     Status WriteVariant(Placement placement, const char* key, std::uint64_t keyLength,
@@ -124,11 +162,23 @@ private:
     Scope m_root;
     std::vector<Scope> m_scopes;
     std::vector<Entry> m_entries;
-    // The document's text as far as written; once closed, the whole
-    // document with its final line feed.
-    std::string m_text;
+    // The document's text as far as written, after room for the header
+    // members; once closed, the whole document from m_documentStart with
+    // its final line feed.
+    TextBuffer m_text;
+    std::size_t m_documentStart = 0;
     std::string m_keys;
-    std::string m_scratch;
+    TextBuffer m_scratch;
+    // The header members' texts, each from its indentation to its value,
+    // and where they go: before the root member that begins at the offset
+    // in m_text, after all members (kHeaderLast), or nowhere because a
+    // member replaced it (kHeaderReplaced).
+    std::string m_header;
+    std::size_t m_headerEnd[3] = {};
+    std::size_t m_headerPlace[3] = {};
+    std::size_t m_headersPassed = 0;
+    // Marks in m_text of text that is not valid UTF-8.
+    std::size_t m_marks = 0;
     // The JSON library's own escaping and UTF-8 check.
     JsonStringWriter m_strings;
     nlohmann::json m_elementValues;

@@ -2,6 +2,7 @@
 #include "zu/common/api/AbiVersion.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 // The internals used below (the serialiser and its output adapters, the
@@ -28,14 +29,15 @@ private:
 
 }  // namespace
 
-void AppendJsonDouble(std::string& out, double number) {
+char* WriteJsonDouble(char* out, double number) noexcept {
     if (!std::isfinite(number)) {
-        out.append("null");
-        return;
+        static constexpr char kNull[] = {'n', 'u', 'l', 'l'};
+        std::memcpy(out, kNull, sizeof kNull);
+        return out + sizeof kNull;
     }
-    char buffer[64];
-    const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    // The serialiser's own bound for its number buffer is 64; its longest
+    // double is 24 bytes ("-1.7976931348623157e+308"), within the room given.
+    return nlohmann::detail::to_chars(out, out + kMaxJsonDoubleLength, number);
 }
 
 struct JsonStringWriter::Escaper {
@@ -50,15 +52,13 @@ struct JsonStringWriter::Escaper {
     std::shared_ptr<StringTarget> target;
     Serializer<nlohmann::json> serializer;
     nlohmann::json value;  // the string being written
+    std::string text;      // its text
 };
 
 JsonStringWriter::JsonStringWriter() noexcept = default;
 JsonStringWriter::~JsonStringWriter() = default;
 
-namespace {
-
-// Whether the serialiser writes these bytes unchanged between quotes.
-bool IsPlainAscii(std::string_view text) noexcept {
+bool IsPlainJsonText(std::string_view text) noexcept {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
@@ -66,29 +66,18 @@ bool IsPlainAscii(std::string_view text) noexcept {
     return true;
 }
 
-}  // namespace
-
-bool JsonStringWriter::Append(std::string& out, std::string_view text) {
-    if (IsPlainAscii(text)) {
-        out.push_back('"');
-        out.append(text);
-        out.push_back('"');
-        return true;
-    }
+const std::string* JsonStringWriter::Escape(std::string_view text) {
     if (!m_escaper) m_escaper = std::make_unique<Escaper>();
     m_escaper->value.get_ref<std::string&>().assign(text.data(), text.size());
-    const std::size_t size = out.size();
+    std::string& out = m_escaper->text;
+    out.clear();
     m_escaper->target->Retarget(&out);
     try {
         m_escaper->serializer.dump(m_escaper->value, false, false, 0);
     } catch (const nlohmann::json::type_error&) {
-        out.resize(size);
-        return false;  // not UTF-8
-    } catch (...) {
-        out.resize(size);
-        throw;
+        return nullptr;  // not UTF-8
     }
-    return true;
+    return &out;
 }
 
 std::string PlainParseMessage(const nlohmann::json::exception& error) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/TextBuffer.h"
 #include "zu/common/api/AbiVersion.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
@@ -17,9 +18,24 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // written for. Everything appends to a caller's string and copies nothing
 // else it can avoid.
 
-// Appends a double as the JSON library writes one: its shortest round-trip
-// form, "null" when the number is not finite.
-void AppendJsonDouble(std::string& out, double number);
+// The most bytes WriteJsonDouble writes.
+inline constexpr std::size_t kMaxJsonDoubleLength = 32;
+
+// Writes a double as the JSON library writes one at out, which has room for
+// kMaxJsonDoubleLength bytes: its shortest round-trip form, "null" when the
+// number is not finite. Answers the end of what it wrote.
+char* WriteJsonDouble(char* out, double number) noexcept;
+
+// Appends a double as WriteJsonDouble writes it.
+template <class Out>
+void AppendJsonDouble(Out& out, double number) {
+    char buffer[kMaxJsonDoubleLength];
+    const char* end = WriteJsonDouble(buffer, number);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+// Whether the JSON library writes these bytes unchanged between quotes.
+bool IsPlainJsonText(std::string_view text) noexcept;
 
 // Writes strings as the JSON library's serialiser does: quoted, escaped, and
 // refused when not valid UTF-8. Keeps the serialiser it makes on first need
@@ -34,9 +50,28 @@ public:
     // Appends text as a JSON string to out; false, with out as it was, when
     // text is not valid UTF-8. Raises std::bad_alloc when memory runs out,
     // out then as it was.
-    bool Append(std::string& out, std::string_view text);
+    bool Append(std::string& out, std::string_view text) { return AppendTo(out, text); }
+    bool Append(TextBuffer& out, std::string_view text) { return AppendTo(out, text); }
 
 private:
+    template <class Out>
+    bool AppendTo(Out& out, std::string_view text) {
+        const std::size_t size = out.size();
+        if (IsPlainJsonText(text)) {
+            out.reserve(size + text.size() + 2);
+            out.push_back('"');
+            out.append(text.data(), text.size());
+            out.push_back('"');
+            return true;
+        }
+        const std::string* escaped = Escape(text);
+        if (escaped == nullptr) return false;
+        out.append(escaped->data(), escaped->size());
+        return true;
+    }
+    // The quoted, escaped text; null when it is not UTF-8.
+    const std::string* Escape(std::string_view text);
+
     struct Escaper;
     std::unique_ptr<Escaper> m_escaper;
 };

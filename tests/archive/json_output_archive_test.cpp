@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -190,8 +191,10 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
 // the library; both texts must be the same bytes.
 TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
     using Json = nlohmann::json;
-    const std::vector<std::string> keys = {"a",      "b",     "Version", "z",   "\xc3\xa9",
-                                           "k\"q\\", "\x01x", "aa",      "a b", "\xe2\x82\xac"};
+    // Among them the header's keys and keys that sort between them.
+    const std::vector<std::string> keys = {
+        "a",  "b",   "Version",      "z",      "\xc3\xa9",       "k\"q\\",   "\x01x",
+        "aa", "a b", "\xe2\x82\xac", "Format", "Version String", "Versions", "M"};
     const std::vector<std::string> texts = {"",
                                             "plain",
                                             "tab\tline\nquote\"",
@@ -502,6 +505,83 @@ TEST(JsonOutputArchiveRobustness, InvalidUtf8FailsOnlyWhenSaved) {
     EXPECT_EQ(badKey->AddNull("\xff", 1), STATUS_OK);
     ASSERT_EQ(badKey->Close(), STATUS_OK);
     EXPECT_EQ(badKey->SaveToVariant(0, 0, target.Get()), STATUS_ERROR);
+}
+
+// Text that is not UTF-8 keeps a document from being saved only while it is
+// part of the document: a later value under the same key takes it out,
+// wherever the member stands and however its object is ordered.
+TEST(JsonOutputArchiveRobustness, InvalidUtf8CountsOnlyWhileItIsPartOfTheDocument) {
+    struct Utf8Case {
+        const char* name;
+        std::function<void(IOutputArchive*)> write;
+        bool saves;
+        std::string_view inDocument;  // saved documents: a piece of their text
+        std::string_view versionString = "1.2.3";
+    };
+    const auto bad = [](IOutputArchive* a, const char* key) {
+        EXPECT_EQ(a->AddString(key, std::strlen(key), "\xc3(", 2), STATUS_OK);
+    };
+    const auto good = [](IOutputArchive* a, const char* key) {
+        EXPECT_EQ(a->AddString(key, std::strlen(key), "ok", 2), STATUS_OK);
+    };
+    const Utf8Case cases[] = {
+        {"replaced as the last member", [&](IOutputArchive* a) { bad(a, "k"), good(a, "k"); }, true,
+         "\"k\": \"ok\""},
+        {"replaced after members out of order",
+         [&](IOutputArchive* a) { bad(a, "k"), good(a, "b"), good(a, "a"), good(a, "k"); }, true,
+         "\"k\": \"ok\""},
+        {"kept when another key is replaced",
+         [&](IOutputArchive* a) { bad(a, "k"), good(a, "b"), good(a, "a"), good(a, "b"); }, false,
+         ""},
+        {"in a nested object whose members change places",
+         [&](IOutputArchive* a) {
+             EXPECT_EQ(a->BeginObjectScope("o", 1), STATUS_OK);
+             bad(a, "z");
+             good(a, "y");
+             EXPECT_EQ(a->EndScope(), STATUS_OK);
+         },
+         false, ""},
+        {"a nested object that is replaced",
+         [&](IOutputArchive* a) {
+             EXPECT_EQ(a->BeginObjectScope("o", 1), STATUS_OK);
+             good(a, "z");
+             bad(a, "y");
+             EXPECT_EQ(a->EndScope(), STATUS_OK);
+             good(a, "o");
+         },
+         true, "\"o\": \"ok\""},
+        {"a key replaced in a sorted object",
+         [&](IOutputArchive* a) {
+             EXPECT_EQ(a->AddNull("\xff", 1), STATUS_OK);
+             good(a, "\xff");
+         },
+         false, ""},
+        {"an element of an array",
+         [&](IOutputArchive* a) {
+             EXPECT_EQ(a->BeginArrayScope("list", 4), STATUS_OK);
+             EXPECT_EQ(a->AppendString("\x80", 1), STATUS_OK);
+         },
+         false, ""},
+        {"the header's version string replaced by a member",
+         [&](IOutputArchive* a) { good(a, "Version String"); }, true, "\"Version String\": \"ok\"",
+         "\xe2\x82"},
+        {"the header's version string", [&](IOutputArchive* a) { good(a, "a"); }, false, "",
+         "\xe2\x82"},
+    };
+    for (const Utf8Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto archive = MakeOutputArchive(7, c.versionString);
+        c.write(archive.Get());
+        ASSERT_EQ(archive->Close(), STATUS_OK);
+        InterfacePtr<VariantDouble> target;
+        target.Attach(new VariantDouble);
+        EXPECT_EQ(archive->SaveToVariant(0, 0, target.Get()), c.saves ? STATUS_OK : STATUS_ERROR);
+        EXPECT_EQ(target->textSet, c.saves);
+        if (c.saves) {
+            EXPECT_NE(target->text.find(c.inDocument), std::string::npos) << target->text;
+            EXPECT_TRUE(nlohmann::json::accept(target->text));
+        }
+    }
 }
 
 using JsonOutputArchiveFile = TemporaryFolder;

@@ -71,7 +71,10 @@ TEST(ArchiveAllocationFaults, AFailedWriteLeavesTheMemberWholeOrAbsent) {
              return a->AddArray("member", 6, TYPE_ARRAY_DOUBLE, kNumbers.data(), kNumbers.size());
          },
          kNothingAfter, kNumbers},
-        {"AddIntegral", kNothing,
+        // A member written before a later key makes the root keep its members
+        // apart, to be put in key order when the archive closes.
+        {"AddIntegral before a later key",
+         [](IOutputArchive* a) { EXPECT_EQ(a->AddNull("zz", 2), STATUS_OK); },
          [](IOutputArchive* a) { return a->AddIntegral("member", 6, TYPE_INT64, -3); },
          kNothingAfter, -3},
         {"BeginObjectScope", kNothing,
@@ -83,11 +86,15 @@ TEST(ArchiveAllocationFaults, AFailedWriteLeavesTheMemberWholeOrAbsent) {
          },
          Json::object()},
         // A scope that cannot be attached stays open with what it holds, so
-        // that ending it again attaches it whole.
+        // that ending it again attaches it whole. (Its members come out of
+        // key order, so that ending it has them to sort.)
         {"EndScope",
          [](IOutputArchive* a) {
              EXPECT_EQ(a->BeginObjectScope("member", 6), STATUS_OK);
              EXPECT_EQ(a->AddString("text", 4, kLongText.data(), kLongText.size()), STATUS_OK);
+             EXPECT_EQ(a->AddArray("list", 4, TYPE_ARRAY_DOUBLE, kNumbers.data(), kNumbers.size()),
+                       STATUS_OK);
+             EXPECT_EQ(a->AddIntegral("a", 1, TYPE_INT32, 1), STATUS_OK);
          },
          [](IOutputArchive* a) { return a->EndScope(); },
          [](IOutputArchive* a, Status status) {
@@ -95,7 +102,7 @@ TEST(ArchiveAllocationFaults, AFailedWriteLeavesTheMemberWholeOrAbsent) {
                  EXPECT_EQ(a->EndScope(), STATUS_OK);
              }
          },
-         Json{{"text", kLongText}}},
+         Json{{"a", 1}, {"list", kNumbers}, {"text", kLongText}}},
     };
     for (const WriteCase& c : cases) {
         ForEachAllocationFault(c.name, [&](std::uint64_t n) {
@@ -121,7 +128,9 @@ TEST(ArchiveAllocationFaults, AFailedCloseLosesNothingThatWasWritten) {
     ForEachAllocationFault("Close", [](std::uint64_t n) {
         InterfacePtr<IOutputArchive> archive = MakeOutputArchive();
         EXPECT_EQ(archive->BeginObjectScope("outer", 5), STATUS_OK);
+        // Out of key order, so that closing has members to sort.
         EXPECT_EQ(archive->AddString("text", 4, kLongText.data(), kLongText.size()), STATUS_OK);
+        EXPECT_EQ(archive->AddBool("a", 1, true), STATUS_OK);
         EXPECT_EQ(archive->BeginArrayScope("list", 4), STATUS_OK);
         EXPECT_EQ(archive->AppendIntegral(TYPE_INT32, 1), STATUS_OK);
         Status status = STATUS_OK;
@@ -129,7 +138,7 @@ TEST(ArchiveAllocationFaults, AFailedCloseLosesNothingThatWasWritten) {
         EXPECT_EQ(status, reached ? STATUS_ERROR : STATUS_OK);
         const Json document = Json::parse(ClosedText(archive.Get()));
         EXPECT_EQ(document.value("outer", Json("(absent)")),
-                  (Json{{"list", {1}}, {"text", kLongText}}));
+                  (Json{{"a", true}, {"list", {1}}, {"text", kLongText}}));
         return reached;
     });
 }

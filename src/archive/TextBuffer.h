@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "zu/common/api/AbiVersion.h"
+
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
+
+// A growing run of bytes, the text of a document being written. Small texts
+// live in memory from operator new; from kLargeText bytes on the text moves
+// to the C allocator, whose realloc can grow a large block by moving its
+// pages rather than copying them, so that a long document is neither copied
+// nor faulted in again each time it doubles. Growing raises std::bad_alloc
+// and then leaves the text as it was.
+class TextBuffer {
+public:
+    static constexpr std::size_t kLargeText = std::size_t{1} << 20;
+
+    TextBuffer() noexcept = default;
+    ~TextBuffer() { Release(); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    char* data() noexcept { return m_data; }
+    const char* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    std::string_view view() const noexcept { return {m_data, m_size}; }
+    char back() const noexcept { return m_data[m_size - 1]; }
+
+    // Room for capacity bytes in all.
+    void reserve(std::size_t capacity) {
+        if (capacity > m_capacity) Grow(capacity);
+    }
+    // count more bytes at the end, uninitialised; their address.
+    char* Extend(std::size_t count) {
+        if (count > m_capacity - m_size) Grow(m_size + count);
+        char* end = m_data + m_size;
+        m_size += count;
+        return end;
+    }
+    void append(const char* bytes, std::size_t count);
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) {
+        if (m_size == m_capacity) Grow(m_size + 1);
+        m_data[m_size++] = c;
+    }
+    // Shortens the text to size bytes (never lengthens it).
+    void resize(std::size_t size) noexcept {
+        if (size < m_size) m_size = size;
+    }
+    void clear() noexcept { m_size = 0; }
+    // Gives the memory back.
+    void Release() noexcept;
+    void swap(TextBuffer& other) noexcept;
+
+private:
+    void Grow(std::size_t needed);
+
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    bool m_large = false;  // from the C allocator
+};
+
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE
