@@ -12,8 +12,6 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 namespace {
 
-using Json = nlohmann::json;
-
 template <class Element>
 Element LoadElement(const void* elements, std::uint64_t index) {
     Element element;
@@ -22,31 +20,26 @@ Element LoadElement(const void* elements, std::uint64_t index) {
     return element;
 }
 
-// The JSON form of one buffer element. Bytes of bool elements are tested for
-// zero rather than read as bool, so any byte is a valid input; chars are
+// What one buffer element is written as. Bytes of bool elements are tested
+// for zero rather than read as bool, so any byte is a valid input; chars are
 // signed; 64-bit elements of both signednesses are written as signed.
 template <class Element>
-Json ElementToJson(const void* elements, std::uint64_t index) {
+JsonElementValue ElementAt(const void* elements, std::uint64_t index) noexcept {
+    using Kind = JsonElementValue::Kind;
     if constexpr (std::is_same_v<Element, bool>) {
-        return LoadElement<unsigned char>(elements, index) != 0;
+        return {Kind::Bool, LoadElement<unsigned char>(elements, index) != 0 ? 1 : 0, 0};
     } else if constexpr (std::is_same_v<Element, char>) {
-        return static_cast<std::int64_t>(LoadElement<signed char>(elements, index));
+        return {Kind::Signed, LoadElement<signed char>(elements, index), 0};
     } else if constexpr (std::is_floating_point_v<Element>) {
-        return static_cast<double>(LoadElement<Element>(elements, index));
+        return {Kind::Double, 0, static_cast<double>(LoadElement<Element>(elements, index))};
     } else if constexpr (sizeof(Element) == 8) {
-        return LoadElement<std::int64_t>(elements, index);
+        return {Kind::Signed, LoadElement<std::int64_t>(elements, index), 0};
     } else if constexpr (std::is_unsigned_v<Element>) {
-        return static_cast<std::uint64_t>(LoadElement<Element>(elements, index));
+        return {Kind::Unsigned, static_cast<std::int64_t>(LoadElement<Element>(elements, index)),
+                0};
     } else {
-        return static_cast<std::int64_t>(LoadElement<Element>(elements, index));
+        return {Kind::Signed, static_cast<std::int64_t>(LoadElement<Element>(elements, index)), 0};
     }
-}
-
-template <class Element>
-void AppendElements(Json& array, const void* elements, std::uint64_t count) {
-    auto& items = array.get_ref<Json::array_t&>();
-    for (std::uint64_t index = 0; index < count; ++index)
-        items.push_back(ElementToJson<Element>(elements, index));
 }
 
 // A number as a 64-bit integer: integers keep their 64 bits, floating-point
@@ -130,7 +123,7 @@ bool ReadElement(const JsonValue& value, bool boolFromNumber, void* out) {
 
 template <class Element>
 constexpr JsonElementCodec MakeCodec(JsonElementCodec::Kind kind, std::uint64_t fixedCount) {
-    return {kind, fixedCount, sizeof(Element), &AppendElements<Element>, &ReadElement<Element>};
+    return {kind, fixedCount, sizeof(Element), &ElementAt<Element>, &ReadElement<Element>};
 }
 
 // Only scalars, records and arrays have elements; every other code has the

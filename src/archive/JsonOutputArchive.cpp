@@ -18,8 +18,6 @@
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
-using Json = nlohmann::json;
-
 namespace {
 
 bool KeyMissing(const char* key, std::uint64_t keyLength) noexcept {
@@ -56,23 +54,48 @@ std::size_t CountMarks(const char* begin, const char* end) noexcept {
     return static_cast<std::size_t>(std::count(begin, end, kUnwritableMark));
 }
 
-template <class Out, class Number>
-void AppendInteger(Out& out, Number number) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+// The most bytes an integer of 64 bits takes.
+constexpr std::size_t kMaxIntegerLength = 20;
+
+template <class Number>
+char* WriteInteger(char* out, Number number) noexcept {
+    return std::to_chars(out, out + kMaxIntegerLength, number).ptr;
 }
 
-// Numbers, booleans and null exactly as the JSON library writes them: its
-// own shortest round-trip form for doubles, null for the non-finite ones.
-void AppendScalar(TextBuffer& out, const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
-        case Json::value_t::number_integer: AppendInteger(out, value.get<std::int64_t>()); return;
-        case Json::value_t::number_unsigned: AppendInteger(out, value.get<std::uint64_t>()); return;
-        case Json::value_t::number_float: AppendJsonDouble(out, value.get<double>()); return;
-        default: out.append("null"); return;
+template <class Number>
+void AppendInteger(std::string& out, Number number) {
+    char buffer[kMaxIntegerLength];
+    out.append(buffer, static_cast<std::size_t>(WriteInteger(buffer, number) - buffer));
+}
+
+template <class Number>
+void AppendInteger(TextBuffer& out, Number number) {
+    out.SetEnd(WriteInteger(out.Room(kMaxIntegerLength), number));
+}
+
+void AppendDouble(TextBuffer& out, double number) {
+    out.SetEnd(WriteJsonDouble(out.Room(kMaxJsonDoubleLength), number));
+}
+
+// The most bytes WriteElement writes.
+constexpr std::size_t kMaxElementLength =
+    kMaxJsonDoubleLength > kMaxIntegerLength ? kMaxJsonDoubleLength : kMaxIntegerLength;
+
+// An element of an array exactly as the JSON library writes it: its own
+// shortest round-trip form for doubles, null for the non-finite ones.
+char* WriteElement(char* out, const JsonElementValue& value) noexcept {
+    switch (value.kind) {
+        case JsonElementValue::Kind::Bool: {
+            const std::string_view text = value.integer != 0 ? "true" : "false";
+            std::memcpy(out, text.data(), text.size());
+            return out + text.size();
+        }
+        case JsonElementValue::Kind::Signed: return WriteInteger(out, value.integer);
+        case JsonElementValue::Kind::Unsigned:
+            return WriteInteger(out, static_cast<std::uint64_t>(value.integer));
+        case JsonElementValue::Kind::Double: return WriteJsonDouble(out, value.number);
     }
+    return out;
 }
 
 // The signedness an integral code writes with; none for codes that are not integral.
@@ -631,7 +654,7 @@ auto PointerText(const void* value) {
 }
 
 auto DoubleText(double value) {
-    return [value](TextBuffer& out) { AppendJsonDouble(out, value); };
+    return [value](TextBuffer& out) { AppendDouble(out, value); };
 }
 
 }  // namespace
@@ -716,28 +739,24 @@ Status JsonOutputArchive::WriteArray(Placement placement, const char* key, std::
         if (elements == nullptr && count != 0) return STATUS_INVALID_ARGUMENT;
         // The array is one level below the current scope, as a scope would be.
         if (m_scopes.size() + 2 > kMaxDocumentDepth) return STATUS_ERROR;
-        // The elements as the JSON library holds them, then written as its
-        // serialiser writes an array one level below the current scope.
-        struct Emptied {
-            Json& values;
-            ~Emptied() { values.get_ref<Json::array_t&>().clear(); }
-        };
-        if (!m_elementValues.is_array()) m_elementValues = Json::array();
-        Emptied emptied{m_elementValues};
-        ElementCodecOf(type).append(m_elementValues, elements, count);
-        const auto& values = m_elementValues.get_ref<const Json::array_t&>();
+        // The elements written as the JSON library's serialiser writes an
+        // array one level below the current scope.
+        const JsonElementCodec& codec = ElementCodecOf(type);
         const std::size_t indent = CurrentIndent() + kIndentStep;
+        const std::size_t elementIndent = std::min(indent + kIndentStep, kMaxIndent);
         Place(InArrayContext() ? std::string_view{} : KeyView(key, keyLength),
               [&](TextBuffer& out) {
-                  if (values.empty()) {
+                  if (count == 0) {
                       out.append("[]", 2);
                       return;
                   }
-                  out.append("[\n", 2);
-                  for (std::size_t index = 0; index < values.size(); ++index) {
-                      if (index != 0) out.append(",\n", 2);
-                      AppendIndent(out, indent + kIndentStep);
-                      AppendScalar(out, values[index]);
+                  out.push_back('[');
+                  for (std::uint64_t index = 0; index < count; ++index) {
+                      char* at = out.Room(2 + elementIndent + kMaxElementLength);
+                      if (index != 0) *at++ = ',';
+                      *at++ = '\n';
+                      std::memcpy(at, kSpaces.spaces, elementIndent);
+                      out.SetEnd(WriteElement(at + elementIndent, codec.element(elements, index)));
                   }
                   out.push_back('\n');
                   AppendIndent(out, indent);
@@ -767,9 +786,14 @@ Status JsonOutputArchive::WriteVariant(Placement placement, const char* key,
         Status status = STATUS_OK;
         if (placement == Placement::Keyed) status = CheckWrite(placement, key, keyLength);
         if (status != STATUS_OK) return status;
-        InterfacePtr<IVariant> holder(variant);
-        ISerializable* serializable = holder.Query<ISerializable>();
-        if (serializable == nullptr) return STATUS_ERROR;
+        // The reference the query hands back keeps the variant while it writes.
+        InterfacePtr<ISerializable> serializable;
+        void* raw = nullptr;
+        status = variant->QueryInterface(&ISerializable::IID, &raw);
+        serializable.Attach(static_cast<ISerializable*>(raw));
+        if (status == STATUS_NO_INTERFACE || (status == STATUS_OK && !serializable))
+            return STATUS_ERROR;
+        if (status != STATUS_OK) return status;
         status = CheckWrite(placement, key, keyLength);
         if (status != STATUS_OK) return status;
 

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "archive/JsonText.h"
 #include "archive/TextBuffer.h"
 #include "zu/common/api/AbiVersion.h"
@@ -181,7 +179,6 @@ private:
     std::size_t m_marks = 0;
     // The JSON library's own escaping and UTF-8 check.
     JsonStringWriter m_strings;
-    nlohmann::json m_elementValues;
     bool m_unwritable = false;
     bool m_open = true;
 };

@@ -8,11 +8,6 @@
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
-void TextBuffer::append(const char* bytes, std::size_t count) {
-    if (count == 0) return;
-    std::memcpy(Extend(count), bytes, count);
-}
-
 void TextBuffer::Grow(std::size_t needed) {
     if (needed < m_size) throw std::bad_alloc();  // the size overflowed
     std::size_t capacity = m_capacity < 128 ? 256 : 2 * m_capacity;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "zu/common/api/AbiVersion.h"
@@ -35,12 +36,21 @@ public:
     }
     // count more bytes at the end, uninitialised; their address.
     char* Extend(std::size_t count) {
-        if (count > m_capacity - m_size) Grow(m_size + count);
-        char* end = m_data + m_size;
+        char* end = Room(count);
         m_size += count;
         return end;
     }
-    void append(const char* bytes, std::size_t count);
+    // Room for count more bytes at the end: their address. What is written
+    // there joins the text with SetEnd.
+    char* Room(std::size_t count) {
+        if (count > m_capacity - m_size) Grow(m_size + count);
+        return m_data + m_size;
+    }
+    // Ends the text at end, within the room last made.
+    void SetEnd(const char* end) noexcept { m_size = static_cast<std::size_t>(end - m_data); }
+    void append(const char* bytes, std::size_t count) {
+        if (count != 0) std::memcpy(Extend(count), bytes, count);
+    }
     void append(std::string_view text) { append(text.data(), text.size()); }
     void push_back(char c) {
         if (m_size == m_capacity) Grow(m_size + 1);
