@@ -38,6 +38,9 @@ def main() -> int:
     print("header", document.header)
     levels: "numpy.ndarray[Any, Any]" = document["Levels"]
     print("levels", levels.tolist(), "gain", document["Gain"])
+    # What objects in it noted while reading (a component's, of an older version).
+    for note in document.notes:
+        print("note", note.kind.name, note.text)
 
     # A parameter whose change handler defers commits.
     deferred: list[str] = []
@@ -51,6 +54,8 @@ def main() -> int:
     print("threshold", threshold.value, "committed", threshold.committed_value,
           "modified", threshold.is_modified)
     threshold.commit()
+    # Limits a component declares for its parameters; this one declares none.
+    print("allows 11", threshold.allows(11), "minimum", threshold.minimum)
 
     try:
         zucommon.ImageBuffer(0, 1, 1, DataType.FLOAT)

@@ -206,10 +206,8 @@ private:
             if (!Types().dataType.attr("__members__").contains(py::str(name)))
                 reason = "names the type \"" + name + "\", which is not a DataType";
             else if (name == "INTERFACE")
-                reason =
-                    "names an object that could not be made (is the factory of its class given?)";
-            else
-                reason = "has a \"Data\" that is not a value of " + name;
+                reason = WhyNoObject(m_archive);
+            if (reason.empty()) reason = "has a \"Data\" that is not a value of " + name;
         }
         bool isRoot = false;
         m_archive->End(&isRoot);

@@ -1,7 +1,10 @@
 #include "ReadingNotes.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon::python {
 
@@ -61,12 +64,51 @@ std::string NotesOf::Refusals(std::uint64_t from) const {
     const std::uint64_t count = Count();
     for (std::uint64_t i = from; i < count; ++i) {
         const NoteText note = GetNote(*m_notes.Get(), i);
-        if (note.kind != zu::common::NOTE_REFUSED && note.kind != zu::common::NOTE_TOO_NEW)
+        if (note.kind == zu::common::NOTE_DEFAULTED || note.kind == zu::common::NOTE_RENAMED)
             continue;
         if (!refusals.empty()) refusals += "; ";
         refusals += note.text;
     }
     return refusals;
+}
+
+std::string WhyNoObject(abi::IInputArchive* archive) {
+    namespace document = zu::common::document;
+    if (archive->Begin(document::kDataKey.data(), document::kDataKey.size()) !=
+        zu::common::STATUS_OK)
+        return {};
+    const auto text = [&](std::string_view key) -> std::optional<std::string> {
+        const char* data = nullptr;
+        std::uint64_t length = 0;
+        if (archive->GetStringView(key.data(), key.size(), &data, &length) != zu::common::STATUS_OK)
+            return std::nullopt;
+        return std::string(data, length);
+    };
+    std::string reason;
+    const std::optional<std::string> className = text(document::kClassKey);
+    const std::optional<std::string> classId = text(document::kClassIdKey);
+    if (className && classId) {
+        std::optional<zu::common::UUID> id;
+        try {
+            id = UuidArgument(Types().uuidClass(py::str(*classId)));
+        } catch (py::error_already_set&) {
+        }
+        InterfacePtr<abi::IInterface> object;
+        if (!id)
+            reason = "names the class " + *className + " with an id that is not one (\"" +
+                     *classId + "\")";
+        else if (archive->CreateObject(className->data(), className->size(), &*id, object.Put()) !=
+                     zu::common::STATUS_OK ||
+                 !object)
+            reason = "names the class " + *className + " (id " + *classId +
+                     "), which neither the library nor a factory given makes";
+        else
+            reason = "names an object of class " + *className +
+                     " that did not read itself from its members";
+    }
+    bool isRoot = false;
+    archive->End(&isRoot);
+    return reason;
 }
 
 void DefineReadingNotes(py::module_& module) {

@@ -23,12 +23,18 @@ public:
     // The notes from index `from` on, in the order taken.
     py::list From(std::uint64_t from) const;
     // The texts of the notes from `from` on that say why an object did not
-    // read (refused, too new), joined by "; "; empty when there are none.
+    // read (all but defaulted and renamed members), joined by "; "; empty
+    // when there are none.
     std::string Refusals(std::uint64_t from) const;
 
 private:
     InterfacePtr<abi::IInputArchiveNotes> m_notes;
 };
+
+// Why the interface value whose scope the archive is in did not read, when
+// its object noted nothing: which class nothing makes, or which class was
+// made and did not read itself. Empty when "Data" names no class.
+std::string WhyNoObject(abi::IInputArchive* archive);
 
 void DefineReadingNotes(py::module_& module);
 

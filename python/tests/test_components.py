@@ -301,8 +301,15 @@ def test_an_object_that_refuses_its_members_raises_document_error_naming_them(pr
          [str(path), "the value at Gauge", GAUGE_CLASS, '"Width"', "refused its member"]),
         (lambda: zucommon.loads(gauge_version_2(version=3), factories=[probe_factory]),
          ["the value at Gauge", GAUGE_CLASS, "written by version 3", "version 2 of the class"]),
-        (lambda: zucommon.loads(gauge_version_2()),
-         ["the value at Gauge", "is the factory of its class given?"]),
+        # Objects that took no notes: the message names the class.
+        (lambda: zucommon.loads(gauge_version_2()),  # no factory given
+         ["the value at Gauge", GAUGE_CLASS, str(GAUGE_ID)]),
+        (lambda: zucommon.loads(gauge_document('"Parameters": {}').replace(str(GAUGE_ID), "nope")),
+         ["the value at Gauge", GAUGE_CLASS, '"nope"']),
+        (lambda: zucommon.loads('{"Version": 1, "A": [{"Type": "INTERFACE", "Data": {'
+                                '"$Class": "zu::common::ImageBuffer", '
+                                '"$UUID": "040eb7c7-6b88-5256-b06c-f5ab3003bf8b", "Parameters": []}}]}'),
+         ["the value at A[0]", "zu::common::ImageBuffer"]),
     ]
     for read, told in cases:
         with pytest.raises(zucommon.DocumentError) as refused:

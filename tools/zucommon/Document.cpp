@@ -213,7 +213,7 @@ private:
             // An object that refused its members says which and why in its notes.
             std::string refusals;
             for (const Note& note : ReadingNotes(archive, notesBefore))
-                if (note.kind == "refused" || note.kind == "too new")
+                if (note.kind != "defaulted" && note.kind != "renamed")
                     refusals += (refusals.empty() ? "" : "; ") + note.text;
             return {
                 false, "", refusals.empty() ? ReadProblem(value, status, archive) : refusals, {}};
