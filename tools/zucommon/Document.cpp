@@ -267,11 +267,20 @@ Document Examine(const std::string& path, const std::string& bytes,
 }  // namespace
 
 Document LoadDocument(const std::string& path) {
-    const std::string bytes = ReadBytes(path);
     const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
-    InterfacePtr<IInputArchive> archive;
-    Check(factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()), "CreateFromFile");
-    return Examine(path, bytes, std::move(archive));
+    // The tool and the library each read the file. A save that replaces it
+    // in between would pair the members of one text with the values of
+    // another, so the file is read until it is the same after the library
+    // read it as before (a few times at most: the last pair is taken).
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        std::string bytes = ReadBytes(path);
+        InterfacePtr<IInputArchive> archive;
+        Check(factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()),
+              "CreateFromFile");
+        if (attempt == kAttempts || ReadBytes(path) == bytes)
+            return Examine(path, bytes, std::move(archive));
+    }
 }
 
 Document LoadDocumentText(const std::string& path, const std::string& text) {
