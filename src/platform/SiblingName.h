@@ -51,14 +51,12 @@ std::basic_string<Unit> SiblingTemporaryName(std::basic_string_view<Unit> name,
     return result;
 }
 
-// Whether `candidate` is a name SiblingTemporaryName gives for `name` and
-// `limit`, whatever the number: the temporary file of some save of the file.
+// Whether `candidate` is `pattern`, a temporary name made with the number 0,
+// with any number in its place.
 template <typename Unit>
-bool IsSiblingTemporaryName(std::basic_string_view<Unit> candidate,
-                            std::basic_string_view<Unit> name,
-                            std::size_t limit = kMaxFileNameUnits) {
-    const std::basic_string<Unit> pattern = SiblingTemporaryName(name, 0, limit);
-    if (candidate.size() != pattern.size()) return false;
+bool MatchesTemporaryNamePattern(std::basic_string_view<Unit> candidate,
+                                 std::basic_string_view<Unit> pattern) {
+    if (candidate.size() != pattern.size() || pattern.size() < 20) return false;
     // The 16 digits sit between ".~" and ".tmp" at the end.
     const std::size_t digits = pattern.size() - 20;
     for (std::size_t i = 0; i < candidate.size(); ++i) {
@@ -71,6 +69,16 @@ bool IsSiblingTemporaryName(std::basic_string_view<Unit> candidate,
         }
     }
     return true;
+}
+
+// Whether `candidate` is a name SiblingTemporaryName gives for `name` and
+// `limit`, whatever the number: the temporary file of some save of the file.
+template <typename Unit>
+bool IsSiblingTemporaryName(std::basic_string_view<Unit> candidate,
+                            std::basic_string_view<Unit> name,
+                            std::size_t limit = kMaxFileNameUnits) {
+    const std::basic_string<Unit> pattern = SiblingTemporaryName(name, 0, limit);
+    return MatchesTemporaryNamePattern<Unit>(candidate, pattern);
 }
 
 // How many fresh numbers a save tries before it gives up on a new file.

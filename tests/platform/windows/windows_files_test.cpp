@@ -131,6 +131,27 @@ TEST_F(PlatformWindowsFiles, SaveWaitsBrieflyForAHandleThatHoldsTheFile) {
     EXPECT_EQ(EntryCount(m_folder), 1U);
 }
 
+// A handle that shares deletion, as every load's does, stops no save however
+// long it stays open: its reader goes on reading the old text, and the old
+// file is gone once it is closed.
+TEST_F(PlatformWindowsFiles, AHandleThatSharesDeletionStopsNoSave) {
+    const fs::path path = m_folder / "doc.json";
+    test::WriteFile(path, "old\n");
+    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const bool saved = ReplaceFileWithText(path, "new\n");
+    char old[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(::ReadFile(reader, old, sizeof old, &read, nullptr));
+    CloseHandle(reader);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(std::string(old, read), "old\n");
+    EXPECT_EQ(test::ReadFile(path), "new\r\n");
+    EXPECT_EQ(EntryCount(m_folder), 1U);
+}
+
 // Savers on eight threads: each save succeeds, and the file ends as one of
 // them wrote it.
 TEST_F(PlatformWindowsFiles, ConcurrentSavesOfOneFileAllSucceed) {
@@ -147,6 +168,44 @@ TEST_F(PlatformWindowsFiles, ConcurrentSavesOfOneFileAllSucceed) {
     EXPECT_EQ(failed, 0);
     const std::string content = test::ReadFile(path);
     EXPECT_EQ(content.rfind("saver ", 0), 0U) << content;
+    EXPECT_EQ(EntryCount(m_folder), 1U);
+}
+
+// Saves beside a thread that keeps loading the same file: every save
+// succeeds, and every load finds the file and reads one whole document, the
+// old one or a new one (the loads' handles share deletion, which lets a save
+// move the old file aside while they read it).
+TEST_F(PlatformWindowsFiles, SavesBesideALoadingThreadAllSucceedAndEveryLoadIsWhole) {
+    const fs::path path = m_folder / "doc.json";
+    // Large enough that loads and renames overlap.
+    auto document = [](int version) {
+        return std::string(64 * 1024, static_cast<char>('a' + version % 26)) + "\n";
+    };
+    ASSERT_TRUE(ReplaceFileWithText(path, document(0)));
+    std::atomic<bool> saving{true};
+    std::atomic<int> loads{0};
+    std::vector<std::string> faults;
+    std::thread loader([&] {
+        while (saving) {
+            std::string bytes;
+            const FileReading outcome = ReadDocumentFile(path, bytes);
+            ++loads;
+            const bool whole = bytes.size() == 64 * 1024 + 2 && bytes.back() == '\n' &&
+                               bytes.find_first_not_of(bytes[0]) == 64 * 1024;
+            if ((outcome != FileReading::Read || !whole) && faults.size() < 5)
+                faults.push_back("outcome " + std::to_string(static_cast<int>(outcome)) +
+                                 ", size " + std::to_string(bytes.size()));
+        }
+    });
+    int failed = 0;
+    for (int i = 1; i <= 100; ++i)
+        if (!ReplaceFileWithText(path, document(i))) ++failed;
+    saving = false;
+    loader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(loads, 0);
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_EQ(test::ReadFile(path), std::string(64 * 1024, 'a' + 100 % 26) + "\r\n");
     EXPECT_EQ(EntryCount(m_folder), 1U);
 }
 
