@@ -6,7 +6,9 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <iterator>
@@ -23,6 +25,36 @@ using PlatformWindowsFiles = test::TemporaryFolder;
 std::size_t EntryCount(const fs::path& folder) {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// The names in a folder given in the extended form, which paths of any
+// length take, sorted.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes a folder given in the extended form and everything in it.
+void RemoveTree(const std::wstring& folder) {
+    for (const std::wstring& name : NamesIn(folder)) {
+        const std::wstring child = folder + L"\\" + name;
+        if ((GetFileAttributesW(child.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            RemoveTree(child);
+        } else {
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(child.c_str());
+        }
+    }
+    RemoveDirectoryW(folder.c_str());
 }
 
 std::wstring CurrentFolder() {
@@ -222,6 +254,141 @@ TEST_F(PlatformWindowsFiles, ReplacementKeepsTheFilesAttributes) {
     const fs::path fresh = m_folder / "fresh.json";
     ASSERT_TRUE(ReplaceFileWithText(fresh, "new\n"));
     EXPECT_EQ(GetFileAttributesW(fresh.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+}
+
+// A save removes the temporary files that saves of the same file left when
+// their process was killed, and no others: not those of a save that still
+// runs (it holds its file), nor those of other files or of other names.
+TEST_F(PlatformWindowsFiles, RemovesStaleTemporaryFilesOfItsOwnNamingOnly) {
+    const fs::path path = m_folder / "doc.json";
+    test::WriteFile(path, "old\n");
+    const std::vector<std::wstring> stale = {L"doc.json.~0123456789abcdef.tmp",
+                                             L"doc.json.~fedcba9876543210.tmp"};
+    const std::vector<std::wstring> others = {
+        L"doc.json.~0123456789abcdeg.tmp",   // not a number
+        L"doc.json.~0123456789abcde.tmp",    // one digit short
+        L"doc.json.~0123456789abcdef.tmp2",  // another ending
+        L"other.json.~0123456789abcdef.tmp",
+        L"doc.json.~00000000000000aa.tmp",  // held, as a running save holds its file
+    };
+    for (const auto& names : {stale, others})
+        for (const std::wstring& name : names) test::WriteFile(m_folder / name, "left\n");
+    HANDLE running = CreateFileW((m_folder / others.back()).c_str(), GENERIC_WRITE | DELETE,
+                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    const bool saved = ReplaceFileWithText(path, "new\n");
+    CloseHandle(running);
+    EXPECT_TRUE(saved);
+    std::vector<std::wstring> expected = others;
+    expected.push_back(L"doc.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(m_folder.native()), expected);
+    EXPECT_EQ(test::ReadFile(path), "new\r\n");
+}
+
+// Parts of a file's security descriptor (`parts`), in the system's text form.
+std::wstring SecurityOf(const fs::path& path, SECURITY_INFORMATION parts) {
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), parts, nullptr, 0, &needed);
+    std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);
+    auto* descriptor = reinterpret_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+    if (!GetFileSecurityW(path.c_str(), parts, descriptor, static_cast<DWORD>(buffer.size() * 8),
+                          &needed))
+        return L"";
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, parts,
+                                                              &text, nullptr))
+        return L"";
+    std::wstring result = text;
+    LocalFree(text);
+    return result;
+}
+
+// A replaced file keeps the access list it had, not the one a new file in
+// its folder gets.
+TEST_F(PlatformWindowsFiles, ReplacementKeepsTheAccessList) {
+    const fs::path path = m_folder / "doc.json";
+    test::WriteFile(path, "old\n");
+    const std::wstring owner = SecurityOf(path, OWNER_SECURITY_INFORMATION);  // "O:<owner>"
+    ASSERT_EQ(owner.rfind(L"O:", 0), 0U) << owner;
+    // Protected from the folder's inheritance: the system and the owner may
+    // do anything, everyone else may read and write.
+    const std::wstring list =
+        L"D:P(A;;FA;;;SY)(A;;FA;;;" + owner.substr(2) + L")(A;;FRFW;;;WD)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+    const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    ASSERT_TRUE(set);
+    const fs::path fresh = m_folder / "fresh.json";
+    ASSERT_TRUE(ReplaceFileWithText(fresh, "new\n"));
+    // Some systems keep only what the file's mode can hold.
+    const std::wstring before = SecurityOf(path, DACL_SECURITY_INFORMATION);
+    if (before == SecurityOf(fresh, DACL_SECURITY_INFORMATION))
+        GTEST_SKIP() << "the file system keeps no access list of a file's own";
+    ASSERT_TRUE(ReplaceFileWithText(path, "new\n"));
+    EXPECT_EQ(SecurityOf(path, DACL_SECURITY_INFORMATION), before);
+    EXPECT_EQ(SecurityOf(path, OWNER_SECURITY_INFORMATION), owner);
+    EXPECT_EQ(test::ReadFile(path), "new\r\n");
+}
+
+// A replaced file keeps its named streams, the mark of a downloaded file
+// among them, as they were.
+TEST_F(PlatformWindowsFiles, ReplacementKeepsTheNamedStreams) {
+    const fs::path path = m_folder / "doc.json";
+    test::WriteFile(path, "old\n");
+    const fs::path mark = path.native() + L":Zone.Identifier";
+    const std::string zone = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    const fs::path empty = path.native() + L":empty";
+    HANDLE stream = CreateFileW(mark.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        GTEST_SKIP() << "the file system takes no named streams (error " << GetLastError() << ")";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(stream, zone.data(), static_cast<DWORD>(zone.size()), &written, nullptr));
+    CloseHandle(stream);
+    test::WriteFile(empty, "");
+    if (EntryCount(m_folder) != 1U)
+        GTEST_SKIP() << "the system made files of the streams' names, not streams";
+    ASSERT_TRUE(ReplaceFileWithText(path, "new\n"));
+    EXPECT_EQ(test::ReadFile(path), "new\r\n");
+    EXPECT_EQ(test::ReadFile(mark), zone);
+    EXPECT_TRUE(fs::exists(empty));
+    EXPECT_EQ(test::ReadFile(empty), "");
+    EXPECT_EQ(EntryCount(m_folder), 1U);
+}
+
+// Documents save and load at absolute paths of every length the system
+// takes, below and beyond the 260 units of the plain form, as new files and
+// as replacements, leaving nothing beside them.
+TEST_F(PlatformWindowsFiles, SavesAndLoadsDocumentsAtPathsOfAnyLength) {
+    const std::wstring top = L"\\\\?\\" + m_folder.native() + L"\\long";
+    ASSERT_TRUE(CreateDirectoryW(top.c_str(), nullptr));
+    auto archive = test::MakeOutputArchive();
+    ASSERT_EQ(archive->Close(), STATUS_OK);
+    for (const std::size_t length : {239, 259, 260, 300, 400}) {
+        SCOPED_TRACE(length);
+        // Folders of 100 units, then a file name that makes up the length.
+        std::wstring folder = top.substr(4) + L"\\" + std::to_wstring(length);
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+        while (length - folder.size() > 120) {
+            folder += L"\\" + std::wstring(99, L'd');
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+        }
+        const std::wstring file = folder + L"\\" +
+                                  std::wstring(length - folder.size() - 6, L'f') + L".json";
+        ASSERT_EQ(file.size(), length);
+        const std::string utf8 = fs::path(file).string();
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_EQ(archive->SaveToFile(utf8.data(), utf8.size()), STATUS_OK);
+            auto loaded = test::ArchiveFromFile(file);
+            ASSERT_TRUE(loaded);
+            EXPECT_TRUE(test::IsValid(loaded.Get()));
+        }
+        EXPECT_EQ(NamesIn(L"\\\\?\\" + folder).size(), 1U);
+    }
+    RemoveTree(top);
+    EXPECT_FALSE(fs::exists(m_folder / "long"));
 }
 
 }  // namespace
