@@ -166,6 +166,14 @@ TEST_F(InputArchiveFileDiagnostics, TellWhyAFileIsRefused) {
     WriteFile(path, "[]");
     ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(path).Get()),
                     {DOCUMENT_NOT_OBJECT, "the document is a JSON array", 0, 0, 0, "[]"});
+    // Positions count every byte of the file, carriage returns too, on
+    // every system: the same as those of the text itself.
+    const std::string crlf = "{\r\n\"Version\": 4,\r\n\"a\": ]\r\n}\r\n";
+    const Diagnosis atTheBracket = {
+        DOCUMENT_NOT_JSON, "syntax error while parsing value", 3, 6, 23, ""};
+    WriteFile(path, crlf);
+    ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(path).Get()), atTheBracket);
+    ExpectDiagnosis(DiagnosisOf(ArchiveFromText(crlf).Get()), atTheBracket);
     ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(m_folder / "missing.json").Get()),
                     {DOCUMENT_UNREADABLE, "the file does not exist", 0, 0, 0, ""});
     ExpectDiagnosis(DiagnosisOf(ArchiveFromFile(m_folder).Get()),

@@ -313,8 +313,7 @@ TEST_F(PlatformWindowsFiles, ReplacementKeepsTheAccessList) {
     ASSERT_EQ(owner.rfind(L"O:", 0), 0U) << owner;
     // Protected from the folder's inheritance: the system and the owner may
     // do anything, everyone else may read and write.
-    const std::wstring list =
-        L"D:P(A;;FA;;;SY)(A;;FA;;;" + owner.substr(2) + L")(A;;FRFW;;;WD)";
+    const std::wstring list = L"D:P(A;;FA;;;SY)(A;;FA;;;" + owner.substr(2) + L")(A;;FRFW;;;WD)";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1,
                                                                      &descriptor, nullptr));
@@ -375,8 +374,8 @@ TEST_F(PlatformWindowsFiles, SavesAndLoadsDocumentsAtPathsOfAnyLength) {
             folder += L"\\" + std::wstring(99, L'd');
             ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
         }
-        const std::wstring file = folder + L"\\" +
-                                  std::wstring(length - folder.size() - 6, L'f') + L".json";
+        const std::wstring file =
+            folder + L"\\" + std::wstring(length - folder.size() - 6, L'f') + L".json";
         ASSERT_EQ(file.size(), length);
         const std::string utf8 = fs::path(file).string();
         for (int save = 0; save < 2; ++save) {
