@@ -34,6 +34,12 @@ thread_local PendingDestructions t_pending;
 std::uint32_t Variant::Release() noexcept {
     const std::uint32_t count = DropReference();
     if (count != 0) return count;
+    // Only an interface value can hold another object whose destruction
+    // would go one frame deeper: any other value is destroyed at once.
+    if (m_type != TYPE_INTERFACE) {
+        delete this;
+        return 0;
+    }
     if (t_pending.destroying) {
         m_nextToDestroy = t_pending.first;
         t_pending.first = this;
