@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "foundation/WriteOut.h"
+#include "platform/Platform.h"
 #include "types/AggregatePolicy.h"
 #include "types/ArrayPolicy.h"
 #include "types/PolicyRegistry.h"
@@ -22,14 +24,96 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 using document::kTypeKey;
 
-// The Variants of this thread whose last reference went while another was
-// being destroyed, most recent first.
-struct PendingDestructions {
-    Variant* first = nullptr;
+// What a thread keeps of its Variants: those whose last reference went while
+// another was being destroyed, most recent first; and the memory of the
+// Variants it destroyed, kept for the copies it makes next (linked through
+// each block's first word), so that a copy costs no trip to the heap for its
+// object. A thread keeps blocks once it has made a copy, until it ends; the
+// thread that ends the process gives them back at its exit and keeps none
+// after, so Variants made and destroyed while it exits work alike.
+enum class Keeping : std::uint8_t { NOT_YET, KEEPING, ENDED };
+struct ThreadVariants {
+    Variant* firstPending = nullptr;
     bool destroying = false;
+    Keeping keeping = Keeping::NOT_YET;
+    std::uint32_t keptCount = 0;
+    void* firstKept = nullptr;
 };
-thread_local PendingDestructions t_pending;
+thread_local ThreadVariants t_variants;
+constexpr std::uint32_t kKeptBlocks = 16;
+
+void* TakeKept(ThreadVariants& thread) noexcept {
+    void* block = thread.firstKept;
+    std::memcpy(&thread.firstKept, block, sizeof(void*));
+    --thread.keptCount;
+    return block;
+}
+
+void GiveBackKept(ThreadVariants& thread) noexcept {
+    while (thread.firstKept != nullptr) ::operator delete(TakeKept(thread));
+}
+
+// The end of a thread, or of the process on the thread that ends it.
+void EndKeeping(void* state) noexcept {
+    auto& thread = *static_cast<ThreadVariants*>(state);
+    thread.keeping = Keeping::ENDED;
+    GiveBackKept(thread);
+}
+
+// Gives back, at the process's exit, the blocks of the thread that ends it,
+// for which no thread end comes.
+struct KeptAtExit {
+    ~KeptAtExit() { EndKeeping(&t_variants); }
+};
+
+// This thread starts keeping blocks when the system has a thread slot that
+// gives them back at its end; otherwise it never keeps any.
+void StartKeeping(ThreadVariants& thread) noexcept {
+    static const std::optional<platform::ThreadSlot> slot =
+        []() noexcept -> std::optional<platform::ThreadSlot> {
+        platform::ThreadSlot made;
+        if (!platform::MakeThreadSlot(&EndKeeping, made)) return std::nullopt;
+        return made;
+    }();
+    static const KeptAtExit atExit;
+    thread.keeping =
+        slot && platform::SetThreadSlot(*slot, &thread) ? Keeping::KEEPING : Keeping::ENDED;
+}
 }  // namespace
+
+void* Variant::operator new(std::size_t size, KeptBlock) noexcept {
+    ThreadVariants& thread = t_variants;
+    // The class is final: every block has its size.
+    if (thread.firstKept != nullptr) return TakeKept(thread);
+    if (thread.keeping == Keeping::NOT_YET) StartKeeping(thread);
+    return ::operator new(size, std::nothrow);
+}
+
+void Variant::operator delete(void* block, KeptBlock) noexcept { operator delete(block); }
+
+void* Variant::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+
+void* Variant::operator new(std::size_t size) { return ::operator new(size); }
+
+void Variant::operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    ThreadVariants& thread = t_variants;
+    if (thread.keeping == Keeping::KEEPING && thread.keptCount < kKeptBlocks) {
+        std::memcpy(block, &thread.firstKept, sizeof(void*));
+        thread.firstKept = block;
+        ++thread.keptCount;
+        return;
+    }
+    ::operator delete(block);
+}
+
+void Variant::operator delete(void* block, const std::nothrow_t&) noexcept {
+    operator delete(block);
+}
+
+void Variant::GiveBackKeptBlocks() noexcept { GiveBackKept(t_variants); }
 
 std::uint32_t Variant::Release() noexcept {
     const std::uint32_t count = DropReference();
@@ -40,20 +124,22 @@ std::uint32_t Variant::Release() noexcept {
         delete this;
         return 0;
     }
-    if (t_pending.destroying) {
-        m_nextToDestroy = t_pending.first;
-        t_pending.first = this;
+    // Looked up once: a thread's storage does not move.
+    ThreadVariants& thread = t_variants;
+    if (thread.destroying) {
+        m_nextToDestroy = thread.firstPending;
+        thread.firstPending = this;
         return 0;
     }
     // This thread's outermost destruction: it destroys whatever the ones it
     // causes leave waiting.
-    t_pending.destroying = true;
+    thread.destroying = true;
     delete this;
-    while (Variant* next = t_pending.first) {
-        t_pending.first = next->m_nextToDestroy;
+    while (Variant* next = thread.firstPending) {
+        thread.firstPending = next->m_nextToDestroy;
         delete next;
     }
-    t_pending.destroying = false;
+    thread.destroying = false;
     return 0;
 }
 
@@ -76,7 +162,11 @@ Status Variant::MakeFilled(IVariant** out, VariantFill fill) noexcept {
         // Any other value is plain data, which the copy is built with as it
         // is stored here, without reading it back through the getters; a
         // copy that cannot get the memory of its elements is not built.
-        InterfacePtr<Variant> copy = NewImplementation<Variant>(m_value, m_type);
+        InterfacePtr<Variant> copy;
+        try {
+            copy.Attach(new (KeptBlock{}) Variant(m_value, m_type));
+        } catch (...) {
+        }
         if (!copy) return STATUS_ERROR;
         *out = copy.Detach();
         return STATUS_OK;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "types/ValueStorage.h"
@@ -29,6 +31,20 @@ public:
     // A Variant holding a copy of value under code; raises what copying the
     // value raises.
     Variant(const ValueStorage& value, DataType code) : m_value(value), m_type(code) {}
+
+    // The memory of Variants: a thread keeps the blocks of the Variants it
+    // destroys, a few of them, for the copies it makes (Clone, MakeCopy)
+    // until it ends. Other new Variants come from the heap.
+    struct KeptBlock {};
+    static void* operator new(std::size_t size, KeptBlock) noexcept;
+    static void operator delete(void* block, KeptBlock) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+    // Gives the blocks this thread keeps back to the heap (it goes on keeping
+    // the next ones): for a count of the heap's blocks that sees only live objects.
+    static void GiveBackKeptBlocks() noexcept;
 
     // The last release destroys the object. A Variant whose last reference
     // goes while another is being destroyed on the same thread waits until

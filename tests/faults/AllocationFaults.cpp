@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "variant/Variant.h"
+
 namespace zu::common::test::faults {
 namespace {
 
@@ -51,8 +53,14 @@ void ForEachAllocationFault(const std::string& name, const FaultScenario& scenar
     constexpr std::uint64_t kLimit = 100000;
     std::uint64_t n = 1;
     for (; n <= kLimit; ++n) {
+        // The blocks a thread keeps for its next Variants are no objects left
+        // behind; given back before each count, they count as free, while a
+        // Variant left alive still counts. Each run then starts with none
+        // kept, so the copies it makes first ask the heap.
+        abi::ZU_IMPL_NAMESPACE::Variant::GiveBackKeptBlocks();
         const std::int64_t before = LiveAllocations();
         const bool reached = scenario(n);
+        abi::ZU_IMPL_NAMESPACE::Variant::GiveBackKeptBlocks();
         const std::int64_t after = LiveAllocations();
         EXPECT_EQ(after, before) << "heap allocations left behind with allocation " << n
                                  << " failing";

@@ -45,6 +45,13 @@ struct HostValues {
         Require(text->SetString("exit", 4) == STATUS_OK, "SetString");
         Require(text->SetInt32(5) == STATUS_OK, "SetInt32");
         Require(text->CopyFrom(number.Get()) == STATUS_OK, "CopyFrom");
+        // Copies after this thread gave back the blocks it kept for them.
+        for (int i = 0; i < 3; ++i) {
+            InterfacePtr<IVariant> copy;
+            Require(text->MakeCopy(copy.Put()) == STATUS_OK, "MakeCopy");
+            std::int32_t copied = 0;
+            Require(copy->GetInt32(&copied) == STATUS_OK && copied == 12, "GetInt32 of a copy");
+        }
 
         const auto outputs = CreateCommonObject<abi::IOutputArchiveFactory>();
         Require(static_cast<bool>(outputs), "output archive factory");
@@ -101,6 +108,11 @@ int main(int argc, char** argv) {
     if (!g_values.text || !g_values.number) return 1;
     if (g_values.text->SetString("abc", 3) != STATUS_OK) return 1;
     if (g_values.number->SetInt32(12) != STATUS_OK) return 1;
+    // Copies made and let go: the thread keeps their blocks until the exit.
+    for (int i = 0; i < 3; ++i) {
+        InterfacePtr<IVariant> copy;
+        if (g_values.text->MakeCopy(copy.Put()) != STATUS_OK) return 1;
+    }
     std::printf("main done\n");
     std::fflush(stdout);
     return 0;

@@ -546,6 +546,48 @@ TEST(VariantCopy, AllocationFailureChangesNothing) {
     EXPECT_EQ(TypeOf(variant.Get()), TYPE_ARRAY_INT64);
 }
 
+TEST(VariantMemory, AThreadsDestroyedVariantsServeItsNextCopies) {
+    const std::string longText(1024, 'z');
+    const InterfacePtr<IVariant> source = NewVariant();
+    ASSERT_EQ(source->SetString(longText.data(), longText.size()), STATUS_OK);
+    InterfacePtr<IInterface> clone;
+    ASSERT_EQ(source->Clone(clone.Put()), STATUS_OK);
+    clone.Reset();
+    // The clone's object comes from the block just given back: only its text
+    // is allocated.
+    const AllocationCounter counter;
+    ASSERT_EQ(source->Clone(clone.Put()), STATUS_OK);
+    EXPECT_EQ(counter.Count(), 1u);
+    auto* copy = clone.Query<IVariant>();
+    ASSERT_NE(copy, nullptr);
+    const char* data = nullptr;
+    std::uint64_t length = 0;
+    ASSERT_EQ(copy->GetStringData(&data, &length), STATUS_OK);
+    EXPECT_EQ(std::string(data, length), longText);
+    // A new Variant of the creation function still comes from the heap.
+    const AllocationCounter creationCounter;
+    EXPECT_TRUE(NewVariant());
+    EXPECT_EQ(creationCounter.Count(), 1u);
+
+    // Variants made on one thread and destroyed on others, which copy and so
+    // keep blocks until they end and then give them back (the leak checkers
+    // see any that is not).
+    std::vector<InterfacePtr<IVariant>> made;
+    for (int i = 0; i < 40; ++i) made.push_back(NewVariant());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&made, &source, t] {
+            for (int i = t; i < 40; i += 4) made[i].Reset();
+            for (int i = 0; i < 20; ++i) {
+                InterfacePtr<IVariant> local;
+                EXPECT_EQ(source->MakeCopy(local.Put()), STATUS_OK);
+                EXPECT_EQ(local->SetInt32(i), STATUS_OK);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
 TEST(VariantCopy, SettingAndGettingInlineValuesAllocatesNothing) {
     const InterfacePtr<IVariant> variant = NewVariant();
     int destructions = 0;
