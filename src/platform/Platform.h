@@ -132,7 +132,9 @@ bool WatchForks(ForkStep prepare, ForkStep inParent, ForkStep inChild) noexcept;
 
 // A slot that holds one value per thread and hands a thread's value to a step
 // when the thread ends (the thread that ends the process may keep its value).
-// Setting it allocates nothing.
+// Setting it allocates nothing. Since the step is code of the library, which
+// threads may run after a host has let go of the library, making a slot keeps
+// the library loaded until the process ends.
 using ThreadEndStep = void (*)(void* value) noexcept;
 struct ThreadSlot {
     std::uintptr_t id = 0;
