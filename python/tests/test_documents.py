@@ -61,6 +61,29 @@ def test_plain_json_members_come_back_as_they_are(tmp_path):
     assert document["a"] == [1, {"k": True}] and document["v"].tolist() == [1, 2]
 
 
+# Plain JSON as members, read as json reads it; numbers by the JSON reader's
+# rules: an integer that fits 64 bits is an int, anything else a float.
+PLAIN_VALUES = [
+    ("escapes", r'"q\" b\\ s\/ \b\f\n\r\t"', None),
+    ("code units", r'"\u00e9\u4E16 \u0001 \ud83d\ude00"', None),
+    ("utf-8 as it is", '"\u00e9t\u00e9 \U0001f600"', None),
+    ("empty containers", '[{}, [], [[]], {"a": {}}]', None),
+    ("blanks", ' [ 1 ,\t2 ,\r\n{ "k" :\n null } ] ', None),
+    ("literals", "[true, false, null]", None),
+    ("int64 bounds", "[-9223372036854775808, 9223372036854775807, 18446744073709551615, -0, 0]", None),
+    ("beyond 64 bits", "[18446744073709551616, -9223372036854775809]", [18446744073709551616.0, -9223372036854775809.0]),
+    ("fractions and exponents", "[0.1, -2.5e-3, 1E5, 1e+2, 5e-324, 1.7976931348623157e308]", None),
+    ("below the least double", "[1e-400, -1e-400, 2e-324]", None),
+]
+
+
+@pytest.mark.parametrize("case, text, expected", PLAIN_VALUES, ids=[c[0] for c in PLAIN_VALUES])
+def test_plain_values_read_as_json_reads_them(case, text, expected):
+    read = zucommon.loads('{"Version": 1, "v": %s}' % text)["v"]
+    expected = json.loads(text) if expected is None else expected
+    assert read == expected and repr(read) == repr(expected)  # -0.0 and ints apart from floats
+
+
 def test_documents_of_the_cpp_demo_read_in_python(tool, tmp_path):
     path = tmp_path / "demo.json"
     subprocess.run([tool, "demo", str(path)], check=True, stdout=subprocess.DEVNULL)
