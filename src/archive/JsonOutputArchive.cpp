@@ -333,12 +333,13 @@ void JsonOutputArchive::PrepareCommit(Scope& scope, Relation relation, std::size
 }
 
 std::size_t JsonOutputArchive::BeginMember(const Scope& scope, std::string_view key) {
-    if (scope.count == 0)
-        m_text.push_back('\n');
-    else
-        m_text.append(",\n", 2);
-    AppendIndent(m_text, CurrentIndent() + kIndentStep);
-    const std::size_t start = m_text.size() - CurrentIndent() - kIndentStep;
+    const std::size_t indent = std::min(CurrentIndent() + kIndentStep, kMaxIndent);
+    char* at = m_text.Room(2 + indent);
+    if (scope.count != 0) *at++ = ',';
+    *at++ = '\n';
+    const auto start = static_cast<std::size_t>(at - m_text.data());
+    std::memcpy(at, kSpaces.spaces, indent);
+    m_text.SetEnd(at + indent);
     if (!scope.isArray) {
         AppendString(m_text, key);
         m_text.append(": ", 2);

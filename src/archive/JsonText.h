@@ -37,6 +37,20 @@ void AppendJsonDouble(Out& out, double number) {
 // Whether the JSON library writes these bytes unchanged between quotes.
 bool IsPlainJsonText(std::string_view text) noexcept;
 
+// Writes text quoted at out, which has room for its size and two bytes more,
+// when the JSON library writes it unchanged between quotes; answers the end of
+// what it wrote, or null when the library would escape or check some byte.
+inline char* WritePlainJsonString(char* out, std::string_view text) noexcept {
+    *out++ = '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return nullptr;
+        *out++ = c;
+    }
+    *out = '"';
+    return out + 1;
+}
+
 // Writes strings as the JSON library's serialiser does: quoted, escaped, and
 // refused when not valid UTF-8. Keeps the serialiser it makes on first need
 // for a string that is not plain ASCII, so one writer serves a whole document.
@@ -51,7 +65,12 @@ public:
     // text is not valid UTF-8. Raises std::bad_alloc when memory runs out,
     // out then as it was.
     bool Append(std::string& out, std::string_view text) { return AppendTo(out, text); }
-    bool Append(TextBuffer& out, std::string_view text) { return AppendTo(out, text); }
+    bool Append(TextBuffer& out, std::string_view text) {
+        char* end = WritePlainJsonString(out.Room(text.size() + 2), text);
+        if (end == nullptr) return AppendTo(out, text);
+        out.SetEnd(end);
+        return true;
+    }
 
 private:
     template <class Out>

@@ -9,14 +9,15 @@
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
 // A growing run of bytes, the text of a document being written. Small texts
-// live in memory from operator new; from kLargeText bytes on the text moves
-// to the C allocator, whose realloc can grow a large block by moving its
-// pages rather than copying them, so that a long document is neither copied
-// nor faulted in again each time it doubles. Growing raises std::bad_alloc
-// and then leaves the text as it was.
+// live in memory from operator new, as the library's other memory does; from
+// kLargeText bytes on the text moves to the C allocator, whose realloc grows
+// a block where it lies when it can, or moves its pages rather than copying
+// them, so that a long document is neither copied nor faulted in again each
+// time it doubles. Growing raises std::bad_alloc and then leaves the text as
+// it was.
 class TextBuffer {
 public:
-    static constexpr std::size_t kLargeText = std::size_t{1} << 20;
+    static constexpr std::size_t kLargeText = std::size_t{1} << 12;
 
     TextBuffer() noexcept = default;
     ~TextBuffer() { Release(); }
