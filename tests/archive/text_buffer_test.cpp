@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "archive/TextBuffer.h"
+
+namespace zu::common::test {
+namespace {
+
+using abi::ZU_IMPL_NAMESPACE::TextBuffer;
+
+// The byte at position index of the text the tests write.
+char PatternByte(std::size_t index) { return static_cast<char>('a' + index % 23); }
+
+bool HoldsPattern(const TextBuffer& text, std::size_t size) {
+    if (text.size() != size) return false;
+    for (std::size_t index = 0; index < size; ++index)
+        if (text.data()[index] != PatternByte(index)) return false;
+    return true;
+}
+
+// The text grows through both of its kinds of memory, by single bytes, by
+// runs and by room written in place, and keeps every byte on each way.
+TEST(TextBuffer, KeepsItsBytesWhileItGrowsIntoLargeMemory) {
+    // Past the large-text threshold and past the C allocator's own threshold
+    // for blocks of their own (128 KiB and more).
+    const std::size_t total = 4 * TextBuffer::kLargeText + (std::size_t{1} << 21);
+    const struct {
+        const char* name;
+        std::size_t step;  // bytes per write
+    } ways[] = {{"push_back", 0}, {"append of 7 bytes", 7}, {"room of 4093 bytes", 4093}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        TextBuffer text;
+        std::string run;
+        while (text.size() < total) {
+            const std::size_t at = text.size();
+            if (way.step == 0) {
+                text.push_back(PatternByte(at));
+            } else if (way.step == 7) {
+                run.clear();
+                for (std::size_t index = 0; index < way.step; ++index)
+                    run.push_back(PatternByte(at + index));
+                text.append(run);
+            } else {
+                char* room = text.Room(way.step);
+                for (std::size_t index = 0; index < way.step; ++index)
+                    room[index] = PatternByte(at + index);
+                text.SetEnd(room + way.step);
+            }
+        }
+        ASSERT_TRUE(HoldsPattern(text, text.size()));
+        text.resize(5);
+        EXPECT_TRUE(HoldsPattern(text, 5));
+        text.resize(9);  // never lengthens
+        EXPECT_EQ(text.size(), 5u);
+    }
+}
+
+TEST(TextBuffer, AGrowthThatCannotBeMadeLeavesTheTextAsItWas) {
+    for (const std::size_t size : {std::size_t{100}, 3 * TextBuffer::kLargeText}) {
+        SCOPED_TRACE(size);
+        TextBuffer text;
+        for (std::size_t index = 0; index < size; ++index) text.push_back(PatternByte(index));
+        // More than any allocator gives, and a size that overflows.
+        EXPECT_THROW(text.reserve(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
+        EXPECT_THROW(text.Room(std::numeric_limits<std::size_t>::max() - 1), std::bad_alloc);
+        EXPECT_TRUE(HoldsPattern(text, size));
+        text.push_back(PatternByte(size));
+        EXPECT_TRUE(HoldsPattern(text, size + 1));
+    }
+}
+
+TEST(TextBuffer, SwapExchangesTextsOfEitherKindAndReleaseEmpties) {
+    TextBuffer small;
+    TextBuffer large;
+    for (std::size_t index = 0; index < 10; ++index) small.push_back(PatternByte(index));
+    for (std::size_t index = 0; index < 2 * TextBuffer::kLargeText; ++index)
+        large.push_back(PatternByte(index));
+    small.swap(large);
+    EXPECT_TRUE(HoldsPattern(small, 2 * TextBuffer::kLargeText));
+    EXPECT_TRUE(HoldsPattern(large, 10));
+    // Each keeps growing in the memory it took over.
+    large.append("k");
+    small.push_back(PatternByte(2 * TextBuffer::kLargeText));
+    EXPECT_EQ(large.view(), std::string("abcdefghijk"));
+    EXPECT_TRUE(HoldsPattern(small, 2 * TextBuffer::kLargeText + 1));
+    small.Release();
+    EXPECT_TRUE(small.empty());
+    EXPECT_EQ(small.data(), nullptr);
+    small.push_back('x');
+    EXPECT_EQ(small.view(), "x");
+}
+
+}  // namespace
+}  // namespace zu::common::test
