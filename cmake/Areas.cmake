@@ -63,3 +63,29 @@ function(zu_add_area area)
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# Beside src/, the layers the library's own clients share: shared/<layer> is
+# the static library zucommon_<layer>, which the zucommon tool and the Python
+# module link. A client layer builds on the public headers (through the
+# shared library's target) and the JSON library's public interface, never on
+# src/: its include root holds only shared/<layer>.
+set(ZU_CLIENT_LAYERS reading)
+
+# zu_add_client_layer(layer): the static library zucommon_<layer> of
+# shared/<layer>, included as "<layer>/X.h".
+function(zu_add_client_layer layer)
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shared/${layer}/*.cpp)
+    set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/shared/${layer} ${root}/${layer} SYMBOLIC)
+    add_library(zucommon_${layer} STATIC ${sources})
+    target_include_directories(zucommon_${layer} PUBLIC ${root})
+    target_link_libraries(zucommon_${layer} PUBLIC ZuCommon_1_5 nlohmann_json::nlohmann_json
+        PRIVATE zu_warnings)
+    # Linked into the Python module, a shared object, too.
+    set_target_properties(zucommon_${layer} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -3,7 +3,7 @@
 # an include of an area above fails to compile; but a relative include
 # ("../archive/X.h") reaches past that root, every public header is visible
 # to every area, and a name is not an include. This check refuses those:
-#   - a source outside the known areas;
+#   - a source outside the known areas (or, in shared/, the client layers);
 #   - an include that climbs out of its folder ("../");
 #   - the public headers that declare or call the exported creation function,
 #     or the function's name, anywhere but in src/library, the top layer that
@@ -24,32 +24,43 @@ if(NOT SOURCE_DIR)
     get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 endif()
 
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+# The areas of src/ and, beside them, the client layers of shared/ (which
+# see no more than their own folder and the public headers).
+set(ZU_TREE_src_LAYERS ${ZU_AREAS})
+set(ZU_TREE_src_WORDS "an area" "the area's")
+set(ZU_TREE_shared_LAYERS ${ZU_CLIENT_LAYERS})
+set(ZU_TREE_shared_WORDS "a client layer" "the layer's")
 set(breaches "")
-foreach(source IN LISTS sources)
-    string(REGEX MATCH "^[^/]+" area "${source}")
-    if(NOT area IN_LIST ZU_AREAS OR source STREQUAL area)
-        list(APPEND breaches "src/${source}: not in an area of cmake/Areas.cmake")
-        continue()
-    endif()
-    file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
-    foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" included "${line}")
-        if(included MATCHES "(^|/)\\.\\./")
-            list(APPEND breaches "src/${source}: includes ${included}, which climbs out of its folder past the area's include root")
-        elseif(included IN_LIST ZU_TOP_LAYER_HEADERS AND NOT area STREQUAL "library")
-            list(APPEND breaches "src/${source}: includes ${included}, which only src/library may")
+foreach(tree IN ITEMS src shared)
+    list(GET ZU_TREE_${tree}_WORDS 0 aLayer)
+    list(GET ZU_TREE_${tree}_WORDS 1 layersRoot)
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/${tree}" "${SOURCE_DIR}/${tree}/*.h"
+        "${SOURCE_DIR}/${tree}/*.cpp")
+    foreach(source IN LISTS sources)
+        string(REGEX MATCH "^[^/]+" area "${source}")
+        if(NOT area IN_LIST ZU_TREE_${tree}_LAYERS OR source STREQUAL area)
+            list(APPEND breaches "${tree}/${source}: not in ${aLayer} of cmake/Areas.cmake")
+            continue()
+        endif()
+        file(STRINGS "${SOURCE_DIR}/${tree}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" included "${line}")
+            if(included MATCHES "(^|/)\\.\\./")
+                list(APPEND breaches "${tree}/${source}: includes ${included}, which climbs out of its folder past ${layersRoot} include root")
+            elseif(tree STREQUAL "src" AND included IN_LIST ZU_TOP_LAYER_HEADERS AND NOT area STREQUAL "library")
+                list(APPEND breaches "src/${source}: includes ${included}, which only src/library may")
+            endif()
+        endforeach()
+        if(tree STREQUAL "src" AND NOT area STREQUAL "library")
+            file(STRINGS "${SOURCE_DIR}/src/${source}" calls REGEX "ZuCreateCommonObject")
+            if(calls)
+                list(APPEND breaches "src/${source}: names the exported creation function, which only src/library may")
+            endif()
         endif()
     endforeach()
-    if(NOT area STREQUAL "library")
-        file(STRINGS "${SOURCE_DIR}/src/${source}" calls REGEX "ZuCreateCommonObject")
-        if(calls)
-            list(APPEND breaches "src/${source}: names the exported creation function, which only src/library may")
-        endif()
-    endif()
 endforeach()
 
 if(breaches)
     list(JOIN breaches "\n" report)
-    message(FATAL_ERROR "Includes against the layers of src/:\n${report}")
+    message(FATAL_ERROR "Includes against the layers of src/ and shared/:\n${report}")
 endif()

@@ -15,9 +15,9 @@
 #include "Common.h"
 #include "DocumentErrors.h"
 #include "ReadingNotes.h"
-#include "Shape.h"
 #include "StrictReading.h"
 #include "Values.h"
+#include "reading/Shape.h"
 #include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon::python {
@@ -368,7 +368,7 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool 
             }
         }
         if (!worker.joinable()) parse();
-        shaped = ReadShape(text, shape, strict);
+        shaped = reading::ReadShape(text, shape, strict);
         if (worker.joinable()) worker.join();
     }
     Check(status, "IInputArchiveFactory::CreateFromText");

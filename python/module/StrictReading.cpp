@@ -6,35 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reading/ExactReading.h"
+#include "reading/ShapeJson.h"
 #include "zu/common/api/DocumentFormat.h"
-#include "zucommon/ExactReading.h"
 
 namespace zucommon::python {
 
 namespace {
 
+using reading::Next;
+using reading::WhyNotExact;
 using zu::common::STATUS_OK;
 namespace document = zu::common::document;
-
-// The index after the node at i and its content.
-std::size_t Next(const std::vector<ShapeNode>& nodes, std::size_t i) {
-    const ShapeNode& node = nodes[i];
-    const bool container = node.kind == ShapeNode::Kind::Object ||
-                           node.kind == ShapeNode::Kind::Array ||
-                           node.kind == ShapeNode::Kind::Value;
-    return container ? node.end : i + 1;
-}
-
-// A number or boolean node as the parser gave it.
-nlohmann::json Json(const ShapeNode& node) {
-    switch (node.kind) {
-        case ShapeNode::Kind::Bool: return node.flag;
-        case ShapeNode::Kind::Integer: return node.integer;
-        case ShapeNode::Kind::Unsigned: return node.unsignedInteger;
-        case ShapeNode::Kind::Float: return node.number;
-        default: return nullptr;
-    }
-}
 
 template <class Element>
 std::string ElementText(Element value) {
@@ -53,12 +36,12 @@ std::string ElementText(Element value) {
 
 // The elements as the archive reads them, against the nodes they came from.
 template <class Element>
-std::string Compare(const std::vector<const ShapeNode*>& numbers, const unsigned char* read,
-                    std::size_t count, bool scalar) {
+std::string Compare(const std::vector<ShapeNode>& nodes, const std::vector<std::size_t>& numbers,
+                    const unsigned char* read, std::size_t count, bool scalar) {
     for (std::size_t i = 0; i < count && i < numbers.size(); ++i) {
         Element element;
         std::memcpy(&element, read + i * sizeof element, sizeof element);
-        const nlohmann::json text = Json(*numbers[i]);
+        const nlohmann::json text = reading::ToJson(nodes, numbers[i]);
         // Unsigned 64-bit elements of records and arrays are written as the
         // signed numbers of their bits.
         if (const auto reason = WhyNotExact(text, element, !scalar)) {
@@ -72,24 +55,24 @@ std::string Compare(const std::vector<const ShapeNode*>& numbers, const unsigned
 
 template <class Element>
 std::string Check(abi::IInputArchive* archive, DataType code, int kind,
-                  const std::vector<const ShapeNode*>& numbers) {
+                  const std::vector<ShapeNode>& nodes, const std::vector<std::size_t>& numbers) {
     const char* key = document::kDataKey.data();
     const std::uint64_t length = document::kDataKey.size();
     if (kind == 0) {
         alignas(8) unsigned char buffer[8] = {};
         if (archive->GetScalar(key, length, code, buffer) != STATUS_OK) return {};
-        return Compare<Element>(numbers, buffer, 1, true);
+        return Compare<Element>(nodes, numbers, buffer, 1, true);
     }
     std::uint64_t count = 0;
     if (kind == 1) {
         alignas(8) unsigned char buffer[128] = {};
         if (archive->GetAggregate(key, length, code, buffer) != STATUS_OK) return {};
-        return Compare<Element>(numbers, buffer, numbers.size(), false);
+        return Compare<Element>(nodes, numbers, buffer, numbers.size(), false);
     }
     if (archive->GetArray(key, length, code, nullptr, &count) != STATUS_OK) return {};
     std::vector<unsigned char> buffer(static_cast<std::size_t>(count) * sizeof(Element) + 1);
     if (archive->GetArray(key, length, code, buffer.data(), &count) != STATUS_OK) return {};
-    return Compare<Element>(numbers, buffer.data(), static_cast<std::size_t>(count), false);
+    return Compare<Element>(nodes, numbers, buffer.data(), static_cast<std::size_t>(count), false);
 }
 
 }  // namespace
@@ -101,23 +84,23 @@ std::string InexactNumber(abi::IInputArchive* archive, DataType code,
     for (std::size_t i = value + 1; i < nodes[value].end; i = Next(nodes, i))
         if (nodes[i].key == document::kDataKey) data = i;
     if (data == nodes[value].end || code == zu::common::TYPE_STRING) return {};
-    std::vector<const ShapeNode*> numbers;
+    std::vector<std::size_t> numbers;
     if (nodes[data].kind == ShapeNode::Kind::Array) {
         for (std::size_t i = data + 1; i < nodes[data].end; i = Next(nodes, i))
-            numbers.push_back(&nodes[i]);
+            numbers.push_back(i);
     } else {
-        numbers.push_back(&nodes[data]);
+        numbers.push_back(data);
     }
     switch (code) {
 #define ZU_SCALAR_TYPE(Code, Enumerator, Name, Element, ...) \
     case zu::common::Enumerator:                             \
-        return Check<Element>(archive, code, 0, numbers);
+        return Check<Element>(archive, code, 0, nodes, numbers);
 #define ZU_AGGREGATE_TYPE(Code, Enumerator, Name, Element, ...) \
     case zu::common::Enumerator:                                \
-        return Check<Element>(archive, code, 1, numbers);
+        return Check<Element>(archive, code, 1, nodes, numbers);
 #define ZU_ARRAY_TYPE(Code, Enumerator, Name, Element, ...) \
     case zu::common::Enumerator:                            \
-        return Check<Element>(archive, code, 2, numbers);
+        return Check<Element>(archive, code, 2, nodes, numbers);
 #include "zu/common/api/DataTypes.def"
         default: return {};
     }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "Common.h"
-#include "Shape.h"
+#include "reading/Shape.h"
 
 namespace zucommon::python {
+
+using reading::ShapeNode;
 
 // What the first number of the "Data" of the serialised value at
 // nodes[value] reads as when that is not itself ("Data[2] is 300 and reads

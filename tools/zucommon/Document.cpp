@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <utility>
 
 #include "CommandLine.h"
 #include "Descriptions.h"
 #include "ValueTable.h"
 #include "platform/Platform.h"
+#include "reading/ShapeJson.h"
 
 namespace zucommon {
 namespace {
@@ -252,15 +252,11 @@ Document Examine(const std::string& path, const std::string& bytes,
     // library reads it: one JSON value from the start, a leading byte-order
     // mark skipped, whatever follows the value ignored. Text the library
     // found not JSON, or nested too deeply to read, is left alone.
-    std::istringstream stream(bytes);
-    try {
-        Json tree;
-        stream >> tree;
-        document.tree = std::move(tree);
-    } catch (const Json::exception&) {
-        if (document.valid)
-            throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
-    }
+    std::vector<reading::ShapeNode> shape;
+    if (reading::ReadShape(bytes, shape, true))
+        document.tree = reading::ToJson(shape);
+    else if (document.valid)
+        throw std::runtime_error("the library accepted " + path + ", whose text is not JSON");
     return document;
 }
 

@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ExactReading.h"
 #include "Library.h"
 #include "ValueTable.h"
 

@@ -9,12 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ExactReading.h"
-
+#include "reading/ExactReading.h"
 #include "zu/common/api/IVariant.h"
 
 namespace zucommon {
 
+using reading::Mismatch;
+using reading::WhyNotExact;
 using zu::common::abi::IVariant;
 
 struct ValueOperations {

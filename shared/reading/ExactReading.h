@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zucommon {
+namespace zucommon::reading {
 
 // Where the reading of a value differs from its text.
 struct Mismatch {
@@ -130,4 +130,4 @@ std::optional<std::string> WhyNotExact(const nlohmann::json& text, T read,
     }
 }
 
-}  // namespace zucommon
+}  // namespace zucommon::reading

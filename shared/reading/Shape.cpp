@@ -1,4 +1,4 @@
-#include "Shape.h"
+#include "reading/Shape.h"
 #include "zu/common/api/DocumentFormat.h"
 
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-namespace zucommon::python {
+namespace zucommon::reading {
 
 namespace {
 
@@ -320,4 +320,11 @@ bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes, bool keepVa
     }
 }
 
-}  // namespace zucommon::python
+std::size_t Next(const std::vector<ShapeNode>& nodes, std::size_t i) {
+    const ShapeNode& node = nodes[i];
+    const bool container =
+        node.kind == Kind::Object || node.kind == Kind::Array || node.kind == Kind::Value;
+    return container ? node.end : i + 1;
+}
+
+}  // namespace zucommon::reading

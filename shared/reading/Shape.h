@@ -1,9 +1,17 @@
 #pragma once
 
-// The shape of a document's text, read without the interpreter: its objects,
-// arrays and plain values in document order. A serialised value (an object
+// The shape of a document's text, as the zucommon tool and the Python module
+// read it beside the input archive, which does not list a document's
+// members: its objects, arrays and plain values in document order, as the
+// JSON library's public parser gives them. A serialised value (an object
 // with "Type" and "Data" below the root) is one node whose content is left
-// out: the archive reads it.
+// out unless asked for: the archive reads it.
+//
+//   using namespace zucommon::reading;
+//   std::vector<ShapeNode> nodes;
+//   if (ReadShape(text, nodes) && nodes.front().kind == ShapeNode::Kind::Object)
+//       for (std::size_t i = 1; i < nodes.front().end; i = Next(nodes, i))
+//           Show(nodes[i].key, nodes[i].kind);
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zucommon::python {
+namespace zucommon::reading {
 
 struct ShapeNode {
     enum class Kind : std::uint8_t {
@@ -28,7 +36,7 @@ struct ShapeNode {
     Kind kind = Kind::Null;
     std::string key;      // the member's name, for a member of an object
     std::string text;     // a string's bytes
-    std::size_t end = 0;  // objects and arrays: the index just past their content
+    std::size_t end = 0;  // objects, arrays and values: the index just past their content
     union {
         bool flag;
         std::int64_t integer;
@@ -45,4 +53,7 @@ struct ShapeNode {
 bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes,
                bool keepValues = false) noexcept;
 
-}  // namespace zucommon::python
+// The index after the node at i and its content.
+std::size_t Next(const std::vector<ShapeNode>& nodes, std::size_t i);
+
+}  // namespace zucommon::reading
