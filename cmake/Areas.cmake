@@ -66,9 +66,10 @@ endfunction()
 
 # Beside src/, the layers the library's own clients share: shared/<layer> is
 # the static library zucommon_<layer>, which the zucommon tool and the Python
-# module link. A client layer builds on the public headers (through the
-# shared library's target) and the JSON library's public interface, never on
-# src/: its include root holds only shared/<layer>.
+# module link. A client layer builds on the public headers and the JSON
+# library's public interface, never on src/: its include root holds only
+# shared/<layer>. It links no part of the library itself, so that the unit
+# tests, which hold the library's objects, can link it too.
 set(ZU_CLIENT_LAYERS reading)
 
 # zu_add_client_layer(layer): the static library zucommon_<layer> of
@@ -80,9 +81,8 @@ function(zu_add_client_layer layer)
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/shared/${layer} ${root}/${layer} SYMBOLIC)
     add_library(zucommon_${layer} STATIC ${sources})
-    target_include_directories(zucommon_${layer} PUBLIC ${root})
-    target_link_libraries(zucommon_${layer} PUBLIC ZuCommon_1_5 nlohmann_json::nlohmann_json
-        PRIVATE zu_warnings)
+    target_include_directories(zucommon_${layer} PUBLIC ${root} ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(zucommon_${layer} PUBLIC nlohmann_json::nlohmann_json PRIVATE zu_warnings)
     # Linked into the Python module, a shared object, too.
     set_target_properties(zucommon_${layer} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
