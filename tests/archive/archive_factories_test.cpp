@@ -40,8 +40,8 @@ struct IdentityCase {
 
 TEST(ArchiveFactories, IdentityOfFactoriesAndArchives) {
     InterfacePtr<abi::IInterface> inputFactory, outputFactory;
-    inputFactory.Attach(ZuCreateCommonObject1_5d(&abi::IInputArchiveFactory::IID));
-    outputFactory.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+    inputFactory.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IInputArchiveFactory::IID));
+    outputFactory.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IOutputArchiveFactory::IID));
     ASSERT_TRUE(inputFactory && outputFactory);
     auto output = MakeOutputArchive();
     auto input = ArchiveFromText("{\"Version\": 1}");
@@ -92,7 +92,7 @@ TEST(ArchiveFactories, EveryArchiveIsANewObject) {
 
 TEST(ArchiveFactories, CreateArchiveRefusesMissingTextsAndLeavesTheResult) {
     InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+    object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IOutputArchiveFactory::IID));
     auto* factory = object.Query<abi::IOutputArchiveFactory>();
     ASSERT_NE(factory, nullptr);
     struct Case {
@@ -165,7 +165,7 @@ TEST(ArchiveFactories, UnreadableDocumentsStillMakeAnArchive) {
 
 TEST(ArchiveFactoriesConcurrency, OneFactoryPairServesManyThreads) {
     InterfacePtr<abi::IInterface> outputObject;
-    outputObject.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+    outputObject.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IOutputArchiveFactory::IID));
     auto* outputFactory = outputObject.Query<abi::IOutputArchiveFactory>();
     auto inputFactory = MakeInputArchiveFactory();
     ASSERT_TRUE(outputFactory != nullptr && inputFactory);

@@ -556,7 +556,7 @@ struct RecordingCreator {
 TEST(JsonInputArchiveObjects, WithoutAFactoryTheCreatorItWasGivenMakesTheObject) {
     RecordingCreator::asked.clear();
     InterfacePtr<IInputArchive> archive;
-    archive.Attach((new abi::impl_1_5d::JsonInputArchive(0, &RecordingCreator::Create))
+    archive.Attach((new abi::ZU_IMPL_NAMESPACE::JsonInputArchive(0, &RecordingCreator::Create))
                        ->GetPrimaryInterface());
 
     InterfacePtr<abi::IInterface> object;

@@ -12,7 +12,7 @@ namespace zu::common::test {
 namespace {
 
 using abi::IInputArchive;
-using abi::impl_1_5d::kMaxDocumentDepth;
+using abi::ZU_IMPL_NAMESPACE::kMaxDocumentDepth;
 
 std::string WithHeader(const std::string& value) {
     return "{\"Version\": 1, \"Value\": " + value + "}";

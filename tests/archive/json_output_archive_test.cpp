@@ -474,7 +474,7 @@ TEST(JsonOutputArchiveRobustness, NestingIsBoundedAndACyclicVariantFails) {
     auto archive = MakeOutputArchive();
     std::size_t opened = 0;
     while (archive->BeginObjectScope("n", 1) == STATUS_OK) ++opened;
-    EXPECT_EQ(opened + 1, abi::impl_1_5d::kMaxDocumentDepth);
+    EXPECT_EQ(opened + 1, abi::ZU_IMPL_NAMESPACE::kMaxDocumentDepth);
     EXPECT_EQ(archive->BeginArrayScope("n", 1), STATUS_ERROR);
     const std::int32_t ints[] = {1};
     EXPECT_EQ(archive->AddArray("n", 1, TYPE_ARRAY_INT32, ints, 1), STATUS_ERROR);

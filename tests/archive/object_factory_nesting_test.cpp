@@ -15,7 +15,7 @@ namespace {
 
 using abi::IInputArchive;
 using abi::IInterface;
-using abi::impl_1_5d::kMaxDocumentDepth;
+using abi::ZU_IMPL_NAMESPACE::kMaxDocumentDepth;
 
 constexpr char kClassName[] = "Some::Class";
 // An id that the creation function makes nothing for.

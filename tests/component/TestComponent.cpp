@@ -14,7 +14,7 @@ namespace zu::common::test {
 namespace {
 
 using namespace abi;
-using namespace abi::impl_1_5d;
+using namespace abi::ZU_IMPL_NAMESPACE;
 
 class Probe final : public ValueSourceBase<Probe, ITestProbe> {
 public:

@@ -296,7 +296,8 @@ TEST(ComponentFactoryOption, ALibraryThatGivesNoFactoryIsAUsageError) {
     };
     const Case cases[] = {
         {"no-such-component-library", "--factory no-such-component-library: "},
-        {ZU_SHARED_LIBRARY_PATH, "has no entry point ZuCreateComponentFactory1_5d"},
+        {ZU_SHARED_LIBRARY_PATH,
+         "has no entry point " ZU_ABI_STRING(ZU_VERSIONED(ZuCreateComponentFactory))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);

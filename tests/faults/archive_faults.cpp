@@ -27,7 +27,7 @@ const std::vector<double> kNumbers(40, 0.25);
 TEST(ArchiveAllocationFaults, CreatingAnOutputArchiveFailsCleanly) {
     ForEachAllocationFault("CreateArchive", [](std::uint64_t n) {
         InterfacePtr<abi::IInterface> object;
-        object.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+        object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IOutputArchiveFactory::IID));
         auto* factory = object.Query<abi::IOutputArchiveFactory>();
         InterfacePtr<IOutputArchive> archive;
         Status status = STATUS_OK;

@@ -137,15 +137,17 @@ TEST(VariantAllocationFaults, AFailedOperationLeavesEveryValueAsItWas) {
 
 TEST(VariantAllocationFaults, CreationGivesNullWhenMemoryFails) {
     for (const UUID* iid : kCreatableIds) {
-        ForEachAllocationFault("ZuCreateCommonObject1_5d", [&](std::uint64_t n) {
-            IInterface* object = nullptr;
-            const bool reached = RunWithFault(n, [&] { object = ZuCreateCommonObject1_5d(iid); });
-            EXPECT_EQ(object == nullptr, reached);
-            if (object != nullptr) {
-                EXPECT_EQ(object->Release(), 0u);
-            }
-            return reached;
-        });
+        ForEachAllocationFault(
+            ZU_ABI_STRING(ZU_VERSIONED(ZuCreateCommonObject)), [&](std::uint64_t n) {
+                IInterface* object = nullptr;
+                const bool reached =
+                    RunWithFault(n, [&] { object = ZU_VERSIONED(ZuCreateCommonObject)(iid); });
+                EXPECT_EQ(object == nullptr, reached);
+                if (object != nullptr) {
+                    EXPECT_EQ(object->Release(), 0u);
+                }
+                return reached;
+            });
     }
 }
 

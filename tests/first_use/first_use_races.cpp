@@ -48,14 +48,14 @@ TEST(FirstUseConcurrency, IdentifierGeneratorCreatedOnceForRacingThreads) {
 }
 
 TEST(FirstUseConcurrency, PolicyRegistryBuiltOnceForRacingThreads) {
-    using abi::impl_1_5d::GetPolicy;
-    using abi::impl_1_5d::PolicyBase;
+    using abi::ZU_IMPL_NAMESPACE::GetPolicy;
+    using abi::ZU_IMPL_NAMESPACE::PolicyBase;
     std::vector<std::vector<const PolicyBase*>> seen(kThreads);
     std::vector<int> failures(kThreads, 0);
     RaceOnThreads([&](int thread) {
         // Values of every kind go through the registry from the first call on.
         InterfacePtr<abi::IInterface> object;
-        object.Attach(ZuCreateCommonObject1_5d(&abi::IVariant::IID));
+        object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IVariant::IID));
         auto* variant = object.Query<abi::IVariant>();
         const double numbers[] = {1, 2, 3};
         std::uint64_t count = 0;

@@ -89,7 +89,7 @@ TEST(Exception, ThrowStatusUsesTheEnumeratorName) {
 }
 
 TEST(Exception, BoundaryGuardReportsAnyExceptionAsError) {
-    using abi::impl_1_5d::Guarded;
+    using abi::ZU_IMPL_NAMESPACE::Guarded;
     EXPECT_EQ(Guarded([]() -> Status { ThrowException(STATUS_INVALID_ARGUMENT, "x", "f", 1); }),
               STATUS_ERROR);
     EXPECT_EQ(Guarded([]() -> Status { throw 5; }), STATUS_ERROR);

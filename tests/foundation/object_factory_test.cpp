@@ -12,9 +12,9 @@ namespace {
 
 using abi::IInterface;
 using abi::IObjectFactory;
-using abi::impl_1_5d::NewObject;
-using abi::impl_1_5d::NewObjectFactory;
-using abi::impl_1_5d::ObjectFactoryImpl;
+using abi::ZU_IMPL_NAMESPACE::NewObject;
+using abi::ZU_IMPL_NAMESPACE::NewObjectFactory;
+using abi::ZU_IMPL_NAMESPACE::ObjectFactoryImpl;
 
 class MadeAlpha : public ImplementInterface<MadeAlpha, IAlpha> {
 public:
@@ -54,7 +54,7 @@ public:
     static constexpr std::string_view ClassName = "test::OtherAlpha";
     std::int32_t AlphaValue() noexcept override { return 2; }
 };
-using abi::impl_1_5d::HaveDistinctIds;
+using abi::ZU_IMPL_NAMESPACE::HaveDistinctIds;
 static_assert(HaveDistinctIds<MadeAlpha>() && HaveDistinctIds<MadeAlpha, MadeBeta, RefusedGamma>());
 static_assert(!HaveDistinctIds<MadeAlpha, OtherAlpha>());
 static_assert(!HaveDistinctIds<MadeAlpha, MadeBeta, RefusedGamma, OtherAlpha>());

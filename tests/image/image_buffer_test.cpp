@@ -21,7 +21,7 @@ namespace {
 using abi::IImage;
 using abi::IImageBuffer;
 using abi::IInterface;
-using abi::impl_1_5d::ImageBuffer;
+using abi::ZU_IMPL_NAMESPACE::ImageBuffer;
 
 void* DataOf(const InterfacePtr<IImageBuffer>& buffer) {
     void* data = nullptr;
@@ -97,7 +97,7 @@ TEST(ImageBufferIdentity, ClassNameIdAndQueries) {
     // Made from the id of its third interface, the object still hands out
     // its primary pointer.
     InterfacePtr<IInterface> created;
-    created.Attach(ZuCreateCommonObject1_5d(&abi::IValueSourceConnection::IID));
+    created.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IValueSourceConnection::IID));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->GetRefCount(), 1u);
     EXPECT_EQ(created.Query<IImageBuffer>(), static_cast<void*>(created.Get()));
@@ -227,7 +227,7 @@ TEST(ImageBufferAllocation, CreationWithoutMemoryGivesNull) {
     IInterface* created = nullptr;
     {
         const AllocationFailure failure;
-        created = ZuCreateCommonObject1_5d(&IImageBuffer::IID);
+        created = ZU_VERSIONED(ZuCreateCommonObject)(&IImageBuffer::IID);
     }
     EXPECT_EQ(created, nullptr);
 }

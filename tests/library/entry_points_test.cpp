@@ -9,38 +9,38 @@ namespace {
 
 TEST(EntryPoints, VersionNumbersAndStrings) {
     std::int32_t major = 0, minor = 0, patch = 0, build = 0;
-    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
+    ZU_VERSIONED(ZuSdkGetVersion)(&major, &minor, &patch, &build);
     EXPECT_EQ(major, 1);
     EXPECT_EQ(minor, 5);
     EXPECT_EQ(patch, 1);
     EXPECT_EQ(build, 165159);
 
     std::int32_t onlyBuild = 0;
-    ZuSdkGetVersion1_5d(nullptr, nullptr, nullptr, &onlyBuild);
+    ZU_VERSIONED(ZuSdkGetVersion)(nullptr, nullptr, nullptr, &onlyBuild);
     EXPECT_EQ(onlyBuild, 165159);
-    ZuSdkGetVersion1_5d(nullptr, nullptr, nullptr, nullptr);
+    ZU_VERSIONED(ZuSdkGetVersion)(nullptr, nullptr, nullptr, nullptr);
 
-    EXPECT_STREQ(ZuSdkVersionString1_5d(), "1.5.1.165159");
-    EXPECT_STREQ(ZUSDK_CONFIGURATION_NAME_1_5d, "Release");
+    EXPECT_STREQ(ZU_VERSIONED(ZuSdkVersionString)(), "1.5.1.165159");
+    EXPECT_STREQ(ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_), "Release");
 }
 
 TEST(EntryPoints, VersionStringIsReadAtEachCall) {
-    const char* saved = ZUSDK_VERSION_STRING_1_5d;
-    ZUSDK_VERSION_STRING_1_5d = "9.9";
-    EXPECT_STREQ(ZuSdkVersionString1_5d(), "9.9");
-    ZUSDK_VERSION_STRING_1_5d = saved;
-    EXPECT_EQ(ZuSdkVersionString1_5d(), saved);
+    const char* saved = ZU_VERSIONED(ZUSDK_VERSION_STRING_);
+    ZU_VERSIONED(ZUSDK_VERSION_STRING_) = "9.9";
+    EXPECT_STREQ(ZU_VERSIONED(ZuSdkVersionString)(), "9.9");
+    ZU_VERSIONED(ZUSDK_VERSION_STRING_) = saved;
+    EXPECT_EQ(ZU_VERSIONED(ZuSdkVersionString)(), saved);
 }
 
 TEST(EntryPoints, IdsOutsideTheCreatableClassesMakeNothing) {
     for (const UUID* iid :
          {&abi::IParameter::IID, &abi::IParameterExt::IID, &abi::IObjectFactory::IID,
           &abi::IInputArchive::IID, &abi::IOutputArchive::IID}) {
-        EXPECT_EQ(ZuCreateCommonObject1_5d(iid), nullptr);
+        EXPECT_EQ(ZU_VERSIONED(ZuCreateCommonObject)(iid), nullptr);
     }
     const UUID unknown = UUID::FromGroups(1, 2, 3, 4, 5, 6, 7);
-    EXPECT_EQ(ZuCreateCommonObject1_5d(&unknown), nullptr);
-    EXPECT_EQ(ZuCreateCommonObject1_5d(nullptr), nullptr);
+    EXPECT_EQ(ZU_VERSIONED(ZuCreateCommonObject)(&unknown), nullptr);
+    EXPECT_EQ(ZU_VERSIONED(ZuCreateCommonObject)(nullptr), nullptr);
 }
 
 // The holder's form of the creation function: the interface asked for, with

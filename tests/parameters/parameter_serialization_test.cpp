@@ -189,7 +189,7 @@ TEST(ValueSourceSerialization, AParameterThatCannotBeWrittenFailsTheWriteButNotT
     // record's element array does not.
     Status status = STATUS_OK;
     const json document = json::parse(Written([&](IOutputArchive* archive) {
-        for (std::size_t depth = 0; depth + 3 < abi::impl_1_5d::kMaxDocumentDepth; ++depth)
+        for (std::size_t depth = 0; depth + 3 < abi::ZU_IMPL_NAMESPACE::kMaxDocumentDepth; ++depth)
             ASSERT_EQ(archive->BeginObjectScope("n", 1), STATUS_OK);
         status = SerializableOf(source->GetIInterface())->Serialize(archive);
     }));

@@ -18,7 +18,7 @@ using abi::IParameter;
 using abi::IParameterExt;
 using abi::ISerializable;
 using abi::IVariant;
-using abi::impl_1_5d::Parameter;
+using abi::ZU_IMPL_NAMESPACE::Parameter;
 
 constexpr IParameter::ValueKind kAllKinds[] = {
     IParameter::CURRENT_VALUE, IParameter::COMMITTED_VALUE, IParameter::DEFAULT_VALUE};

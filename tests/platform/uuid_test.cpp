@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace zu::common::abi::impl_1_5d {
+namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 // What an identifier's fields read back as.
@@ -391,4 +391,4 @@ TEST(UuidGenerateV6, SortsByCreationTime) {
 }
 
 }  // namespace
-}  // namespace zu::common::abi::impl_1_5d
+}  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

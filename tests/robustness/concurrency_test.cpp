@@ -41,7 +41,7 @@ const UUID* const kCreatableIds[] = {&abi::IVariant::IID, &abi::IInputArchiveFac
 
 TEST(ObjectReferenceConcurrency, EveryCreatableClassCountsReferencesAtomically) {
     for (const UUID* iid : kCreatableIds) {
-        IInterface* object = ZuCreateCommonObject1_5d(iid);
+        IInterface* object = ZU_VERSIONED(ZuCreateCommonObject)(iid);
         ASSERT_NE(object, nullptr);
         RaceOnReferences(object);
         EXPECT_EQ(object->GetRefCount(), 1u);
@@ -54,7 +54,7 @@ TEST(ObjectReferenceConcurrency, AVariantIsDestroyedOnceAndReleasesWhatItHolds) 
     InterfacePtr<abi::IVariant> variant;
     {
         InterfacePtr<IInterface> object;
-        object.Attach(ZuCreateCommonObject1_5d(&abi::IVariant::IID));
+        object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IVariant::IID));
         variant = InterfacePtr<abi::IVariant>(object.Query<abi::IVariant>());
         InterfacePtr<IInterface> held;
         held.Attach((new MultiInterfaceObject(&destructions))->GetIInterface());
@@ -74,13 +74,13 @@ TEST(ObjectLifetimeConcurrency, ObjectsMadeAndDestroyedOnManyThreadsAtOnce) {
     OnThreads([&](int thread) {
         for (int round = 0; round < 200; ++round) {
             InterfacePtr<IInterface> object;
-            object.Attach(ZuCreateCommonObject1_5d(&abi::IVariant::IID));
+            object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IVariant::IID));
             auto* variant = object.Query<abi::IVariant>();
             const std::string text = "thread " + std::to_string(thread);
             failures[thread] += variant->SetString(text.data(), text.size()) != STATUS_OK;
 
             InterfacePtr<IInterface> factory;
-            factory.Attach(ZuCreateCommonObject1_5d(&abi::IInputArchiveFactory::IID));
+            factory.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&abi::IInputArchiveFactory::IID));
             InterfacePtr<abi::IInputArchive> archive;
             failures[thread] += factory.Query<abi::IInputArchiveFactory>()->CreateFromText(
                                     kDocument, sizeof kDocument - 1, 0, archive.Put()) != STATUS_OK;
@@ -89,7 +89,8 @@ TEST(ObjectLifetimeConcurrency, ObjectsMadeAndDestroyedOnManyThreadsAtOnce) {
             failures[thread] += variant->GetInt32(&value) != STATUS_OK || value != 4;
 
             InterfacePtr<IInterface> outputFactory;
-            outputFactory.Attach(ZuCreateCommonObject1_5d(&abi::IOutputArchiveFactory::IID));
+            outputFactory.Attach(
+                ZU_VERSIONED(ZuCreateCommonObject)(&abi::IOutputArchiveFactory::IID));
             InterfacePtr<abi::IOutputArchive> output;
             failures[thread] += outputFactory.Query<abi::IOutputArchiveFactory>()->CreateArchive(
                                     1, "1", 1, "F", 1, output.Put()) != STATUS_OK;

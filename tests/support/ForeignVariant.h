@@ -18,7 +18,7 @@ class ForeignVariant : public ImplementInterface<ForeignVariant, abi::IVariant> 
 public:
     static constexpr std::string_view ClassName = "zu::common::test::ForeignVariant";
 
-    ForeignVariant() { m_inner.Attach(new abi::impl_1_5d::Variant()); }
+    ForeignVariant() { m_inner.Attach(new abi::ZU_IMPL_NAMESPACE::Variant()); }
 
     // The value this variant forwards to.
     abi::IVariant* Inner() const noexcept { return m_inner.Get(); }

@@ -108,7 +108,7 @@ class TestValueSource final
           TestValueSource,
           detail::InterfaceList<ITestValueSource, abi::ISerializable, abi::IValueSourceConnection,
                                 abi::IParameterChangeHandler>,
-          abi::impl_1_5d::ValueSourceImpl> {
+          abi::ZU_IMPL_NAMESPACE::ValueSourceImpl> {
 public:
     static constexpr std::string_view ClassName = "zu::common::test::TestValueSource";
     static constexpr std::string_view SourceName = "TestValueSource";

@@ -9,8 +9,8 @@
 namespace zu::common::test {
 namespace {
 
-using abi::impl_1_5d::FormatClassId;
-using abi::impl_1_5d::ParseClassId;
+using abi::ZU_IMPL_NAMESPACE::FormatClassId;
+using abi::ZU_IMPL_NAMESPACE::ParseClassId;
 
 TEST(ClassIdText, LibraryIdsAreWrittenInByteOrder) {
     EXPECT_EQ(FormatClassId(abi::IImageBuffer::IID), "040eb7c7-6b88-5256-b06c-f5ab3003bf8b");

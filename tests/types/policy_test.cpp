@@ -14,9 +14,9 @@ namespace zu::common::test {
 namespace {
 
 using abi::IVariant;
-using abi::impl_1_5d::GetPolicy;
-using abi::impl_1_5d::PolicyBase;
-using abi::impl_1_5d::ValueStorage;
+using abi::ZU_IMPL_NAMESPACE::GetPolicy;
+using abi::ZU_IMPL_NAMESPACE::PolicyBase;
+using abi::ZU_IMPL_NAMESPACE::ValueStorage;
 
 // The storage alternative that holds each code, as the storage's table lists
 // the codes of each alternative.

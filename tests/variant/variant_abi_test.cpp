@@ -65,7 +65,7 @@ TEST(VariantAbi, EveryOperationHasItsSlot) {
 // A client compiled elsewhere knows the slots alone.
 TEST(VariantAbi, CallsByRawSlotReachTheVariant) {
     InterfacePtr<IVariant> variant;
-    variant.Attach(new abi::impl_1_5d::Variant());
+    variant.Attach(new abi::ZU_IMPL_NAMESPACE::Variant());
     IVariant* raw = variant.Get();
 
     const Vector<float, 3> vector{1.5f, -2.f, 3.25f};
@@ -105,7 +105,7 @@ TEST(VariantAbi, CallsByRawSlotReachTheVariant) {
 
 TEST(VariantAbi, TheSerializablePointerHasItsOwnTable) {
     InterfacePtr<IVariant> variant;
-    variant.Attach(new abi::impl_1_5d::Variant());
+    variant.Attach(new abi::ZU_IMPL_NAMESPACE::Variant());
     abi::ISerializable* serializable = variant.Query<abi::ISerializable>();
     ASSERT_NE(serializable, nullptr);
     EXPECT_NE(static_cast<void*>(serializable), static_cast<void*>(variant.Get()));

@@ -18,7 +18,7 @@ namespace {
 
 using abi::IInterface;
 using abi::IVariant;
-using abi::impl_1_5d::kMaxCloneNesting;
+using abi::ZU_IMPL_NAMESPACE::kMaxCloneNesting;
 
 // An object at the end of a chain that counts its destruction.
 InterfacePtr<IInterface> CountedTail(int* destructions) {

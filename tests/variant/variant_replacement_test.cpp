@@ -52,7 +52,7 @@ TEST(VariantReplacement, EverySetterReplacesAValueOfEveryOtherCode) {
             SCOPED_TRACE(std::string(DataTypeToString(previous.code)) + " then " +
                          DataTypeToString(next.code));
             InterfacePtr<IVariant> variant;
-            variant.Attach(new abi::impl_1_5d::Variant());
+            variant.Attach(new abi::ZU_IMPL_NAMESPACE::Variant());
             ASSERT_EQ(previous.set(variant.Get()), STATUS_OK);
             ASSERT_EQ(next.set(variant.Get()), STATUS_OK);
 

@@ -635,7 +635,7 @@ TEST(VariantCopy, SettingAndGettingInlineValuesAllocatesNothing) {
 TEST(VariantIdentity, ClassNameIdQueriesAndCreation) {
     for (const UUID* iid :
          {&IVariant::IID, &ICloneable::IID, &IInterface::IID, &ISerializable::IID}) {
-        IInterface* created = ZuCreateCommonObject1_5d(iid);
+        IInterface* created = ZU_VERSIONED(ZuCreateCommonObject)(iid);
         ASSERT_NE(created, nullptr);
         InterfacePtr<IInterface> object;
         object.Attach(created);
