@@ -277,35 +277,6 @@ private:
     std::string_view m_text;
 };
 
-// The text up to the end of its first object or array, as the library
-// reads a file: what follows is not read. The whole text when it does not
-// start with one (a leading byte-order mark and blanks aside), and where the
-// brackets never balance: the parse then says what is wrong.
-std::string_view FirstValue(std::string_view text) {
-    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (i < text.size() &&
-           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-        ++i;
-    if (i == text.size() || (text[i] != '{' && text[i] != '[')) return text;
-    std::size_t depth = 0;
-    for (bool inString = false; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return text.substr(0, i + 1);
-        }
-    }
-    return text;
-}
-
 // Raises DocumentError for a document the archive refused, as its
 // diagnostics say why and where.
 [[noreturn]] void RaiseRefusal(abi::IInputArchive* archive, std::string_view text,
@@ -344,7 +315,7 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool 
                        py::handle factories, py::handle filename) {
     const SourceText sourceText(source);
     const std::string_view text =
-        firstValueOnly ? FirstValue(sourceText.Text()) : sourceText.Text();
+        firstValueOnly ? reading::FirstValue(sourceText.Text()) : sourceText.Text();
     if (text.empty())
         RaiseDocumentError(zu::common::STATUS_INVALID_ARGUMENT,
                            "IInputArchiveFactory::CreateFromText", "the document is empty", text,

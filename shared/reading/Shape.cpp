@@ -327,4 +327,29 @@ std::size_t Next(const std::vector<ShapeNode>& nodes, std::size_t i) {
     return container ? node.end : i + 1;
 }
 
+std::string_view FirstValue(std::string_view text) {
+    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    if (i == text.size() || (text[i] != '{' && text[i] != '[')) return text;
+    std::size_t depth = 0;
+    for (bool inString = false; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return text.substr(0, i + 1);
+        }
+    }
+    return text;
+}
+
 }  // namespace zucommon::reading

@@ -56,4 +56,11 @@ bool ReadShape(std::string_view text, std::vector<ShapeNode>& nodes,
 // The index after the node at i and its content.
 std::size_t Next(const std::vector<ShapeNode>& nodes, std::size_t i);
 
+// The text up to the end of its first object or array, as the library reads
+// a file: what follows is not read, so the rest can go to a reading of text
+// that takes only blanks after the document. The whole text when it does not
+// start with one (a leading byte-order mark and blanks aside), and where the
+// brackets never balance: the parse of it then says what is wrong.
+std::string_view FirstValue(std::string_view text);
+
 }  // namespace zucommon::reading

@@ -119,5 +119,27 @@ TEST(ShapeReadingNodes, TextThatIsNotJsonIsRefused) {
     }
 }
 
+// The first value's text, to hand to a reading that takes only blanks after
+// the document: brackets and escapes within strings do not count; text that
+// is no object or array, or whose brackets never balance, stays whole.
+TEST(ShapeReadingFirstValue, EndsWhereTheFirstObjectOrArrayEnds) {
+    struct Case {
+        std::string text;
+        std::string first;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {R"({"a": 1} {"b": 2})", R"({"a": 1})"},
+        {mark + " \t\r\n[1, [2, {}]] tail", mark + " \t\r\n[1, [2, {}]]"},
+        {R"({"a": "}]", "b": "\"}", "c": "\\"}x)", R"({"a": "}]", "b": "\"}", "c": "\\"})"},
+        {R"({"a": [1, 2}])", R"({"a": [1, 2}])"},
+        {"{\"a\": [1, 2}", "{\"a\": [1, 2}"},
+        {"42 {}", "42 {}"},
+        {"  ", "  "},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zucommon::reading::FirstValue(c.text), c.first) << c.text;
+}
+
 }  // namespace
 }  // namespace zu::common::test

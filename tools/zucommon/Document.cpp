@@ -119,8 +119,8 @@ std::optional<zu::common::UUID> ParseClassId(const std::string& text) {
 // the library creates: which class that is. Empty otherwise.
 std::string MissingFactory(const Json& data, IInputArchive& archive) {
     if (!data.is_object()) return "";
-    const auto className = data.find("$Class");
-    const auto classId = data.find("$UUID");
+    const auto className = data.find(zu::common::document::kClassKey);
+    const auto classId = data.find(zu::common::document::kClassIdKey);
     if (className == data.end() || classId == data.end() || !className->is_string() ||
         !classId->is_string())
         return "";
@@ -138,14 +138,14 @@ std::string MissingFactory(const Json& data, IInputArchive& archive) {
 
 // Why a serialised value did not read back, told from its JSON.
 std::string ReadProblem(const Json& value, Status status, IInputArchive& archive) {
-    const Json& type = value["Type"];
+    const Json& type = value[zu::common::document::kTypeKey];
     if (!type.is_string()) return "\"Type\" is not a string";
     const std::string name = type.get<std::string>();
     const auto code = zu::common::DataTypeFromString(name);
     if (!code) return "unknown type " + Abbreviated(type);
     if (FindValueOperations(*code) == nullptr) return "type " + name + " has no values";
     if (*code == zu::common::TYPE_INTERFACE) {
-        const std::string missing = MissingFactory(value["Data"], archive);
+        const std::string missing = MissingFactory(value[zu::common::document::kDataKey], archive);
         if (!missing.empty()) return missing;
     }
     return "\"Data\" is not a value of type " + name + " (" + std::string(StatusName(status)) + ")";
@@ -193,12 +193,15 @@ private:
         m_members.push_back(std::move(member));
 
         // An interface value shows the members of its "Data" object.
-        const Json& inner = serialised ? value["Data"] : value;
+        const Json& inner = serialised ? value[zu::common::document::kDataKey] : value;
         if (!inner.is_structured() || (serialised && !inner.is_object())) return;
         int entered = 0;
         if (archive != nullptr && position.Enter(*archive) == zu::common::STATUS_OK) {
             ++entered;
-            if (serialised && archive->Begin("Data", 4) == zu::common::STATUS_OK) ++entered;
+            if (serialised &&
+                archive->Begin(zu::common::document::kDataKey.data(),
+                               zu::common::document::kDataKey.size()) == zu::common::STATUS_OK)
+                ++entered;
         }
         const bool aligned = entered == (serialised ? 2 : 1);
         Children(inner, aligned ? archive : nullptr, depth + 1, serialised ? path + "/Data" : path);
@@ -352,7 +355,8 @@ std::vector<Mismatch> FindMismatches(const std::vector<Member>& members) {
         if (!member.decoded || !member.decoded->ok) continue;
         IVariant& variant = *member.decoded->variant.Get();
         FindValueOperations(TypeOf(variant))
-            ->findMismatches(variant, (*member.value)["Data"], member.path, mismatches);
+            ->findMismatches(variant, (*member.value)[zu::common::document::kDataKey], member.path,
+                             mismatches);
     }
     return mismatches;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Library.h"
 #include "ValueTable.h"
 #include "platform/Platform.h"
+#include "reading/ShapeJson.h"
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon {
 namespace {
@@ -95,7 +98,8 @@ std::vector<Step> ParsePath(const std::string& path) {
 // The value the library reads from data as a value of type, or the reason it
 // is refused: it does not read, or it reads back as another value.
 InterfacePtr<IVariant> ReadAsType(const std::string& type, const Json& data) {
-    const Json document = {{"Version", 1}, {"v", {{"Type", type}, {"Data", data}}}};
+    using namespace zu::common::document;
+    const Json document = {{kVersionKey, 1}, {"v", {{kTypeKey, type}, {kDataKey, data}}}};
     const std::string text = document.dump();
     const auto factory = Create<zu::common::abi::IInputArchiveFactory>();
     InterfacePtr<IInputArchive> archive;
@@ -127,7 +131,10 @@ Json WrittenMembers(IVariant& variant) {
     const char* data = nullptr;
     std::uint64_t length = 0;
     Check(text->GetStringData(&data, &length), "GetStringData");
-    return Json::parse(std::string(data, length)).at("v");
+    std::vector<reading::ShapeNode> shape;
+    if (!reading::ReadShape(std::string_view(data, length), shape, true))
+        throw std::runtime_error("the library wrote a document that is not JSON");
+    return reading::ToJson(shape).at("v");
 }
 
 // The slot at the end of steps in tree: an existing member or element, or a
