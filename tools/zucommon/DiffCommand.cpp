@@ -45,10 +45,12 @@ std::string Shown(const Member& member) {
 // objects (interface values, above all): their members are listed one level
 // deeper and can be compared one by one.
 bool SameTypeOfObjects(const Member& a, const Member& b) {
+    using zu::common::document::kDataKey;
+    using zu::common::document::kTypeKey;
     const Json& first = *a.value;
     const Json& second = *b.value;
-    return first["Type"] == second["Type"] && first["Data"].is_object() &&
-           second["Data"].is_object();
+    return first[kTypeKey] == second[kTypeKey] && first[kDataKey].is_object() &&
+           second[kDataKey].is_object();
 }
 
 bool SameJson(const Json& a, const Json& b, double tolerance) {
