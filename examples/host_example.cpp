@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IVariant.h"
 
 namespace {
@@ -61,10 +62,13 @@ int Run(const PathChar* path) {
     LibraryHandle library = OpenLibrary(path);
     if (library == nullptr) return 2;
 
-    auto create = Lookup<CreateFunction>(library, "ZuCreateCommonObject1_5d");
-    auto version = Lookup<VersionFunction>(library, "ZuSdkGetVersion1_5d");
-    auto versionString = Lookup<VersionStringFunction>(library, "ZuSdkVersionString1_5d");
-    auto configuration = Lookup<const char**>(library, "ZUSDK_CONFIGURATION_NAME_1_5d");
+    auto create =
+        Lookup<CreateFunction>(library, ZU_ABI_STRING(ZU_VERSIONED(ZuCreateCommonObject)));
+    auto version = Lookup<VersionFunction>(library, ZU_ABI_STRING(ZU_VERSIONED(ZuSdkGetVersion)));
+    auto versionString =
+        Lookup<VersionStringFunction>(library, ZU_ABI_STRING(ZU_VERSIONED(ZuSdkVersionString)));
+    auto configuration =
+        Lookup<const char**>(library, ZU_ABI_STRING(ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_)));
     if (create == nullptr || version == nullptr || versionString == nullptr ||
         configuration == nullptr)
         return 1;

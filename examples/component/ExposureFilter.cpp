@@ -16,7 +16,7 @@ namespace {
 
 using namespace zu::common;
 using namespace zu::common::abi;
-using namespace zu::common::abi::impl_1_5d;
+using namespace zu::common::abi::ZU_IMPL_NAMESPACE;
 
 class ExposureFilter final : public ValueSourceBase<ExposureFilter, IExposureFilter> {
 public:

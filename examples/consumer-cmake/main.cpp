@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
         if (!keep) std::filesystem::remove(path);
         std::printf("saved and read back Background = (%g, %g, %g) with ZuCommon %s\n", colour[0],
-                    colour[1], colour[2], ZuSdkVersionString1_5d());
+                    colour[1], colour[2], ZU_VERSIONED(ZuSdkVersionString)());
         return colour == teal ? 0 : 1;
     } catch (const Exception& error) {
         std::fprintf(stderr, "%s failed with status %d at %s:%llu\n", error.what(),

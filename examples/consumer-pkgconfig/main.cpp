@@ -8,12 +8,12 @@
 
 int main() {
     std::int32_t major = 0, minor = 0, patch = 0, build = 0;
-    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
-    std::printf("linked ZuCommon %s (%s)\n", ZuSdkVersionString1_5d(),
-                ZUSDK_CONFIGURATION_NAME_1_5d);
+    ZU_VERSIONED(ZuSdkGetVersion)(&major, &minor, &patch, &build);
+    std::printf("linked ZuCommon %s (%s)\n", ZU_VERSIONED(ZuSdkVersionString)(),
+                ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_));
     char expected[64];
     std::snprintf(expected, sizeof expected, "%d.%d.%d.%d", major, minor, patch, build);
-    if (std::strcmp(expected, ZuSdkVersionString1_5d()) != 0) return 1;
+    if (std::strcmp(expected, ZU_VERSIONED(ZuSdkVersionString)()) != 0) return 1;
 
     zu::common::Uuid id;
     zu::common::GenerateUuidV6(id);

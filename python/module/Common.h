@@ -121,10 +121,11 @@ DataType DataTypeArgument(py::handle type);
 template <class T>
 InterfacePtr<T> Create() {
     InterfacePtr<abi::IInterface> object;
-    object.Attach(ZuCreateCommonObject1_5d(&T::IID));
+    object.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&T::IID));
     InterfacePtr<T> wanted;
     if (object) object->QueryInterface(&T::IID, reinterpret_cast<void**>(wanted.Put()));
-    if (!wanted) RaiseError(zu::common::STATUS_ERROR, "ZuCreateCommonObject1_5d");
+    if (!wanted)
+        RaiseError(zu::common::STATUS_ERROR, ZU_ABI_STRING(ZU_VERSIONED(ZuCreateCommonObject)));
     return wanted;
 }
 

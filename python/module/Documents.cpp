@@ -373,7 +373,7 @@ py::tuple ReadDocument(py::handle source, bool firstValueOnly, bool typed, bool 
 class Encoder {
 public:
     explicit Encoder(abi::IOutputArchive* archive)
-        : m_checked(abi::impl_1_5d::NewImplementation<CheckedOutput>(archive)),
+        : m_checked(abi::ZU_IMPL_NAMESPACE::NewImplementation<CheckedOutput>(archive)),
           m_scratch(NewVariant()) {
         if (!m_checked) throw std::bad_alloc();
     }

@@ -251,12 +251,13 @@ void DefineUtilities(py::module_& module) {
         },
         "A new time-ordered identifier (uuid.UUID of version 6).");
     std::int32_t major = 0, minor = 0, patch = 0, build = 0;
-    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
+    ZU_VERSIONED(ZuSdkGetVersion)(&major, &minor, &patch, &build);
     module.attr("version_info") = py::make_tuple(major, minor, patch, build);
-    const char* version = ZuSdkVersionString1_5d();
+    const char* version = ZU_VERSIONED(ZuSdkVersionString)();
     module.attr("version") = py::str(version != nullptr ? version : "");
-    module.attr("configuration") =
-        py::str(ZUSDK_CONFIGURATION_NAME_1_5d != nullptr ? ZUSDK_CONFIGURATION_NAME_1_5d : "");
+    module.attr("configuration") = py::str(ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_) != nullptr
+                                               ? ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_)
+                                               : "");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ UuidGenerator* BuildSharedGenerator() noexcept {
 
 }  // namespace
 
-inline namespace v1_5d {
+inline namespace ZU_INLINE_NAMESPACE {
 
 ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept {
     // Null for the rest of the process when creation failed.
@@ -86,5 +86,5 @@ ZU_COMMON_EXPORT void GenerateUuidV6(Uuid& out) noexcept {
     generator->Generate(out);
 }
 
-}  // namespace v1_5d
+}  // namespace ZU_INLINE_NAMESPACE
 }  // namespace zu::common

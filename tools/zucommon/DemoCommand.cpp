@@ -52,7 +52,7 @@ bool IsSequence(const std::string& scope) { return scope == "Sequence"; }
 void Write(const Samples& samples, const std::string& path) {
     const auto factory = Create<zu::common::abi::IOutputArchiveFactory>();
     InterfacePtr<IOutputArchive> archive;
-    const std::string versionString = ZuSdkVersionString1_5d();
+    const std::string versionString = ZU_VERSIONED(ZuSdkVersionString)();
     Check(factory->CreateArchive(kVersion, versionString.data(), versionString.size(),
                                  kFormat.data(), kFormat.size(), archive.Put()),
           "CreateArchive");

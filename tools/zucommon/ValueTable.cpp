@@ -192,7 +192,7 @@ struct InterfaceValue : PlainValue {
     // An image buffer, the library's own value source.
     static void SetSample(IVariant& variant) {
         InterfacePtr<IInterface> image;
-        image.Attach(ZuCreateCommonObject1_5d(&zu::common::abi::IImageBuffer::IID));
+        image.Attach(ZU_VERSIONED(ZuCreateCommonObject)(&zu::common::abi::IImageBuffer::IID));
         if (!image) throw std::runtime_error("the library made no image buffer");
         Check((variant.*Set)(image.Get()), "SetInterface");
     }

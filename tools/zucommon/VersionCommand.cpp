@@ -9,11 +9,11 @@ namespace zucommon {
 int RunVersion(Arguments& arguments) {
     if (!arguments.Operands().empty()) throw UsageError("takes no arguments");
     std::int32_t major = 0, minor = 0, patch = 0, build = 0;
-    ZuSdkGetVersion1_5d(&major, &minor, &patch, &build);
-    const char* versionString = ZuSdkVersionString1_5d();
+    ZU_VERSIONED(ZuSdkGetVersion)(&major, &minor, &patch, &build);
+    const char* versionString = ZU_VERSIONED(ZuSdkVersionString)();
     std::printf("ZuCommon %d.%d.%d build %d\n", major, minor, patch, build);
     std::printf("version string: %s\n", versionString);
-    std::printf("configuration:  %s\n", ZUSDK_CONFIGURATION_NAME_1_5d);
+    std::printf("configuration:  %s\n", ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_));
 
     // The numbers and the string come from different entry points; a library
     // whose two reports disagree is broken.
