@@ -116,6 +116,7 @@ TEST(ToolFileWrites, ConcurrentSetsNeverTearTheFile) {
     std::atomic<int> running{kSetters};
     std::atomic<int> failedSets{0};
     std::atomic<int> tornReads{0};
+    std::string firstTornRead;  // what the first failed read said (one reader writes it)
     std::vector<std::thread> threads;
     for (int setter = 0; setter < kSetters; ++setter) {
         threads.emplace_back([&, setter] {
@@ -129,12 +130,16 @@ TEST(ToolFileWrites, ConcurrentSetsNeverTearTheFile) {
         });
     }
     threads.emplace_back([&] {
-        while (running > 0)
-            if (RunTool({"validate", file.string()}).exitCode != 0) ++tornReads;
+        while (running > 0) {
+            const ToolResult read = RunTool({"validate", file.string()});
+            if (read.exitCode != 0 && tornReads++ == 0)
+                firstTornRead =
+                    "exit " + std::to_string(read.exitCode) + ": " + read.out + read.err;
+        }
     });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failedSets, 0);
-    EXPECT_EQ(tornReads, 0);
+    EXPECT_EQ(tornReads, 0) << firstTornRead;
     EXPECT_EQ(RunTool({"validate", file.string()}).exitCode, 0);
     EXPECT_EQ(EntryNames(dir.Path()), std::vector<std::string>{"doc.json"});
 }

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "CommandLine.h"
@@ -270,16 +274,20 @@ Document LoadDocument(const std::string& path) {
     // The tool and the library each read the file. A save that replaces it
     // in between would pair the members of one text with the values of
     // another, so the file is read until it is the same after the library
-    // read it as before (a few times at most: the last pair is taken).
-    constexpr int kAttempts = 5;
-    for (int attempt = 1;; ++attempt) {
+    // read it as before. Saves that keep replacing it may need many tries;
+    // waiting a little longer each time lets a run of them pass. A pair that
+    // does not match is never examined.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         std::string bytes = ReadBytes(path);
         InterfacePtr<IInputArchive> archive;
         Check(factory->CreateFromFile(path.data(), path.size(), 0, archive.Put()),
               "CreateFromFile");
-        if (attempt == kAttempts || ReadBytes(path) == bytes)
-            return Examine(path, bytes, std::move(archive));
+        if (ReadBytes(path) == bytes) return Examine(path, bytes, std::move(archive));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
     }
+    throw std::runtime_error(path + " changed each time it was read (" + std::to_string(kAttempts) +
+                             " times); try again");
 }
 
 Document LoadDocumentText(const std::string& path, const std::string& text) {
