@@ -25,10 +25,18 @@ std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t
     const std::string_view formatText = Utf8(format, "a format name");
     const std::string_view versionText = Utf8(versionString, "a version string");
     InterfacePtr<abi::IOutputArchive> archive;
-    Check(Create<abi::IOutputArchiveFactory>()->CreateArchive(version, versionText.data(),
-                                                              versionText.size(), formatText.data(),
-                                                              formatText.size(), archive.Put()),
-          "IOutputArchiveFactory::CreateArchive");
+    const Status status = Create<abi::IOutputArchiveFactory>()->CreateArchive(
+        version, versionText.data(), versionText.size(), formatText.data(), formatText.size(),
+        archive.Put());
+    if (status == zu::common::STATUS_INVALID_ARGUMENT &&
+        (formatText.empty() || versionText.empty()))
+        RaiseError(
+            status, "IOutputArchiveFactory::CreateArchive",
+            formatText.empty()
+                ? "the format name is empty; a document's format name is 1 or more characters"
+                : "the version string is empty; a document's version string is 1 or more "
+                  "characters");
+    Check(status, "IOutputArchiveFactory::CreateArchive");
     return std::make_shared<OutputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
 }
 
@@ -78,6 +86,31 @@ bool IsIndex(py::handle position) {
     return PyIndex_Check(position.ptr()) && !PyBool_Check(position.ptr());
 }
 
+// Why a keyed call without a key was refused.
+const char* MissingKey(const Key& key) {
+    return key.data == nullptr
+               ? "no key; a member needs one (None appends inside an array scope only)"
+               : "the key is empty; a member's key is 1 or more characters";
+}
+
+// Check for a keyed write, which needs a key at the root and in an object scope.
+void CheckKeyed(const Key& key, abi::IOutputArchive* archive, Status status, const char* call) {
+    bool inObject = false;
+    if (status == zu::common::STATUS_INVALID_ARGUMENT && key.length == 0 &&
+        archive->IsCurrentObject(&inObject) == zu::common::STATUS_OK && inObject)
+        RaiseError(status, call, MissingKey(key));
+    Check(status, call);
+}
+
+// Check for a read at a key or an index.
+void CheckAt(py::handle position, Status status, const char* call) {
+    if (status == zu::common::STATUS_INVALID_ARGUMENT && !IsIndex(position)) {
+        const Key key = KeyArgument(position);
+        if (key.length == 0) RaiseError(status, call, MissingKey(key));
+    }
+    Check(status, call);
+}
+
 std::uint64_t IndexArgument(py::handle position) {
     const long long index = position.cast<long long>();
     if (index < 0) throw py::index_error("an element index is not negative");
@@ -96,7 +129,7 @@ public:
             Check(archive->BeginAt(IndexArgument(m_position)), "IInputArchive::BeginAt");
         } else {
             const Key key = KeyArgument(m_position);
-            Check(archive->Begin(key.data, key.length), "IInputArchive::Begin");
+            CheckAt(m_position, archive->Begin(key.data, key.length), "IInputArchive::Begin");
         }
     }
     void Exit() {
@@ -117,11 +150,11 @@ public:
         const Key key = KeyArgument(m_key);
         abi::IOutputArchive* archive = m_archive->Get();
         if (m_array)
-            Check(archive->BeginArrayScope(key.data, key.length),
-                  "IOutputArchive::BeginArrayScope");
+            CheckKeyed(key, archive, archive->BeginArrayScope(key.data, key.length),
+                       "IOutputArchive::BeginArrayScope");
         else
-            Check(archive->BeginObjectScope(key.data, key.length),
-                  "IOutputArchive::BeginObjectScope");
+            CheckKeyed(key, archive, archive->BeginObjectScope(key.data, key.length),
+                       "IOutputArchive::BeginObjectScope");
     }
     void Exit() { Check(m_archive->Get()->EndScope(), "IOutputArchive::EndScope"); }
 
@@ -238,7 +271,7 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const StrValue& key) {
                 bool found = false;
                 const Key k = KeyArgument(key);
-                Check(self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
+                CheckAt(key, self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
                 return found;
             },
             py::arg("key"))
@@ -247,13 +280,14 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const ArchivePosition& position) {
                 bool found = false;
                 abi::IInputArchive* archive = self.Get();
-                Check(AtPosition(
-                          position,
-                          [&](const char* k, std::uint64_t n) {
-                              return archive->HasValue(k, n, &found);
-                          },
-                          [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
-                      "IInputArchive::HasValue");
+                CheckAt(position,
+                        AtPosition(
+                            position,
+                            [&](const char* k, std::uint64_t n) {
+                                return archive->HasValue(k, n, &found);
+                            },
+                            [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
+                        "IInputArchive::HasValue");
                 return found;
             },
             py::arg("position"))
@@ -261,11 +295,12 @@ void DefineInputArchive(py::module_& module) {
             "get_null",
             [](const InputArchive& self, const ArchivePosition& position) {
                 abi::IInputArchive* archive = self.Get();
-                Check(AtPosition(
-                          position,
-                          [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
-                          [&](std::uint64_t i) { return archive->GetNullAt(i); }),
-                      "IInputArchive::GetNull");
+                CheckAt(position,
+                        AtPosition(
+                            position,
+                            [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
+                            [&](std::uint64_t i) { return archive->GetNullAt(i); }),
+                        "IInputArchive::GetNull");
             },
             py::arg("position"))
         .def(
@@ -275,13 +310,14 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[8] = {};
                 abi::IInputArchive* archive = self.Get();
-                Check(AtPosition(
-                          position,
-                          [&](const char* k, std::uint64_t n) {
-                              return archive->GetScalar(k, n, code, buffer);
-                          },
-                          [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
-                      "IInputArchive::GetScalar");
+                CheckAt(position,
+                        AtPosition(
+                            position,
+                            [&](const char* k, std::uint64_t n) {
+                                return archive->GetScalar(k, n, code, buffer);
+                            },
+                            [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
+                        "IInputArchive::GetScalar");
                 return Binding(code).fromElements(buffer, 1);
             },
             py::arg("position"), py::arg("type"))
@@ -290,13 +326,15 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const ArchivePosition& position) {
                 std::uint64_t address = 0;
                 abi::IInputArchive* archive = self.Get();
-                Check(AtPosition(
-                          position,
-                          [&](const char* k, std::uint64_t n) {
-                              return archive->GetPointerValue(k, n, &address);
-                          },
-                          [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
-                      "IInputArchive::GetPointerValue");
+                CheckAt(
+                    position,
+                    AtPosition(
+                        position,
+                        [&](const char* k, std::uint64_t n) {
+                            return archive->GetPointerValue(k, n, &address);
+                        },
+                        [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
+                    "IInputArchive::GetPointerValue");
                 return address;
             },
             py::arg("position"))
@@ -306,15 +344,16 @@ void DefineInputArchive(py::module_& module) {
                 const char* data = nullptr;
                 std::uint64_t length = 0;
                 abi::IInputArchive* archive = self.Get();
-                Check(AtPosition(
-                          position,
-                          [&](const char* k, std::uint64_t n) {
-                              return archive->GetStringView(k, n, &data, &length);
-                          },
-                          [&](std::uint64_t i) {
-                              return archive->GetStringViewAt(i, &data, &length);
-                          }),
-                      "IInputArchive::GetStringView");
+                CheckAt(position,
+                        AtPosition(
+                            position,
+                            [&](const char* k, std::uint64_t n) {
+                                return archive->GetStringView(k, n, &data, &length);
+                            },
+                            [&](std::uint64_t i) {
+                                return archive->GetStringViewAt(i, &data, &length);
+                            }),
+                        "IInputArchive::GetStringView");
                 return Text(data, length);
             },
             py::arg("position"))
@@ -325,7 +364,8 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[128] = {};
                 abi::IInputArchive* archive = self.Get();
-                Check(
+                CheckAt(
+                    position,
                     AtPosition(
                         position,
                         [&](const char* k, std::uint64_t n) {
@@ -353,11 +393,11 @@ void DefineInputArchive(py::module_& module) {
                             return archive->GetArrayAt(i, code, buffer, &count);
                         });
                 };
-                Check(read(nullptr), "IInputArchive::GetArray");
+                CheckAt(position, read(nullptr), "IInputArchive::GetArray");
                 const TypeBinding& binding = Binding(code);
                 std::vector<unsigned char> elements(
                     static_cast<std::size_t>(count) * binding.elementSize + 1);
-                Check(read(elements.data()), "IInputArchive::GetArray");
+                CheckAt(position, read(elements.data()), "IInputArchive::GetArray");
                 return binding.fromElements(elements.data(), count);
             },
             py::arg("position"), py::arg("type"))
@@ -383,7 +423,7 @@ void DefineInputArchive(py::module_& module) {
                                            py::str(py::handle(position)).cast<std::string>() +
                                            " did not read back: " + refusals,
                                        {}, std::nullopt, py::none());
-                Check(status, "IInputArchive::GetVariant");
+                CheckAt(position, status, "IInputArchive::GetVariant");
                 return variant;
             },
             py::arg("position"))
@@ -416,9 +456,11 @@ void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataT
                               : (type == zu::common::TYPE_FLOAT || type == zu::common::TYPE_DOUBLE);
     if (!accepted) {
         // The archive's own verdict on the type.
-        Check(integral ? archive->AddIntegral(k.data, k.length, type, 0)
-                       : archive->AddFloatingPointNumber(k.data, k.length, type, 0.0),
-              integral ? "IOutputArchive::AddIntegral" : "IOutputArchive::AddFloatingPointNumber");
+        CheckKeyed(
+            k, archive,
+            integral ? archive->AddIntegral(k.data, k.length, type, 0)
+                     : archive->AddFloatingPointNumber(k.data, k.length, type, 0.0),
+            integral ? "IOutputArchive::AddIntegral" : "IOutputArchive::AddFloatingPointNumber");
         return;
     }
     alignas(8) unsigned char buffer[8] = {};
@@ -430,10 +472,12 @@ void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataT
         const std::int64_t widened = type == zu::common::TYPE_UINT64
                                          ? static_cast<std::int64_t>(element.cast<std::uint64_t>())
                                          : element.cast<std::int64_t>();
-        Check(archive->AddIntegral(k.data, k.length, type, widened), "IOutputArchive::AddIntegral");
+        CheckKeyed(k, archive, archive->AddIntegral(k.data, k.length, type, widened),
+                   "IOutputArchive::AddIntegral");
     } else {
-        Check(archive->AddFloatingPointNumber(k.data, k.length, type, element.cast<double>()),
-              "IOutputArchive::AddFloatingPointNumber");
+        CheckKeyed(k, archive,
+                   archive->AddFloatingPointNumber(k.data, k.length, type, element.cast<double>()),
+                   "IOutputArchive::AddFloatingPointNumber");
     }
 }
 
@@ -483,7 +527,8 @@ void DefineOutputArchive(py::module_& module) {
             "add_null",
             [](const OutputArchive& self, const ArchiveKey& key) {
                 const Key k = KeyArgument(key);
-                Check(self.Get()->AddNull(k.data, k.length), "IOutputArchive::AddNull");
+                CheckKeyed(k, self.Get(), self.Get()->AddNull(k.data, k.length),
+                           "IOutputArchive::AddNull");
             },
             py::arg("key"))
         .def(
@@ -492,8 +537,8 @@ void DefineOutputArchive(py::module_& module) {
                 const Key k = KeyArgument(key);
                 alignas(8) unsigned char flag[8] = {};
                 Binding(zu::common::TYPE_BOOL).toElements(value, flag);
-                Check(self.Get()->AddBool(k.data, k.length, flag[0] != 0),
-                      "IOutputArchive::AddBool");
+                CheckKeyed(k, self.Get(), self.Get()->AddBool(k.data, k.length, flag[0] != 0),
+                           "IOutputArchive::AddBool");
             },
             py::arg("key"), py::arg("value"))
         .def(
@@ -516,9 +561,10 @@ void DefineOutputArchive(py::module_& module) {
             "add_pointer",
             [](const OutputArchive& self, const ArchiveKey& key, std::uint64_t address) {
                 const Key k = KeyArgument(key);
-                Check(self.Get()->AddPointer(k.data, k.length,
-                                             reinterpret_cast<const void*>(address)),
-                      "IOutputArchive::AddPointer");
+                CheckKeyed(k, self.Get(),
+                           self.Get()->AddPointer(k.data, k.length,
+                                                  reinterpret_cast<const void*>(address)),
+                           "IOutputArchive::AddPointer");
             },
             py::arg("key"), py::arg("address"))
         .def(
@@ -526,8 +572,9 @@ void DefineOutputArchive(py::module_& module) {
             [](const OutputArchive& self, const ArchiveKey& key, const TextValue& value) {
                 const Key k = KeyArgument(key);
                 const std::string_view text = Utf8(value, "add_string");
-                Check(self.Get()->AddString(k.data, k.length, text.data(), text.size()),
-                      "IOutputArchive::AddString");
+                CheckKeyed(k, self.Get(),
+                           self.Get()->AddString(k.data, k.length, text.data(), text.size()),
+                           "IOutputArchive::AddString");
             },
             py::arg("key"), py::arg("value"))
         .def(
@@ -542,16 +589,20 @@ void DefineOutputArchive(py::module_& module) {
                     const TypeBinding& binding = Binding(code);
                     alignas(8) unsigned char buffer[128] = {};
                     binding.toElements(value, buffer);
-                    Check(archive->AddArray(k.data, k.length, code, buffer, binding.elementCount),
-                          "IOutputArchive::AddArray");
+                    CheckKeyed(
+                        k, archive,
+                        archive->AddArray(k.data, k.length, code, buffer, binding.elementCount),
+                        "IOutputArchive::AddArray");
                 } else if (code >= zu::common::TYPE_STRING &&
                            code <= zu::common::TYPE_ARRAY_DOUBLE) {
                     const Elements elements = ArrayElements(code, value);
-                    Check(archive->AddArray(k.data, k.length, code, elements.data, elements.count),
-                          "IOutputArchive::AddArray");
+                    CheckKeyed(
+                        k, archive,
+                        archive->AddArray(k.data, k.length, code, elements.data, elements.count),
+                        "IOutputArchive::AddArray");
                 } else {
-                    Check(archive->AddArray(k.data, k.length, code, nullptr, 0),
-                          "IOutputArchive::AddArray");
+                    CheckKeyed(k, archive, archive->AddArray(k.data, k.length, code, nullptr, 0),
+                               "IOutputArchive::AddArray");
                 }
             },
             py::arg("key"), py::arg("value"), py::arg("type"))
@@ -569,8 +620,8 @@ void DefineOutputArchive(py::module_& module) {
                                type.is_none() ? std::nullopt
                                               : std::optional<DataType>(DataTypeArgument(type)));
                 }
-                Check(self.Get()->AddVariant(k.data, k.length, variant->Get()),
-                      "IOutputArchive::AddVariant");
+                CheckKeyed(k, self.Get(), self.Get()->AddVariant(k.data, k.length, variant->Get()),
+                           "IOutputArchive::AddVariant");
             },
             py::arg("key"), py::arg("value"), py::arg("type") = py::none())
         .def("close",

@@ -101,6 +101,10 @@ bool CheckedOutput::Name(const char* key, std::uint64_t keyLength, std::string& 
     } catch (...) {
         return false;
     }
+    if (name.empty()) {
+        Refuse("\"\"", "has an empty key; a member's key is 1 or more characters");
+        return false;
+    }
     if (m_scopes.empty() && zu::common::document::IsHeaderMember(name)) {
         Refuse("\"" + name + "\"",
                "would replace the document's header; give the header as format=, version= and "

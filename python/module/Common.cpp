@@ -48,6 +48,15 @@ py::object DataTypeObject(std::int64_t code) {
 }
 
 DataType DataTypeArgument(py::handle type) {
+    if (PyUnicode_Check(type.ptr())) {
+        // A type's name: say which DataType it is, if any.
+        const std::string name = py::repr(type).cast<std::string>();
+        throw py::type_error(
+            "a data type is a DataType, not str: " +
+            (Types().dataType.attr("__members__").contains(type)
+                 ? "use DataType." + py::str(type).cast<std::string>() + " for " + name
+                 : name + " names no DataType"));
+    }
     if (PyBool_Check(type.ptr()) || !PyIndex_Check(type.ptr()))
         throw py::type_error("a data type is a DataType, not " +
                              std::string(Py_TYPE(type.ptr())->tp_name));

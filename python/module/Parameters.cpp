@@ -353,6 +353,9 @@ std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, const 
     abi::IParameter* parameter = zu::common::MakeParameter(
         name, dataType, sourceInterface, nullptr, userData, initial->Get(), changeHandler.Get(),
         transient ? abi::TRANSIENT : abi::NOT_TRANSIENT);
+    if (parameter == nullptr && name.empty())
+        RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "MakeParameter",
+                   "the name is empty; a parameter's name is 1 or more characters");
     if (parameter == nullptr) RaiseError(zu::common::STATUS_INVALID_ARGUMENT, "MakeParameter");
     auto wrapper = std::make_shared<Parameter>(parameter, changeHandler);
     if (changeHandler) changeHandler->Attach(parameter, wrapper);

@@ -40,12 +40,26 @@ LIBRARY_FAILURES = [
      "the image has no pixels (allocate it first)"),
     ("view of an empty image", lambda: numpy.asarray(zucommon.ImageBuffer()), Status.INVALID_OPERATION, "IImageBuffer::ShareData",
      "the image has no pixels (allocate it first)"),
-    ("empty format", lambda: zucommon.OutputArchive(""), Status.INVALID_ARGUMENT, "IOutputArchiveFactory::CreateArchive"),
+    ("empty format", lambda: zucommon.OutputArchive(""), Status.INVALID_ARGUMENT, "IOutputArchiveFactory::CreateArchive",
+     "the format name is empty; a document's format name is 1 or more characters"),
+    ("empty version string", lambda: zucommon.OutputArchive(version_string=b""), Status.INVALID_ARGUMENT,
+     "IOutputArchiveFactory::CreateArchive", "the version string is empty; a document's version string is 1 or more characters"),
+    ("empty key written", lambda: zucommon.OutputArchive().add_integral("", 1), Status.INVALID_ARGUMENT,
+     "IOutputArchive::AddIntegral", "the key is empty; a member's key is 1 or more characters"),
+    ("empty key of a scope", lambda: zucommon.OutputArchive().array_scope("").__enter__(), Status.INVALID_ARGUMENT,
+     "IOutputArchive::BeginArrayScope", "the key is empty; a member's key is 1 or more characters"),
+    ("empty key read", lambda: zucommon.InputArchive.from_text('{"Version": 1}').get_variant(""), Status.INVALID_ARGUMENT,
+     "IInputArchive::GetVariant", "the key is empty; a member's key is 1 or more characters"),
+    ("empty key asked", lambda: zucommon.InputArchive.from_text('{"Version": 1}').has_key(""), Status.INVALID_ARGUMENT,
+     "IInputArchive::HasKey", "the key is empty; a member's key is 1 or more characters"),
+    ("parameter without a name", lambda: zucommon.Parameter("", DataType.INT32, 1), Status.INVALID_ARGUMENT,
+     "MakeParameter", "the name is empty; a parameter's name is 1 or more characters"),
     ("integral of a float type", lambda: zucommon.OutputArchive().add_integral("k", 1, DataType.FLOAT),
      Status.INVALID_ARGUMENT, "IOutputArchive::AddIntegral"),
     ("number of an integral type", lambda: zucommon.OutputArchive().add_floating_point_number("k", 1.0, DataType.INT32),
      Status.INVALID_ARGUMENT, "IOutputArchive::AddFloatingPointNumber"),
-    ("missing key at the root", lambda: zucommon.OutputArchive().add_bool(None, True), Status.INVALID_ARGUMENT, "IOutputArchive::AddBool"),
+    ("missing key at the root", lambda: zucommon.OutputArchive().add_bool(None, True), Status.INVALID_ARGUMENT, "IOutputArchive::AddBool",
+     "no key; a member needs one (None appends inside an array scope only)"),
     ("array of a scalar type", lambda: zucommon.OutputArchive().add_array("k", 1, DataType.INT32), Status.INVALID_ARGUMENT, "IOutputArchive::AddArray"),
     ("text of an open archive", lambda: zucommon.OutputArchive().text(), Status.INVALID_OPERATION, "IOutputArchive::SaveToVariant"),
     ("writing after close", lambda: closed_output().add_null("k"), Status.INVALID_OPERATION, "IOutputArchive::AddNull"),
@@ -108,6 +122,8 @@ DOCUMENT_FAILURES = [
      Status.ERROR, "IInputArchive::GetVariant", 'the value at O/g has no "Type" that is a string'),
     ("circular list", lambda: zucommon.dumps({"Loop": circular()}), Status.INVALID_ARGUMENT,
      "IOutputArchive::BeginArrayScope", "the member Loop[1]/again holds itself: a document cannot hold a circular structure"),
+    ("empty key", lambda: zucommon.dumps({"Outer": [1, {"": 2}]}), Status.INVALID_ARGUMENT, "IOutputArchive::AddVariant",
+     'the member Outer[1]/"" has an empty key; a member\'s key is 1 or more characters'),
     ("nesting bound written", lambda: zucommon.dumps({"Deep": deep_list(300)}), Status.INVALID_ARGUMENT,
      "IOutputArchive::BeginArrayScope", "would open level 257: a document nests 256 levels at most"),
 ]
@@ -289,3 +305,15 @@ def test_objects_outlive_their_python_owners():
     gc.collect()
     with scope:
         pass
+
+
+@pytest.mark.parametrize("name, message", [
+    ("HALF", "a data type is a DataType, not str: 'HALF' names no DataType"),
+    ("FLOAT", "a data type is a DataType, not str: use DataType.FLOAT for 'FLOAT'"),
+])
+def test_a_type_given_by_name_says_which_data_type_it_names(name, message):
+    for call in (lambda: zucommon.Variant(1, name), lambda: zucommon.ImageBuffer(1, 1, 1, name),
+                 lambda: zucommon.OutputArchive().add_integral("k", 1, name)):
+        with pytest.raises(TypeError) as raised:
+            call()
+        assert str(raised.value) == message
