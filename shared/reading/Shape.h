@@ -3,7 +3,10 @@
 // The shape of a document's text, as the zucommon tool and the Python module
 // read it beside the input archive, which does not list a document's
 // members: its objects, arrays and plain values in document order, as the
-// JSON library's public parser gives them. A serialised value (an object
+// JSON library's parser gives them for any text it accepts. Of text it
+// refuses (bytes that are not UTF-8, a number beyond the range of double)
+// the reader may still give a shape: read one only beside an archive that
+// found the text JSON. A serialised value (an object
 // with "Type" and "Data" below the root) is one node whose content is left
 // out unless asked for: the archive reads it.
 //

@@ -59,9 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"Numbers", R"({"n": [0, -0, 1.0, -1, 18446744073709551615, -9223372036854775808,
                   9223372036854775808, 1.7976931348623157e308, 5e-324, 0.1, 1.5e300, 123456789012345678901]})"},
+        TextCase{
+            "NumbersAtTheDoubleBounds",
+            R"([-9223372036854775809, 18446744073709551616, -18446744073709551616, 1.7976931348623158e308,
+                     2.2250738585072011e-308, 4.9406564584124654e-324, 2.4703282292062328e-324, 1e-400,
+                     0e0, -0.0, 1E+2, 1.0e0, 123456789012345678901234567890e-10])"},
         TextCase{"Duplicates", R"({"a": 1, "b": [], "a": {"x": 2, "x": [3]}, "c": {}, "a": "z"})"},
         TextCase{"DuplicateReplacingAContainer", R"({"a": {"deep": [1, {"b": 2}]}, "a": [4]})"},
         TextCase{"Strings", R"({"s": ["", "\u00e9\ud83d\ude00", "\n\t\"\\\/", "\u0000x"]})"},
+        TextCase{"StringsOfEveryUtf8Length",
+                 "{\"\xC3\xA9\": [\"\x7F\", \"\xE2\x82\xAC\", \"\xF0\x9F\x98\x80\", "
+                 "\"\\uD83D\\uDE00\"]}"},
         TextCase{"SerialisedValues",
                  R"({"Version": 1, "v": {"Type": "INT32", "Data": 5},
                      "o": {"Data": {"$Class": "C", "p": {"Type": "BOOL", "Data": true}},
