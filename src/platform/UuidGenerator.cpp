@@ -18,9 +18,7 @@ constexpr std::uint64_t kClockSequenceRange = 1U << 14;
 // not being a hardware address.
 constexpr std::uint64_t kMulticastBit = 0x010000000000ULL;
 constexpr int kNodeRenewalAttempts = 128;
-// Clock sequences per block of a lane: a power of two, so that the blocks of
-// one cycle tile the clock sequences from the initial one on.
-constexpr std::uint16_t kBlockSize = 64;
+constexpr std::uint16_t kBlockSize = kUuidLaneBlockSize;
 constexpr std::uint32_t kBlocksPerCycle = kClockSequenceRange / kBlockSize;
 static_assert(kClockSequenceRange % kBlockSize == 0);
 

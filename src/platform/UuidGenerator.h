@@ -28,6 +28,13 @@ Uuid ComposeUuidV6(std::uint64_t timestamp, std::uint16_t clockSequence,
 // The 8-4-4-4-12 text form in upper-case hexadecimal.
 std::string FormatUuid(const Uuid& uuid);
 
+// Clock sequences per block of a lane: a power of two, so that the blocks of
+// one cycle tile the clock sequences from the initial one on. A lane takes the
+// generator's mutex once per block; blocks this large keep threads that make
+// identifiers at once from waiting on it (and so on each other), and 16 of
+// them make a cycle, after which the node is renewed.
+inline constexpr std::uint16_t kUuidLaneBlockSize = 1024;
+
 // One series of identifiers: its last timestamp, its clock sequence and the
 // node it carries. A lane holds a block of consecutive clock sequences that
 // no other lane holds with the same node, so that lanes on different threads

@@ -207,9 +207,10 @@ TEST_F(UuidLanes, TiesAdvanceEachLaneByOneWithinItsBlockUnderTheOneNode) {
     // Each lane starts a block of its own, after the generator's own one.
     const Fields a0 = On(*a);
     const Fields b0 = On(*b);
-    EXPECT_EQ(a0.clockSequence, (initial + 64) % 16384);
-    EXPECT_EQ(b0.clockSequence, (initial + 2 * 64) % 16384);
-    for (int tie = 1; tie < 64; ++tie) {
+    constexpr int kBlock = kUuidLaneBlockSize;
+    EXPECT_EQ(a0.clockSequence, (initial + kBlock) % 16384);
+    EXPECT_EQ(b0.clockSequence, (initial + 2 * kBlock) % 16384);
+    for (int tie = 1; tie < kBlock; ++tie) {
         const Fields a1 = On(*a);
         const Fields b1 = On(*b);
         ASSERT_EQ(a1.clockSequence, (a0.clockSequence + tie) % 16384);
@@ -218,7 +219,7 @@ TEST_F(UuidLanes, TiesAdvanceEachLaneByOneWithinItsBlockUnderTheOneNode) {
         ASSERT_EQ(b1.node, first.node);
     }
     // At the end of its block a lane goes on at the next block free.
-    EXPECT_EQ(On(*a).clockSequence, (initial + 3 * 64) % 16384);
+    EXPECT_EQ(On(*a).clockSequence, (initial + 3 * kBlock) % 16384);
     // The generator's own lane, too, left its block where the others took theirs.
     Uuid next;
     generator->GenerateAt(kCreationTime, next);
@@ -250,6 +251,21 @@ TEST_F(UuidLanes, ANewNodeIsNoneThatALaneStillCarries) {
     for (int i = 0; i < 2 * 16384; ++i) nodes.insert(On(*busy).node);
     EXPECT_EQ(nodes.size(), 3u) << "two renewals, each to a node of its own";
     EXPECT_EQ(On(*keeper).node, kept.node);
+}
+
+TEST_F(UuidLanes, MoreLanesThanACycleHasBlocksStayDistinct) {
+    // Three cycles' worth of lanes hold blocks at once, under nodes renewed
+    // while the lanes before still carry theirs; each then goes on into its
+    // second block.
+    std::vector<UuidLane*> lanes;
+    for (int i = 0; i < 3 * 16384 / kUuidLaneBlockSize; ++i) {
+        lanes.push_back(generator->TakeLane());
+        ASSERT_NE(lanes.back(), nullptr);
+    }
+    std::set<std::uint64_t> nodes;
+    for (int tie = 0; tie <= kUuidLaneBlockSize; ++tie)
+        for (UuidLane* lane : lanes) nodes.insert(On(*lane).node);
+    EXPECT_GE(nodes.size(), 3u) << "a node renewed at each cycle's end";
 }
 
 // Runs make on several threads at once and gathers what they made.
