@@ -11,10 +11,12 @@
 #include "archive/DocumentLimits.h"
 #include "archive/JsonDocumentParser.h"
 #include "archive/JsonElements.h"
+#include "foundation/InterfaceOf.h"
 #include "foundation/NestingGuard.h"
 #include "foundation/WriteOut.h"
 #include "platform/Platform.h"
 #include "zu/common/api/Guarded.h"
+#include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
@@ -210,6 +212,7 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
     const NestingGuard nesting(t_createObjectNesting, kMaxDocumentDepth);
     if (!nesting.Admitted()) return STATUS_ERROR;
     return Guarded([&] {
+        const std::string_view name(className, classNameLength);
         // A copy, so that a factory may register further factories meanwhile.
         const std::vector<InterfacePtr<IObjectFactory>> factories = m_factories;
         for (auto factory = factories.rbegin(); factory != factories.rend(); ++factory) {
@@ -220,10 +223,28 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
                 *result = created.Detach();
                 return STATUS_OK;
             }
+            // A factory that knows the class says why it could not make it.
+            if (status != STATUS_NO_INTERFACE) NoteFactoryFailure(factory->Get(), name, status);
         }
         *result = m_createObject(classId);
         return *result != nullptr ? STATUS_OK : STATUS_NO_INTERFACE;
     });
+}
+
+void JsonInputArchive::NoteFactoryFailure(IObjectFactory* factory, std::string_view className,
+                                          Status status) {
+    const char* text = nullptr;
+    std::uint64_t length = 0;
+    const InterfacePtr<IObjectFactoryDiagnostics> diagnostics =
+        InterfaceOf<IObjectFactoryDiagnostics>(factory);
+    std::string note(className);
+    if (diagnostics && diagnostics->GetLastFailure(&text, &length) == STATUS_OK && length != 0 &&
+        text != nullptr)
+        note.append(": the class could not be made: ").append(text, length);
+    else
+        note.append(": the factory could not make the class (").append(StatusToString(status)) +=
+            ')';
+    m_notes.emplace_back(NOTE_REFUSED, std::move(note));
 }
 
 Status JsonInputArchive::IsValid(bool* out) noexcept { return WriteOut(out, m_valid); }

@@ -2,6 +2,7 @@
 #include "zu/common/api/AbiVersion.h"
 
 #include <new>
+#include <string>
 
 #include "foundation/InterfaceOf.h"
 #include "foundation/WriteOut.h"
@@ -11,6 +12,7 @@
 #include "variant/Variant.h"
 #include "zu/common/api/Exception.h"
 #include "zu/common/api/Guarded.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/MakeParameter.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 #include "zu/common/api/TextConversion.h"
@@ -356,8 +358,23 @@ Status Parameter::ReadCurrentValue(IInputArchive* archive, std::string_view key)
         if (!input.IsCurrentObject()) return STATUS_INVALID_OPERATION;
         const InterfacePtr<IVariant> value = NewEmptyValue();
         if (!value) return STATUS_ERROR;
-        input.GetVariant(key, value.Get());
-        if (!IsAcceptableValue(value.Get()) || !IsWithinLimits(value.Get())) return STATUS_ERROR;
+        bool present = false;
+        if (archive->HasKey(key.data(), key.size(), &present) == STATUS_OK && !present) {
+            NoteRefusal(archive, key, "");
+            return STATUS_ERROR;
+        }
+        if (archive->GetVariant(key.data(), key.size(), value.Get()) != STATUS_OK) {
+            NoteRefusal(archive, key, "the value could not be read");
+            return STATUS_ERROR;
+        }
+        if (!IsAcceptableValue(value.Get())) {
+            NoteRefusal(archive, key, WhyNotAcceptable(value.Get()));
+            return STATUS_ERROR;
+        }
+        if (!IsWithinLimits(value.Get())) {
+            NoteRefusal(archive, key, "the value is outside its limits");
+            return STATUS_ERROR;
+        }
         // The source the old value held would otherwise stay connected to a
         // parameter that no longer holds it, and outlive it connected.
         (void)DisconnectValueSource(IParameter::CURRENT_VALUE);
@@ -371,6 +388,48 @@ Status Parameter::ReadCurrentValue(IInputArchive* archive, std::string_view key)
         (void)ConnectValueSource(IParameter::CURRENT_VALUE);
         return STATUS_OK;
     });
+}
+
+std::string Parameter::WhyNotAcceptable(IVariant* value) {
+    std::int64_t type = TYPE_VOID;
+    if (TypeOf(value, type) != STATUS_OK) return "the value has no type";
+    const auto TypeName = [](std::int64_t code) {
+        return std::string(RemoveTypePrefix(DataTypeToString(static_cast<std::int32_t>(code))));
+    };
+    const std::string expected = m_type == TYPE_VOID
+                                     ? std::string("the parameter holds only value sources")
+                                     : "the parameter's type is " + TypeName(m_type);
+    if (type != TYPE_INTERFACE || !m_sourceInterfaceId)
+        return "a value of type " + TypeName(type) + ", where " + expected;
+    InterfacePtr<IInterface> object;
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    if (ObjectOf(value, object) != STATUS_OK || !object ||
+        object->GetClassName(&name, &length) != STATUS_OK || name == nullptr)
+        return "an object the parameter does not accept";
+    return "an object of class \"" + std::string(name, length) +
+           "\", which lacks the interface the parameter accepts";
+}
+
+void Parameter::NoteRefusal(IInputArchive* archive, std::string_view key,
+                            const std::string& cause) {
+    const InterfacePtr<IInputArchiveNotes> notes = InterfaceOf<IInputArchiveNotes>(archive);
+    if (!notes) return;
+    std::string note;
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    if (m_owner != nullptr && m_owner->GetClassName(&name, &length) == STATUS_OK &&
+        name != nullptr && length != 0)
+        note.append(name, length).append(": ");
+    note += "parameter \"" + m_name + "\" ";
+    if (cause.empty()) {
+        note += "has no member in the document";
+    } else {
+        note += "refused its member";
+        if (key != m_name) note.append(" \"").append(key) += '"';
+        note += ": " + cause;
+    }
+    (void)notes->AddNote(NOTE_REFUSED, note.data(), note.size());
 }
 
 Status Parameter::IsTransient(bool* out) noexcept {

@@ -166,6 +166,12 @@ private:
                        std::uint64_t length) noexcept;
     // Reads the current value from the member key.
     Status ReadCurrentValue(IInputArchive* archive, std::string_view key) noexcept;
+    // Why IsAcceptableValue refuses value, for a note.
+    std::string WhyNotAcceptable(IVariant* value);
+    // Adds a note that the parameter refused the member key of the archive
+    // for cause (one that it has no member when cause is empty), naming the
+    // owner's class, when the archive takes notes.
+    void NoteRefusal(IInputArchive* archive, std::string_view key, const std::string& cause);
 
     std::string m_name;
     InterfacePtr<IVariant> m_defaultValue;

@@ -2,6 +2,7 @@
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DocumentFormat.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "types/ClassIdText.h"
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ICloneable.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/ISerializable.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
@@ -47,6 +49,13 @@ Status WriteObject(const InterfacePtr<IOutputArchive>& output, const Reference& 
     return STATUS_OK;
 }
 
+// How many notes the archive holds; 0 when it takes none.
+std::uint64_t NoteCount(const InterfacePtr<IInputArchiveNotes>& notes) noexcept {
+    std::uint64_t count = 0;
+    if (notes) (void)notes->GetNoteCount(&count);
+    return count;
+}
+
 // A new object made from the members of the entered scope, which has read
 // its own members.
 Status ReadObject(const InterfacePtr<IInputArchive>& input, Reference& object) {
@@ -55,10 +64,25 @@ Status ReadObject(const InterfacePtr<IInputArchive>& input, Reference& object) {
     const std::string_view className = input.GetStringView(kClassKey);
     const UUID classId = ParseClassId(classIdText);
     if (classId == UUID{}) return STATUS_ERROR;
-    Reference created = input.CreateObject(className, &classId);
-    if (!created) return STATUS_ERROR;
+    const InterfacePtr<IInputArchiveNotes> notes = InterfaceOf<IInputArchiveNotes>(input.Get());
+    const auto Refuse = [&notes](const std::string& note) {
+        if (notes) (void)notes->AddNote(NOTE_REFUSED, note.data(), note.size());
+        return STATUS_ERROR;
+    };
+    const std::uint64_t notesBefore = NoteCount(notes);
+    Reference created;
+    if (input->CreateObject(className.data(), className.size(), &classId, created.Put()) !=
+            STATUS_OK ||
+        !created) {
+        // A factory that knew the class has noted why it could not make it.
+        if (NoteCount(notes) != notesBefore) return STATUS_ERROR;
+        return Refuse("no factory creates class " + std::string(className) + " (id " +
+                      std::string(classIdText) + "): is the factory of its class given?");
+    }
     ISerializable* serializable = created.Query<ISerializable>();
-    if (serializable == nullptr) return STATUS_ERROR;
+    if (serializable == nullptr)
+        return Refuse(std::string(className) +
+                      ": the class cannot be read from a document (it is not serializable)");
     if (const Status status = serializable->Deserialize(input.Get()); status != STATUS_OK)
         return status;
     object = std::move(created);

@@ -18,11 +18,18 @@ protected:
     ~ITestProbe() = default;
 };
 
-// A class whose constructor always refuses.
+// A class whose constructor always refuses, with kTestRefusedMessage.
 class ITestRefused : public DeclareInterface<0x1f2005b3, 0x7e4f, 0x6c10, 0xa5, 0x1c, 0xc904,
                                              0x2e8d3f61, abi::IInterface> {
 protected:
     ~ITestRefused() = default;
+};
+
+// A class that cannot be written to or read from documents.
+class ITestPlain : public DeclareInterface<0x1f2005b3, 0x7e4f, 0x6f43, 0xa5, 0x1c, 0xc904,
+                                           0x2e8d3f61, abi::IInterface> {
+protected:
+    ~ITestPlain() = default;
 };
 
 // A plain parameter collection (no value source) with an INT32 parameter
@@ -47,5 +54,7 @@ constexpr std::string_view kTestGaugeClassName = "zu::common::test::Gauge";
 constexpr std::string_view kTestSettingsClassName = "zu::common::test::Settings";
 constexpr std::string_view kTestProbeClassName = "zu::common::test::Probe";
 constexpr std::string_view kTestRefusedClassName = "zu::common::test::Refused";
+constexpr std::string_view kTestRefusedMessage = "no device to measure with";
+constexpr std::string_view kTestPlainClassName = "zu::common::test::Plain";
 
 }  // namespace zu::common::test

@@ -75,11 +75,19 @@ class Refused final : public ImplementInterface<Refused, ITestRefused> {
 public:
     static constexpr std::string_view ClassName = kTestRefusedClassName;
 
-    Refused() { THROW_STATUS(STATUS_INVALID_OPERATION); }
+    Refused() {
+        ThrowException(STATUS_INVALID_OPERATION, kTestRefusedMessage.data(), __FILE__, __LINE__);
+    }
+};
+
+class Plain final : public ImplementInterface<Plain, ITestPlain> {
+public:
+    static constexpr std::string_view ClassName = kTestPlainClassName;
 };
 
 }  // namespace
 }  // namespace zu::common::test
 
 ZU_DEFINE_COMPONENT_FACTORY(zu::common::test::Probe, zu::common::test::Settings,
-                            zu::common::test::Refused, zu::common::test::Gauge)
+                            zu::common::test::Refused, zu::common::test::Gauge,
+                            zu::common::test::Plain)

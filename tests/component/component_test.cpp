@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "component/ITestProbe.h"
 #include "support/ArchiveTestSupport.h"
 #include "support/ParameterFixtures.h"
 #include "support/ToolProcess.h"
 #include "zu/common/api/ComponentLibrary.h"
+#include "zu/common/api/IInputArchiveNotes.h"
+#include "zu/common/api/IObjectFactory.h"
 #include "zu/common/api/VariantValues.h"
 
 #if defined(ZU_TEST_COMPONENT_PATH)
@@ -143,6 +146,124 @@ TEST_F(ComponentTest, APlainParameterCollectionReadsBack) {
         R"("Parameters": {}}}})");
     ASSERT_EQ(lacking->AddObjectFactory(m_factory.Get()), STATUS_OK);
     EXPECT_EQ(lacking->GetVariant("Settings", 8, restored.Get()), STATUS_ERROR);
+}
+
+// A class whose constructor raises: its factory gives STATUS_ERROR and keeps
+// the exception's message for the host, until its next CreateObject.
+TEST_F(ComponentTest, TheFactoryTellsWhatAConstructorRaised) {
+    InterfacePtr<abi::IObjectFactoryDiagnostics> diagnostics =
+        m_factory.TryAs<abi::IObjectFactoryDiagnostics>();
+    ASSERT_TRUE(diagnostics);
+    const auto LastFailure = [&] {
+        const char* text = nullptr;
+        std::uint64_t length = 0;
+        EXPECT_EQ(diagnostics->GetLastFailure(&text, &length), STATUS_OK);
+        return std::string(text, length);
+    };
+    EXPECT_EQ(LastFailure(), "");
+    InterfacePtr<IInterface> object;
+    EXPECT_EQ(m_factory->CreateObject(nullptr, 0, &ITestRefused::IID, object.Put()), STATUS_ERROR);
+    EXPECT_EQ(LastFailure(), kTestRefusedMessage);
+    // Another class the factory does not know leaves no failure of its own.
+    EXPECT_EQ(m_factory->CreateObject("nobody", 6, nullptr, object.Put()), STATUS_NO_INTERFACE);
+    EXPECT_EQ(LastFailure(), "");
+    EXPECT_EQ(m_factory->CreateObject(nullptr, 0, &ITestRefused::IID, object.Put()), STATUS_ERROR);
+    EXPECT_EQ(m_factory->CreateObject(nullptr, 0, &ITestProbe::IID, object.Put()), STATUS_OK);
+    EXPECT_EQ(LastFailure(), "") << "a success clears the failure";
+
+    const char* text = "untouched";
+    std::uint64_t length = 9;
+    EXPECT_EQ(diagnostics->GetLastFailure(nullptr, &length), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(diagnostics->GetLastFailure(&text, nullptr), STATUS_INVALID_ARGUMENT);
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_EQ(length, 9u);
+}
+
+// An interface value of the component in a document, with the members given.
+std::string ObjectValue(std::string_view className, std::string_view classId,
+                        const std::string& members) {
+    return R"({"Type": "INTERFACE", "Data": {"$Class": ")" + std::string(className) +
+           R"(", "$UUID": ")" + std::string(classId) + "\"" + members + "}}";
+}
+const std::string kProbeId = "1f2005b3-7e4f-6a54-a51c-c9042e8d3f61";
+const std::string kGaugeId = "1f2005b3-7e4f-6e32-a51c-c9042e8d3f61";
+// A gauge whose parameters are these, Level last.
+std::string GaugeValue(const std::string& width, const std::string& level) {
+    return ObjectValue(kTestGaugeClassName, kGaugeId,
+                       R"(, "$Version": 2, "Parameters": {"Width": )" + width +
+                           R"(, "Mode": {"Type": "STRING", "Data": "fine"}, "Level": )" + level +
+                           "}");
+}
+const std::string kWidth = R"({"Type": "INT32", "Data": 10})";
+const std::string kLevel = R"({"Type": "FLOAT", "Data": 0.5})";
+
+// An object that is made but refuses its members, or that cannot be made:
+// the read fails, and the input archive's notes say which member, which
+// class, and why, innermost first.
+TEST_F(ComponentTest, ReadingNotesNameTheMemberTheClassAndTheCause) {
+    const std::string gauge = std::string(kTestGaugeClassName) + ": parameter ";
+    const std::string unknown =
+        ObjectValue("vendor::Unknown", "1f2005b3-7e4f-6fff-a51c-c9042e8d3f61", "");
+    struct Case {
+        const char* label;
+        std::string value;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"no factory for the class",
+         unknown,
+         {"no factory creates class vendor::Unknown (id 1f2005b3-7e4f-6fff-a51c-c9042e8d3f61): is "
+          "the factory of its class given?"}},
+        {"a constructor that raises",
+         ObjectValue(kTestRefusedClassName, "1f2005b3-7e4f-6c10-a51c-c9042e8d3f61", ""),
+         {std::string(kTestRefusedClassName) +
+          ": the class could not be made: " + std::string(kTestRefusedMessage)}},
+        {"not serializable",
+         ObjectValue(kTestPlainClassName, "1f2005b3-7e4f-6f43-a51c-c9042e8d3f61", ""),
+         {std::string(kTestPlainClassName) +
+          ": the class cannot be read from a document (it is not serializable)"}},
+        {"a member of the wrong type",
+         GaugeValue(R"({"Type": "STRING", "Data": "10"})", kLevel),
+         {gauge + "\"Width\" refused its member: a value of type STRING, where the "
+                  "parameter's type is INT32"}},
+        {"a member outside its limits",
+         GaugeValue(R"({"Type": "INT32", "Data": 500})", kLevel),
+         {gauge + "\"Width\" refused its member: the value is outside its limits"}},
+        {"a value source of the wrong interface",
+         GaugeValue(kWidth, ObjectValue(kTestProbeClassName, kProbeId,
+                                        R"(, "Parameters": {"Level": )" + kLevel +
+                                            R"(, "Name": {"Type": "STRING", "Data": "p"}})")),
+         {gauge + "\"Level\" refused its member: an object of class \"" +
+          std::string(kTestProbeClassName) +
+          "\", which lacks the interface the parameter accepts"}},
+        {"a missing member",
+         ObjectValue(kTestProbeClassName, kProbeId, R"(, "Parameters": {"Level": )" + kLevel + "}"),
+         {std::string(kTestProbeClassName) + ": parameter \"Name\" has no member in the document"}},
+        {"an object inside that cannot be made",
+         GaugeValue(kWidth, unknown),
+         {"no factory creates class vendor::Unknown (id 1f2005b3-7e4f-6fff-a51c-c9042e8d3f61): is "
+          "the factory of its class given?",
+          gauge + "\"Level\" refused its member: the value could not be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto input = ArchiveFromText(R"({"Version": 1, "Value": )" + c.value + "}");
+        ASSERT_EQ(input->AddObjectFactory(m_factory.Get()), STATUS_OK);
+        InterfacePtr<abi::IVariant> read = NewVariant();
+        EXPECT_EQ(input->GetVariant("Value", 5, read.Get()), STATUS_ERROR);
+        std::vector<std::string> notes;
+        for (const auto& [kind, text] : NotesOf(input)) {
+            EXPECT_EQ(kind, NOTE_REFUSED) << text;
+            notes.push_back(text);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
+    // The whole gauge reads, and takes no note.
+    auto input = ArchiveFromText(R"({"Version": 1, "Value": )" + GaugeValue(kWidth, kLevel) + "}");
+    ASSERT_EQ(input->AddObjectFactory(m_factory.Get()), STATUS_OK);
+    InterfacePtr<abi::IVariant> read = NewVariant();
+    EXPECT_EQ(input->GetVariant("Value", 5, read.Get()), STATUS_OK);
+    EXPECT_TRUE(NotesOf(input).empty());
 }
 
 TEST(ComponentLibrary, SaysWhyItHandsOutNoFactory) {

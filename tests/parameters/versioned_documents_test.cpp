@@ -99,18 +99,7 @@ Reading Read(const std::string& text) {
     InterfacePtr<IVariant> value = NewVariant();
     reading.status = input->GetVariant("Stage", 5, value.Get());
     if (reading.status == STATUS_OK) reading.stage = ObjectOf(value.Get()).TryAs<IStage>();
-    auto notes = input.TryAs<abi::IInputArchiveNotes>();
-    EXPECT_TRUE(notes);
-    std::uint64_t count = 0;
-    EXPECT_EQ(notes->GetNoteCount(&count), STATUS_OK);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        ReadingNoteKind kind{};
-        const char* note = nullptr;
-        std::uint64_t length = 0;
-        EXPECT_EQ(notes->GetNote(i, &kind, &note, &length), STATUS_OK);
-        reading.notes.emplace_back(kind, std::string(note, length));
-    }
-    EXPECT_EQ(notes->GetNote(count, nullptr, nullptr, nullptr), STATUS_INVALID_ARGUMENT);
+    reading.notes = NotesOf(input);
     return reading;
 }
 

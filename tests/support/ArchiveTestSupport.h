@@ -10,12 +10,15 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "support/FileContent.h"
 #include "support/KeptDocuments.h"
 #include "support/LibraryObjects.h"
 #include "support/TemporaryFolder.h"
 #include "support/VariantDouble.h"
+#include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/ZuCommon.h"
 
 namespace zu::common::test {
@@ -88,6 +91,26 @@ inline std::string AsSavedInFile(std::string_view text) {
 #else
     return std::string(text);
 #endif
+}
+
+// The notes the archive took, in order: their kinds and texts.
+inline std::vector<std::pair<ReadingNoteKind, std::string>> NotesOf(
+    const InterfacePtr<abi::IInputArchive>& archive) {
+    std::vector<std::pair<ReadingNoteKind, std::string>> taken;
+    const auto notes = archive.TryAs<abi::IInputArchiveNotes>();
+    EXPECT_TRUE(notes);
+    if (!notes) return taken;
+    std::uint64_t count = 0;
+    EXPECT_EQ(notes->GetNoteCount(&count), STATUS_OK);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        ReadingNoteKind kind{};
+        const char* note = nullptr;
+        std::uint64_t length = 0;
+        EXPECT_EQ(notes->GetNote(i, &kind, &note, &length), STATUS_OK);
+        taken.emplace_back(kind, std::string(note, length));
+    }
+    EXPECT_EQ(notes->GetNote(count, nullptr, nullptr, nullptr), STATUS_INVALID_ARGUMENT);
+    return taken;
 }
 
 }  // namespace zu::common::test

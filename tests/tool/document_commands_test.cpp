@@ -35,7 +35,17 @@ TEST_P(ToolDocuments, ValidateInspectAndFormatAgree) {
     const ToolResult validate = RunTool({"validate", file.string()});
     EXPECT_EQ(validate.exitCode, valid ? 0 : 1);
     EXPECT_EQ(validate.out.rfind(file.string() + ": " + c.verdict, 0), 0u) << validate.out;
-    EXPECT_EQ(validate.out.find('\n'), validate.out.size() - 1) << "one line per file";
+    // One verdict line per file; the notes the read took follow, a line each.
+    std::size_t line = validate.out.find('\n');
+    ASSERT_NE(line, std::string::npos) << validate.out;
+    while (line + 1 < validate.out.size()) {
+        EXPECT_EQ(validate.out.compare(line + 1, file.string().size() + 11,
+                                       file.string() + ": refused: "),
+                  0)
+            << validate.out;
+        line = validate.out.find('\n', line + 1);
+        ASSERT_NE(line, std::string::npos) << validate.out;
+    }
     EXPECT_EQ(validate.err, "");
 
     const ToolResult inspect = RunTool({"inspect", file.string()});

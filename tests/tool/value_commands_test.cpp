@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  1,
                  "- i: value does not read back: no factory creates class vendor::Unknown (id "
-                 "1f2005b3-7e4f-6fff-a51c-c9042e8d3f61)\n"
+                 "1f2005b3-7e4f-6fff-a51c-c9042e8d3f61): is the factory of its class given?\n"
                  "+ i: value does not read back: \"Data\" is not a value of type VEC2_FLOAT "
                  "(STATUS_ERROR)\n"},
         DiffCase{"ObjectThatReadsBackAgainstOneThatDoesNot",

@@ -11,7 +11,9 @@ namespace zu::common {
 enum ReadingNoteKind : std::int32_t {
     NOTE_DEFAULTED = 1,  ///< a member added by a later version is missing; the default stays
     NOTE_RENAMED = 2,    ///< a member was read under a former name
-    NOTE_REFUSED = 3,    ///< an object refused a member (missing, mistyped, outside its limits)
+    NOTE_REFUSED = 3,    ///< an object refused a member (missing, mistyped, outside its limits),
+                         ///< or an object could not be made (no factory, a failed constructor)
+                         ///< or read (not serializable)
     NOTE_TOO_NEW = 4,    ///< the object was written by a later version than its class reads
 };
 

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "zu/common/api/AbiVersion.h"
@@ -73,12 +75,15 @@ constexpr bool HaveDistinctNames() noexcept {
 /// An object factory over a fixed list of implementation classes, each with
 /// its own ClassName and its own class id (the id of its first interface).
 /// CreateObject chooses the class whose id is the one asked for and, when no
-/// class has that id, the class whose name is the one asked for.
+/// class has that id, the class whose name is the one asked for. When the
+/// chosen class's constructor raises, IObjectFactoryDiagnostics gives the
+/// exception's message.
 /// Threads: an object is used by one thread at a time; references to it may be added and released
 /// from any thread.
 template <class... Classes>
 class ObjectFactoryImpl final
-    : public ImplementInterface<ObjectFactoryImpl<Classes...>, IObjectFactory> {
+    : public ImplementInterface<ObjectFactoryImpl<Classes...>, IObjectFactory,
+                                IObjectFactoryDiagnostics> {
 public:
     /// The factory's own class name; its class id is that of IObjectFactory.
     static constexpr std::string_view ClassName = "zu::common::ObjectFactory";
@@ -93,19 +98,29 @@ public:
     /// reference, and STATUS_OK. A class this factory does not know gives
     /// STATUS_NO_INTERFACE with the result null, so an archive asks its next
     /// factory; a known class whose construction fails gives STATUS_ERROR with
-    /// the result null. A null result gives STATUS_INVALID_ARGUMENT; a null id
-    /// or a missing name (null or empty) only skips that part of the choice.
+    /// the result null, and GetLastFailure says why. A null result gives STATUS_INVALID_ARGUMENT; a
+    /// null id or a missing name (null or empty) only skips that part of the choice.
     Status CreateObject(const char* className, std::uint64_t classNameLength, const UUID* classId,
                         IInterface** result) noexcept override {
         if (result == nullptr) return STATUS_INVALID_ARGUMENT;
         *result = nullptr;
+        m_lastFailure.clear();
         Maker make = nullptr;
         if (classId != nullptr) make = ById(*classId);
         if (make == nullptr && className != nullptr && classNameLength != 0)
             make = ByName(std::string_view(className, classNameLength));
         if (make == nullptr) return STATUS_NO_INTERFACE;
-        *result = make();
+        *result = make(m_lastFailure);
         return *result != nullptr ? STATUS_OK : STATUS_ERROR;
+    }
+
+    /// The message of the exception that the last CreateObject's constructor
+    /// raised, "out of memory", or empty.
+    Status GetLastFailure(const char** text, std::uint64_t* length) noexcept override {
+        if (text == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
+        *text = m_lastFailure.data();
+        *length = m_lastFailure.size();
+        return STATUS_OK;
     }
 
     /// Whether CreateObject would choose a class for this id.
@@ -118,11 +133,36 @@ public:
     }
 
 private:
-    using Maker = IInterface* (*)() noexcept;
+    using Maker = IInterface* (*)(std::string& failure) noexcept;
 
+    /// A new object of Impl as its primary pointer, or null with why in
+    /// failure: what its constructor raised, or that memory ran out.
     template <class Impl>
-    static IInterface* Make() noexcept {
-        return NewObject<Impl>().Detach();
+    static IInterface* Make(std::string& failure) noexcept {
+        static_assert(UsesReferenceCounting<Impl>::value,
+                      "objects handed out by a factory are owned through their references");
+        try {
+            typename Impl::PrimaryInterface* object = new (std::nothrow) Impl();
+            if (object == nullptr) Remember(failure, "out of memory");
+            return object;
+        } catch (const std::exception& error) {
+            Remember(failure, error.what());
+        } catch (...) {
+            Remember(failure, "the constructor raised something that is not a std::exception");
+        }
+        return nullptr;
+    }
+
+    /// Keeps text, on one line, as the failure; nothing when that cannot be
+    /// had.
+    static void Remember(std::string& failure, const char* text) noexcept {
+        try {
+            failure = text != nullptr ? text : "";
+            for (char& c : failure)
+                if (c == '\n' || c == '\r') c = ' ';
+        } catch (...) {
+            failure.clear();
+        }
     }
 
     static Maker ById(const UUID& classId) noexcept {
@@ -136,6 +176,8 @@ private:
         (void)((Classes::ClassName == className ? (make = &Make<Classes>, true) : false) || ...);
         return make;
     }
+
+    std::string m_lastFailure;
 };
 
 /// A new factory over Classes with one reference for the caller, or null when

@@ -308,6 +308,14 @@ private:
             (void)notes->AddNote(kind, note.data(), note.size());
     }
 
+    /// How many notes the archive holds; 0 when it takes none.
+    static std::uint64_t NoteCount(const InterfacePtr<IInputArchive>& archive) {
+        std::uint64_t count = 0;
+        if (const auto notes = archive.template TryAs<IInputArchiveNotes>())
+            (void)notes->GetNoteCount(&count);
+        return count;
+    }
+
     /// Whether the current object of the archive has the member.
     static bool HasMember(const InterfacePtr<IInputArchive>& archive, std::string_view key) {
         bool has = false;
@@ -330,14 +338,17 @@ private:
                 const std::string former(text, length);
                 if (!HasMember(archive, former)) continue;
                 const auto declaration = entry.parameter.template TryAs<IParameterDeclaration>();
+                const std::uint64_t notes = NoteCount(archive);
                 const Status status =
                     declaration ? declaration->DeserializeFrom(archive.Get(), text, length)
                                 : STATUS_NO_INTERFACE;
-                Note(archive, status == STATUS_OK ? NOTE_RENAMED : NOTE_REFUSED,
-                     ": parameter \"" + name + "\" " +
-                         (status == STATUS_OK ? "was read from its former name \""
-                                              : "could not be read from its former name \"") +
-                         former + "\"");
+                // A parameter that refused the member has said why.
+                if (status == STATUS_OK || NoteCount(archive) == notes)
+                    Note(archive, status == STATUS_OK ? NOTE_RENAMED : NOTE_REFUSED,
+                         ": parameter \"" + name + "\" " +
+                             (status == STATUS_OK ? "was read from its former name \""
+                                                  : "could not be read from its former name \"") +
+                             former + "\"");
                 return status;
             }
             std::uint32_t addedIn = 0;
@@ -350,8 +361,10 @@ private:
                 return STATUS_OK;
             }
         }
+        const std::uint64_t notes = NoteCount(archive);
         const Status status = entry.serializable->Deserialize(archive.Get());
-        if (status != STATUS_OK)
+        // A parameter that refused its member has said why.
+        if (status != STATUS_OK && NoteCount(archive) == notes)
             Note(archive, NOTE_REFUSED,
                  ": parameter \"" + name + "\" " +
                      (HasMember(archive, name) ? "refused its member (a value of another type, "
