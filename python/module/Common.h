@@ -49,6 +49,7 @@ ZU_PYTHON_NAMED(UuidArgumentValue, "Union[uuid.UUID, bytes]");
 ZU_PYTHON_NAMED(OptionalUuid, "Optional[Union[uuid.UUID, bytes]]");
 ZU_PYTHON_NAMED(UuidValue, "uuid.UUID");
 ZU_PYTHON_NAMED(OptionalUuidValue, "Optional[uuid.UUID]");
+ZU_PYTHON_NAMED(OptionalClassList, "Optional[list[tuple[str, uuid.UUID]]]");
 ZU_PYTHON_NAMED(TextValue, "Union[str, bytes]");
 ZU_PYTHON_NAMED(PathValue, "Union[str, os.PathLike[str]]");
 ZU_PYTHON_NAMED(ArrayLike, "numpy.typing.ArrayLike");

@@ -6,6 +6,7 @@
 
 #include "Common.h"
 #include "zu/common/api/ComponentLibrary.h"
+#include "zu/common/api/IObjectFactoryClasses.h"
 
 namespace zucommon::python {
 
@@ -63,7 +64,28 @@ void DefineComponents(py::module_& module) {
                const UuidArgumentValue& classUuid) -> OptionalObject {
                 return CreateWithFactory(self.Get(), className, classUuid);
             },
-            py::arg("class_name"), py::arg("class_uuid"));
+            py::arg("class_name"), py::arg("class_uuid"))
+        .def_property_readonly(
+            "classes",
+            [](const ObjectFactory& self) -> OptionalClassList {
+                const InterfacePtr<abi::IObjectFactoryClasses> classes =
+                    Query<abi::IObjectFactoryClasses>(self.Get());
+                if (!classes) return py::none();
+                std::uint64_t count = 0;
+                Check(classes->GetClassCount(&count), "IObjectFactoryClasses::GetClassCount");
+                py::list all;
+                for (std::uint64_t i = 0; i < count; ++i) {
+                    const char* name = nullptr;
+                    std::uint64_t length = 0;
+                    zu::common::UUID id{};
+                    Check(classes->GetClass(i, &name, &length, &id),
+                          "IObjectFactoryClasses::GetClass");
+                    all.append(py::make_tuple(Text(name, length), UuidObject(id.bytes)));
+                }
+                return all;
+            },
+            "The (class_name, class_uuid) of each class the factory makes, in its order, as "
+            "create takes them; None for a factory that does not list its classes.");
     module.def("load_component", &LoadComponent, py::arg("path"),
                "The object factory of the component library at path (OSError when it cannot be "
                "loaded or has no factory). The library stays loaded.");

@@ -107,6 +107,21 @@ def test_documents_hold_the_object_and_read_it_back_through_its_factory(factory,
     assert restored.parameters["Label"].value == "stored"
 
 
+def test_a_factory_lists_the_classes_it_makes(factory, probe_factory):
+    assert factory.classes == [(FILTER_CLASS, FILTER_ID)]
+    classes = probe_factory.classes
+    assert [name for name, _ in classes] == [PROBE_CLASS, "zu::common::test::Settings",
+                                             "zu::common::test::Refused", "zu::common::test::Gauge"]
+    # Each as create takes it; the class that refuses construction raises.
+    for name, class_uuid in classes:
+        if name.endswith("Refused"):
+            with pytest.raises(zucommon.Error):
+                probe_factory.create(name, class_uuid)
+            continue
+        made = probe_factory.create(name, class_uuid)
+        assert (made.class_name, made.class_uuid) == (name, class_uuid)
+
+
 def test_loading_what_is_not_a_component():
     with pytest.raises(OSError):
         zucommon.load_component("/nonexistent/component.so")

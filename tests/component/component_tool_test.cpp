@@ -163,6 +163,26 @@ const std::string kGaugeVersion3 = GaugeDocument(
     R"("$Version": 3, "Parameters": {"Level": {"Type": "FLOAT", "Data": 0.0}, )"
     R"("Mode": {"Type": "STRING", "Data": "fine"}, "Width": {"Type": "INT32", "Data": 10}})");
 
+// The rows inspect shows for a gauge's parameters, its mode's value given.
+std::string GaugeParameterRows(const std::string& mode) {
+    return "    Width                          INT32 10, default 10\n"
+           "      description                  \"Width of the gauge\"\n"
+           "      unit                         \"px\"\n"
+           "      range                        1 to 100\n"
+           "      step                         1\n"
+           "      former names                 \"Size\"\n"
+           "    Mode                           STRING \"" +
+           mode +
+           "\", default \"fast\"\n"
+           "      description                  \"How the gauge measures\"\n"
+           "      allowed                      \"fast\", \"fine\"\n"
+           "      added in                     version 2\n"
+           "    Level                          FLOAT 0, default 0\n"
+           "      description                  \"A level, or an image of levels\"\n"
+           "      accepts                      value sources of IImageBuffer "
+           "(040eb7c7-6b88-5256-b06c-f5ab3003bf8b)\n";
+}
+
 TEST(ComponentDeclarations, InspectShowsWhatEachParameterDeclares) {
     ScratchDir dir;
     const std::string path = dir.Write("gauge.json", kGaugeVersion2).string();
@@ -170,21 +190,8 @@ TEST(ComponentDeclarations, InspectShowsWhatEachParameterDeclares) {
     EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
     const std::string expected =
         "parameters:\n"
-        "  Gauge                            zu::common::test::Gauge, 3 parameters\n"
-        "    Width                          INT32 10, default 10\n"
-        "      description                  \"Width of the gauge\"\n"
-        "      unit                         \"px\"\n"
-        "      range                        1 to 100\n"
-        "      step                         1\n"
-        "      former names                 \"Size\"\n"
-        "    Mode                           STRING \"fine\", default \"fast\"\n"
-        "      description                  \"How the gauge measures\"\n"
-        "      allowed                      \"fast\", \"fine\"\n"
-        "      added in                     version 2\n"
-        "    Level                          FLOAT 0, default 0\n"
-        "      description                  \"A level, or an image of levels\"\n"
-        "      accepts                      value sources of IImageBuffer "
-        "(040eb7c7-6b88-5256-b06c-f5ab3003bf8b)\n";
+        "  Gauge                            zu::common::test::Gauge, 3 parameters\n" +
+        GaugeParameterRows("fine");
     const std::size_t at = shown.out.find("parameters:\n");
     ASSERT_NE(at, std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.substr(at), expected) << "nothing follows: the read took no notes";
@@ -193,6 +200,34 @@ TEST(ComponentDeclarations, InspectShowsWhatEachParameterDeclares) {
     const ToolResult unread = RunTool({"inspect", path});
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_EQ(unread.out.find("parameters:"), std::string::npos) << unread.out;
+}
+
+// Without a document, inspect lists the classes a component makes, each with
+// the parameters an object of it has.
+TEST(ComponentDeclarations, InspectWithoutADocumentListsEachClass) {
+    const ToolResult shown = RunTool({"inspect", "--factory", ZU_TEST_COMPONENT_PATH});
+    EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out,
+              std::string("component: ") + ZU_TEST_COMPONENT_PATH +
+                  "\n"
+                  "classes:\n"
+                  "  zu::common::test::Probe          1f2005b3-7e4f-6a54-a51c-c9042e8d3f61, "
+                  "2 parameters\n"
+                  "    Level                          FLOAT 0.5, default 0.5\n"
+                  "    Name                           STRING \"probe\", default \"probe\"\n"
+                  "  zu::common::test::Settings       1f2005b3-7e4f-6d21-a51c-c9042e8d3f61, "
+                  "2 parameters\n"
+                  "    Count                          INT32 1, default 1\n"
+                  "    Busy                           BOOL false, default false\n"
+                  "  zu::common::test::Refused        1f2005b3-7e4f-6c10-a51c-c9042e8d3f61, "
+                  "cannot be made (STATUS_ERROR)\n"
+                  "  zu::common::test::Gauge          1f2005b3-7e4f-6e32-a51c-c9042e8d3f61, "
+                  "3 parameters\n" +
+                  GaugeParameterRows("fast"));
+    // Neither a document nor a component: nothing to inspect.
+    const ToolResult neither = RunTool({"inspect"});
+    EXPECT_EQ(neither.exitCode, 2);
+    EXPECT_NE(neither.err.find("needs exactly one FILE"), std::string::npos) << neither.err;
 }
 
 TEST_F(ComponentDocument, InspectShowsTheExampleComponentsDeclarations) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/TestInterfaces.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
@@ -128,6 +129,39 @@ TEST(ObjectFactoryImpl, RefusesANullResultAndKnowsItsClasses) {
     // The factory is an object like any other.
     EXPECT_EQ(ClassNameOf(factory.Get()), "zu::common::ObjectFactory");
     UUID id{};
+    EXPECT_EQ(factory->GetClassUuid(&id), STATUS_OK);
+    EXPECT_EQ(id, IObjectFactory::IID);
+}
+
+// The classes are listed in the order given, each with the name and id that
+// CreateObject takes, refused ones too.
+TEST(ObjectFactoryImpl, ListsItsClassesInTheirOrder) {
+    InterfacePtr<IObjectFactory> factory;
+    factory.Attach(NewObjectFactory<MadeBeta, RefusedGamma, MadeAlpha>());
+    const auto classes = factory.Query<abi::IObjectFactoryClasses>();
+    ASSERT_NE(classes, nullptr);
+    std::uint64_t count = 0;
+    ASSERT_EQ(classes->GetClassCount(&count), STATUS_OK);
+    ASSERT_EQ(count, 3u);
+    const std::pair<std::string_view, UUID> expected[] = {
+        {"test::MadeBeta", IBeta::IID},
+        {"test::RefusedGamma", IGamma::IID},
+        {"test::MadeAlpha", IAlpha::IID},
+    };
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    UUID id{};
+    for (std::uint64_t i = 0; i < count; ++i) {
+        ASSERT_EQ(classes->GetClass(i, &name, &length, &id), STATUS_OK);
+        EXPECT_EQ(std::string_view(name, length), expected[i].first);
+        EXPECT_EQ(id, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(classes->GetClass(3, &name, &length, &id), STATUS_NOT_FOUND);
+    EXPECT_EQ(classes->GetClassCount(nullptr), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(classes->GetClass(0, nullptr, &length, &id), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(classes->GetClass(0, &name, nullptr, &id), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(classes->GetClass(0, &name, &length, nullptr), STATUS_INVALID_ARGUMENT);
+    // Listing adds no class: the factory's own id stays IObjectFactory's.
     EXPECT_EQ(factory->GetClassUuid(&id), STATUS_OK);
     EXPECT_EQ(id, IObjectFactory::IID);
 }

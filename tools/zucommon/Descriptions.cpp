@@ -6,6 +6,7 @@
 #include "ValueTable.h"
 #include "zu/common/api/IImageBuffer.h"
 #include "zu/common/api/IInputArchiveNotes.h"
+#include "zu/common/api/IObjectFactoryClasses.h"
 #include "zu/common/api/IParameterCollection.h"
 #include "zu/common/api/IParameterDescription.h"
 
@@ -127,21 +128,28 @@ void AddDeclarations(IParameter& parameter, int depth, std::vector<Row>& rows) {
         if (!text.empty()) rows.push_back({depth + 1, label, text});
 }
 
-// The rows of the object's parameters, after a row naming it; none when it
-// has no parameters.
-void AddObject(const Member& member, IInterface& object, std::vector<Row>& rows) {
+std::string ParameterCount(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " parameter" : " parameters");
+}
+
+// The number of the object's parameters; 0 when it has no collection.
+std::uint64_t ParameterCountOf(IInterface& object) {
+    const InterfacePtr<IInterface> holder(&object);
+    auto* collection = holder.Query<IParameterCollection>();
+    std::uint64_t count = 0;
+    if (collection != nullptr) Check(collection->GetParameterCount(&count), "GetParameterCount");
+    return count;
+}
+
+// A row per parameter of the object, each followed by its declarations.
+void AddParameters(IInterface& object, std::vector<Row>& rows) {
     const InterfacePtr<IInterface> holder(&object);
     auto* collection = holder.Query<IParameterCollection>();
     if (collection == nullptr) return;
     std::uint64_t count = 0;
     Check(collection->GetParameterCount(&count), "GetParameterCount");
-    if (count == 0) return;
     const char* name = nullptr;
     std::uint64_t length = 0;
-    Check(object.GetClassName(&name, &length), "GetClassName");
-    rows.push_back({0, member.path,
-                    std::string(name, length) + ", " + std::to_string(count) +
-                        (count == 1 ? " parameter" : " parameters")});
     for (std::uint64_t i = 0; i < count; ++i) {
         IParameter* parameter = nullptr;
         Check(collection->GetParameter(i, &parameter), "GetParameter");
@@ -152,6 +160,18 @@ void AddObject(const Member& member, IInterface& object, std::vector<Row>& rows)
                  ValueText(*parameter, &IParameter::GetDefaultValue, "GetDefaultValue", false)});
         AddDeclarations(*parameter, 1, rows);
     }
+}
+
+// The rows of the object's parameters, after a row naming it; none when it
+// has no parameters.
+void AddObject(const Member& member, IInterface& object, std::vector<Row>& rows) {
+    const std::uint64_t count = ParameterCountOf(object);
+    if (count == 0) return;
+    const char* name = nullptr;
+    std::uint64_t length = 0;
+    Check(object.GetClassName(&name, &length), "GetClassName");
+    rows.push_back({0, member.path, std::string(name, length) + ", " + ParameterCount(count)});
+    AddParameters(object, rows);
 }
 
 const char* KindName(zu::common::ReadingNoteKind kind) {
@@ -175,6 +195,35 @@ std::vector<Row> ParameterRows(const std::vector<Member>& members) {
         InterfacePtr<IInterface> object;
         Check(variant.GetInterface(object.Put()), "GetInterface");
         if (object) AddObject(member, *object.Get(), rows);
+    }
+    return rows;
+}
+
+std::optional<std::vector<Row>> ClassRows(zu::common::abi::IObjectFactory& factory) {
+    const InterfacePtr<zu::common::abi::IObjectFactory> holder(&factory);
+    auto* classes = holder.Query<zu::common::abi::IObjectFactoryClasses>();
+    if (classes == nullptr) return std::nullopt;
+    std::uint64_t count = 0;
+    Check(classes->GetClassCount(&count), "GetClassCount");
+    std::vector<Row> rows;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        std::uint64_t length = 0;
+        zu::common::UUID id{};
+        Check(classes->GetClass(i, &name, &length, &id), "GetClass");
+        const std::string className(name, length);
+        InterfacePtr<IInterface> object;
+        const zu::common::Status status =
+            factory.CreateObject(className.data(), className.size(), &id, object.Put());
+        const std::string idText = UuidText(id.bytes);
+        if (status != zu::common::STATUS_OK || !object) {
+            rows.push_back({0, className,
+                            idText + ", cannot be made (" + std::string(StatusName(status)) + ")"});
+            continue;
+        }
+        rows.push_back(
+            {0, className, idText + ", " + ParameterCount(ParameterCountOf(*object.Get()))});
+        AddParameters(*object.Get(), rows);
     }
     return rows;
 }

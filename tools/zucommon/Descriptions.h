@@ -5,6 +5,7 @@
 // notes the input archive took while the objects read themselves
 // (IInputArchiveNotes).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct Row {
 // "range", "step", "allowed", "check", "added in", "former names",
 // "accepts"). Empty when no object has parameters.
 std::vector<Row> ParameterRows(const std::vector<Member>& members);
+
+// For each class the factory lists (IObjectFactoryClasses), in its order: a
+// row naming the class, with its id and how many parameters an object of it
+// has (or why it cannot be made), then the rows of its parameters as
+// ParameterRows has them. Nothing when the factory does not list its classes.
+std::optional<std::vector<Row>> ClassRows(zu::common::abi::IObjectFactory& factory);
 
 // A note of the input archive: what it tells ("defaulted", "renamed",
 // "refused", "too new") and its text, which names the class and the member.

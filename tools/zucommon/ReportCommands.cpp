@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "Descriptions.h"
@@ -36,11 +38,32 @@ std::string RowText(const Member& member) {
     return text;
 }
 
+// Without a document: the classes of each component and what their
+// parameters declare, as an object of each class, made for the purpose, has
+// them.
+int InspectComponents(const std::vector<std::string>& libraries) {
+    const auto& factories = ComponentFactories();
+    for (std::size_t i = 0; i < factories.size() && i < libraries.size(); ++i) {
+        std::printf("component: %s\n", libraries[i].c_str());
+        const std::optional<std::vector<Row>> rows = ClassRows(*factories[i].Get());
+        if (!rows) {
+            std::printf("  (its factory does not list its classes)\n");
+            continue;
+        }
+        std::printf("classes:\n");
+        if (rows->empty()) std::printf("  (none)\n");
+        for (const Row& row : *rows) PrintRow(row.depth, row.label, row.text);
+    }
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int RunInspect(Arguments& arguments) {
-    LoadComponentFactories(arguments.Values("--factory"));
+    const std::vector<std::string> libraries = arguments.Values("--factory");
+    LoadComponentFactories(libraries);
     const std::vector<std::string> files = arguments.Operands();
+    if (files.empty() && !libraries.empty()) return InspectComponents(libraries);
     if (files.size() != 1) throw UsageError("needs exactly one FILE");
     Document document = LoadDocument(files.front());
     const std::vector<Member> members = ListMembers(document);

@@ -33,8 +33,9 @@ const std::vector<Command>& Commands() {
          {},
          RunDemo},
         {"inspect",
-         "[--factory LIBRARY]... FILE",
-         "show whether a document is valid, its header and its members",
+         "[--factory LIBRARY]... FILE | --factory LIBRARY...",
+         "show whether a document is valid, its header and its members; or a component's "
+         "classes",
          "Loads FILE, says whether it is a valid document (and why not), prints the header\n"
          "and the tree of members with their kinds, and decodes every member holding a\n"
          "serialised value (\"Type\" and \"Data\"), showing its type and value.\n"
@@ -50,7 +51,11 @@ const std::vector<Command>& Commands() {
          "former names, the interface of the value sources it accepts. \"notes:\" lists\n"
          "what the objects noted while reading themselves: a member defaulted (missing\n"
          "from an older document), renamed (read under a former name), refused, or a\n"
-         "document too new for the class.\n",
+         "document too new for the class.\n"
+         "\n"
+         "Given no FILE, lists the classes each --factory LIBRARY makes, with their ids,\n"
+         "and the parameters of an object of each made for the purpose, as above; a\n"
+         "class whose object cannot be made says so.\n",
          {kFactoryOption},
          RunInspect},
         {"validate",

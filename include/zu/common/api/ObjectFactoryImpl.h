@@ -13,6 +13,7 @@
 
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/IObjectFactoryClasses.h"
 #include "zu/common/api/ImplementInterface.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
@@ -77,13 +78,14 @@ constexpr bool HaveDistinctNames() noexcept {
 /// CreateObject chooses the class whose id is the one asked for and, when no
 /// class has that id, the class whose name is the one asked for. When the
 /// chosen class's constructor raises, IObjectFactoryDiagnostics gives the
-/// exception's message.
+/// exception's message. IObjectFactoryClasses lists the classes in the order
+/// given.
 /// Threads: an object is used by one thread at a time; references to it may be added and released
 /// from any thread.
 template <class... Classes>
 class ObjectFactoryImpl final
     : public ImplementInterface<ObjectFactoryImpl<Classes...>, IObjectFactory,
-                                IObjectFactoryDiagnostics> {
+                                IObjectFactoryDiagnostics, IObjectFactoryClasses> {
 public:
     /// The factory's own class name; its class id is that of IObjectFactory.
     static constexpr std::string_view ClassName = "zu::common::ObjectFactory";
@@ -120,6 +122,24 @@ public:
         if (text == nullptr || length == nullptr) return STATUS_INVALID_ARGUMENT;
         *text = m_lastFailure.data();
         *length = m_lastFailure.size();
+        return STATUS_OK;
+    }
+
+    /// The classes, in the order of the list.
+    Status GetClassCount(std::uint64_t* count) noexcept override {
+        if (count == nullptr) return STATUS_INVALID_ARGUMENT;
+        *count = sizeof...(Classes);
+        return STATUS_OK;
+    }
+    Status GetClass(std::uint64_t index, const char** name, std::uint64_t* length,
+                    UUID* id) noexcept override {
+        if (name == nullptr || length == nullptr || id == nullptr) return STATUS_INVALID_ARGUMENT;
+        static constexpr std::string_view kNames[] = {Classes::ClassName...};
+        static constexpr UUID kIds[] = {Classes::ClassId...};
+        if (index >= sizeof...(Classes)) return STATUS_NOT_FOUND;
+        *name = kNames[index].data();
+        *length = kNames[index].size();
+        *id = kIds[index];
         return STATUS_OK;
     }
 

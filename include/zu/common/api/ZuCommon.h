@@ -21,6 +21,7 @@
 #include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/IInterface.h"
 #include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/IObjectFactoryClasses.h"
 #include "zu/common/api/IOutputArchive.h"
 #include "zu/common/api/IOutputArchiveFactory.h"
 #include "zu/common/api/IParameter.h"
