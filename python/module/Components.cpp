@@ -50,8 +50,17 @@ py::object CreateWithFactory(abi::IObjectFactory* factory, py::handle className,
     const std::string_view name = Utf8(className, "a class name");
     const zu::common::UUID id = UuidArgument(classUuid);
     InterfacePtr<abi::IInterface> object;
-    Check(factory->CreateObject(name.data(), name.size(), &id, object.Put()),
-          "IObjectFactory::CreateObject");
+    const Status status = factory->CreateObject(name.data(), name.size(), &id, object.Put());
+    if (status != zu::common::STATUS_OK) {
+        // What the class's constructor raised, when the factory keeps it.
+        std::string_view reason;
+        const char* text = nullptr;
+        std::uint64_t length = 0;
+        if (const auto diagnostics = Query<abi::IObjectFactoryDiagnostics>(factory);
+            diagnostics && diagnostics->GetLastFailure(&text, &length) == zu::common::STATUS_OK)
+            reason = std::string_view(text, length);
+        RaiseError(status, "IObjectFactory::CreateObject", reason);
+    }
     return Wrap(std::move(object));
 }
 

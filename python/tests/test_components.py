@@ -111,7 +111,8 @@ def test_a_factory_lists_the_classes_it_makes(factory, probe_factory):
     assert factory.classes == [(FILTER_CLASS, FILTER_ID)]
     classes = probe_factory.classes
     assert [name for name, _ in classes] == [PROBE_CLASS, "zu::common::test::Settings",
-                                             "zu::common::test::Refused", "zu::common::test::Gauge"]
+                                             "zu::common::test::Refused", "zu::common::test::Gauge",
+                                             "zu::common::test::Plain"]
     # Each as create takes it; the class that refuses construction raises.
     for name, class_uuid in classes:
         if name.endswith("Refused"):
@@ -159,8 +160,10 @@ def test_changes_inside_a_value_source_reach_the_python_handler(probe_factory):
 
 
 def test_a_class_that_refuses_construction_raises(probe_factory):
-    with pytest.raises(zucommon.Error):
+    with pytest.raises(zucommon.Error) as refused:
         probe_factory.create("zu::common::test::Refused", uuid.UUID("1f2005b3-7e4f-6c10-a51c-c9042e8d3f61"))
+    # The constructor's own message reaches Python.
+    assert str(refused.value).endswith(": no device to measure with"), str(refused.value)
 
 
 @pytest.mark.parametrize("let_go", ["release", "drop"])

@@ -220,10 +220,12 @@ TEST(ComponentDeclarations, InspectWithoutADocumentListsEachClass) {
                   "    Count                          INT32 1, default 1\n"
                   "    Busy                           BOOL false, default false\n"
                   "  zu::common::test::Refused        1f2005b3-7e4f-6c10-a51c-c9042e8d3f61, "
-                  "cannot be made (STATUS_ERROR)\n"
+                  "cannot be made: no device to measure with (STATUS_ERROR)\n"
                   "  zu::common::test::Gauge          1f2005b3-7e4f-6e32-a51c-c9042e8d3f61, "
                   "3 parameters\n" +
-                  GaugeParameterRows("fast"));
+                  GaugeParameterRows("fast") +
+                  "  zu::common::test::Plain          1f2005b3-7e4f-6f43-a51c-c9042e8d3f61, "
+                  "0 parameters\n");
     // Neither a document nor a component: nothing to inspect.
     const ToolResult neither = RunTool({"inspect"});
     EXPECT_EQ(neither.exitCode, 2);

@@ -217,8 +217,18 @@ std::optional<std::vector<Row>> ClassRows(zu::common::abi::IObjectFactory& facto
             factory.CreateObject(className.data(), className.size(), &id, object.Put());
         const std::string idText = UuidText(id.bytes);
         if (status != zu::common::STATUS_OK || !object) {
-            rows.push_back({0, className,
-                            idText + ", cannot be made (" + std::string(StatusName(status)) + ")"});
+            // What the class's constructor raised, when the factory keeps it.
+            std::string why;
+            const char* text = nullptr;
+            std::uint64_t textLength = 0;
+            if (auto* diagnostics = holder.Query<zu::common::abi::IObjectFactoryDiagnostics>();
+                diagnostics != nullptr &&
+                diagnostics->GetLastFailure(&text, &textLength) == zu::common::STATUS_OK &&
+                textLength != 0)
+                why = ": " + std::string(text, textLength);
+            rows.push_back(
+                {0, className,
+                 idText + ", cannot be made" + why + " (" + std::string(StatusName(status)) + ")"});
             continue;
         }
         rows.push_back(

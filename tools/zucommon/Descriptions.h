@@ -29,7 +29,8 @@ std::vector<Row> ParameterRows(const std::vector<Member>& members);
 
 // For each class the factory lists (IObjectFactoryClasses), in its order: a
 // row naming the class, with its id and how many parameters an object of it
-// has (or why it cannot be made), then the rows of its parameters as
+// has (or why it cannot be made: the message its constructor raised, when
+// the factory keeps it), then the rows of its parameters as
 // ParameterRows has them. Nothing when the factory does not list its classes.
 std::optional<std::vector<Row>> ClassRows(zu::common::abi::IObjectFactory& factory);
 
