@@ -3,7 +3,8 @@
 # an include of an area above fails to compile; but a relative include
 # ("../archive/X.h") reaches past that root, every public header is visible
 # to every area, and a name is not an include. This check refuses those:
-#   - a source outside the known areas (or, in shared/, the client layers);
+#   - a source outside the known areas (or, in shared/, the client layers;
+#     in tools/ and python/, the tool's and the module's folders);
 #   - an include that climbs out of its folder ("../");
 #   - the public headers that declare or call the exported creation function,
 #     or the function's name, anywhere but in src/library, the top layer that
@@ -27,11 +28,18 @@ endif()
 # The areas of src/ and, beside them, the client layers of shared/ (which
 # see no more than their own folder and the public headers).
 set(ZU_TREE_src_LAYERS ${ZU_AREAS})
-set(ZU_TREE_src_WORDS "an area" "the area's")
+set(ZU_TREE_src_WORDS "an area of cmake/Areas.cmake" "the area's")
 set(ZU_TREE_shared_LAYERS ${ZU_CLIENT_LAYERS})
-set(ZU_TREE_shared_WORDS "a client layer" "the layer's")
+set(ZU_TREE_shared_WORDS "a client layer of cmake/Areas.cmake" "the layer's")
+# The two clients themselves, the tool and the Python module: each sees its
+# own folder, the client layers and the public headers, never the other's
+# folder.
+set(ZU_TREE_tools_LAYERS zucommon)
+set(ZU_TREE_tools_WORDS "tools/zucommon" "the tool's")
+set(ZU_TREE_python_LAYERS module)
+set(ZU_TREE_python_WORDS "python/module" "the module's")
 set(breaches "")
-foreach(tree IN ITEMS src shared)
+foreach(tree IN ITEMS src shared tools python)
     list(GET ZU_TREE_${tree}_WORDS 0 aLayer)
     list(GET ZU_TREE_${tree}_WORDS 1 layersRoot)
     file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/${tree}" "${SOURCE_DIR}/${tree}/*.h"
@@ -39,7 +47,7 @@ foreach(tree IN ITEMS src shared)
     foreach(source IN LISTS sources)
         string(REGEX MATCH "^[^/]+" area "${source}")
         if(NOT area IN_LIST ZU_TREE_${tree}_LAYERS OR source STREQUAL area)
-            list(APPEND breaches "${tree}/${source}: not in ${aLayer} of cmake/Areas.cmake")
+            list(APPEND breaches "${tree}/${source}: not in ${aLayer}")
             continue()
         endif()
         file(STRINGS "${SOURCE_DIR}/${tree}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -62,5 +70,5 @@ endforeach()
 
 if(breaches)
     list(JOIN breaches "\n" report)
-    message(FATAL_ERROR "Includes against the layers of src/ and shared/:\n${report}")
+    message(FATAL_ERROR "Includes against the layers of src/, shared/ and the clients:\n${report}")
 endif()
