@@ -334,16 +334,32 @@ void JsonOutputArchive::PrepareCommit(Scope& scope, Relation relation, std::size
 
 std::size_t JsonOutputArchive::BeginMember(const Scope& scope, std::string_view key) {
     const std::size_t indent = std::min(CurrentIndent() + kIndentStep, kMaxIndent);
-    char* at = m_text.Room(2 + indent);
+    // A shallow indentation is copied as a run of fixed length, which the
+    // key then overwrites.
+    constexpr std::size_t kShallow = 32;
+    static_assert(kShallow <= kMaxIndent);
+    const std::size_t keyRoom = scope.isArray ? 0 : key.size() + 4;
+    char* at = m_text.Room(2 + std::max(indent, kShallow) + keyRoom);
     if (scope.count != 0) *at++ = ',';
     *at++ = '\n';
     const auto start = static_cast<std::size_t>(at - m_text.data());
-    std::memcpy(at, kSpaces.spaces, indent);
-    m_text.SetEnd(at + indent);
-    if (!scope.isArray) {
-        AppendString(m_text, key);
-        m_text.append(": ", 2);
+    if (indent <= kShallow)
+        std::memcpy(at, kSpaces.spaces, kShallow);
+    else
+        std::memcpy(at, kSpaces.spaces, indent);
+    at += indent;
+    if (scope.isArray) {
+        m_text.SetEnd(at);
+        return start;
     }
+    if (char* end = WritePlainJsonString(at, key); end != nullptr) {
+        std::memcpy(end, ": ", 2);
+        m_text.SetEnd(end + 2);
+        return start;
+    }
+    m_text.SetEnd(at);
+    AppendString(m_text, key);
+    m_text.append(": ", 2);
     return start;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,10 +44,25 @@ bool IsPlainJsonText(std::string_view text) noexcept;
 // what it wrote, or null when the library would escape or check some byte.
 inline char* WritePlainJsonString(char* out, std::string_view text) noexcept {
     *out++ = '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    const char* in = text.data();
+    std::size_t left = text.size();
+    // Eight bytes at a time: none may be below 0x20, above 0x7f, a quote or a
+    // backslash.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const auto anyZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHigh; };
+    for (; left >= 8; left -= 8, in += 8, out += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (((word | ((word - 0x20 * kOnes) & ~word)) & kHigh) != 0 ||
+            anyZero(word ^ ('"' * kOnes)) != 0 || anyZero(word ^ ('\\' * kOnes)) != 0)
+            return nullptr;
+        std::memcpy(out, &word, 8);
+    }
+    for (; left != 0; --left) {
+        const auto byte = static_cast<unsigned char>(*in);
         if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return nullptr;
-        *out++ = c;
+        *out++ = *in++;
     }
     *out = '"';
     return out + 1;
