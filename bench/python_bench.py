@@ -7,7 +7,7 @@ median round counts). Prints one JSON object: {benchmark name: nanoseconds}.
 
 --large adds the documents of 1000000 members (several seconds a round) and
 the share of its idle rate that a spinning Python thread keeps during their
-loads and dumps.
+loads and dumps, and during json's.
 """
 
 import argparse
@@ -173,8 +173,11 @@ def main():
             results[ours_name] / results[peer_name]), file=sys.stderr)
     if args.large:
         values = zucommon.loads(large, typed=True)
+        plain = json.loads(large)
         for name, call in (("loads", lambda: zucommon.loads(large)),
-                           ("dumps", lambda: zucommon.dumps(values))):
+                           ("dumps", lambda: zucommon.dumps(values)),
+                           ("json.loads", lambda: json.loads(large)),
+                           ("json.dumps", lambda: json.dumps(plain, indent=4, sort_keys=True))):
             share, stall = spinner_share(call)
             print("%s of 1000000 members: a spinning thread keeps %.0f%% of its rate, "
                   "longest stall %.1f ms" % (name, 100 * share, 1000 * stall), file=sys.stderr)
