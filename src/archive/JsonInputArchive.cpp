@@ -215,6 +215,7 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
         const std::string_view name(className, classNameLength);
         // A copy, so that a factory may register further factories meanwhile.
         const std::vector<InterfacePtr<IObjectFactory>> factories = m_factories;
+        std::vector<std::string> failures;
         for (auto factory = factories.rbegin(); factory != factories.rend(); ++factory) {
             InterfacePtr<IInterface> created;
             const Status status =
@@ -223,16 +224,21 @@ Status JsonInputArchive::CreateObject(const char* className, std::uint64_t class
                 *result = created.Detach();
                 return STATUS_OK;
             }
-            // A factory that knows the class says why it could not make it.
-            if (status != STATUS_NO_INTERFACE) NoteFactoryFailure(factory->Get(), name, status);
+            // A factory that knows the class says why it could not make it;
+            // noted only when no other makes it.
+            if (status != STATUS_NO_INTERFACE)
+                failures.push_back(FactoryFailure(factory->Get(), name, status));
         }
         *result = m_createObject(classId);
-        return *result != nullptr ? STATUS_OK : STATUS_NO_INTERFACE;
+        if (*result != nullptr) return STATUS_OK;
+        for (std::string& failure : failures)
+            m_notes.emplace_back(NOTE_REFUSED, std::move(failure));
+        return STATUS_NO_INTERFACE;
     });
 }
 
-void JsonInputArchive::NoteFactoryFailure(IObjectFactory* factory, std::string_view className,
-                                          Status status) {
+std::string JsonInputArchive::FactoryFailure(IObjectFactory* factory, std::string_view className,
+                                             Status status) {
     const char* text = nullptr;
     std::uint64_t length = 0;
     const InterfacePtr<IObjectFactoryDiagnostics> diagnostics =
@@ -244,7 +250,7 @@ void JsonInputArchive::NoteFactoryFailure(IObjectFactory* factory, std::string_v
     else
         note.append(": the factory could not make the class (").append(StatusToString(status)) +=
             ')';
-    m_notes.emplace_back(NOTE_REFUSED, std::move(note));
+    return note;
 }
 
 Status JsonInputArchive::IsValid(bool* out) noexcept { return WriteOut(out, m_valid); }

@@ -109,8 +109,9 @@ private:
                       bool nullCounts) noexcept;
     Status Enter(const JsonValue& value);
     Status ReadVariant(const JsonValue& value, IVariant* variant);
-    // Notes that the factory could not make an object of the class.
-    void NoteFactoryFailure(IObjectFactory* factory, std::string_view className, Status status);
+    // The note that the factory could not make an object of the class, and why.
+    static std::string FactoryFailure(IObjectFactory* factory, std::string_view className,
+                                      Status status);
 
     std::vector<InterfacePtr<IObjectFactory>> m_factories;
     std::vector<JsonValue> m_scopes;

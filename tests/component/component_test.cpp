@@ -10,6 +10,7 @@
 #include "zu/common/api/ComponentLibrary.h"
 #include "zu/common/api/IInputArchiveNotes.h"
 #include "zu/common/api/IObjectFactory.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 #include "zu/common/api/VariantValues.h"
 
 #if defined(ZU_TEST_COMPONENT_PATH)
@@ -177,6 +178,44 @@ TEST_F(ComponentTest, TheFactoryTellsWhatAConstructorRaised) {
     EXPECT_EQ(diagnostics->GetLastFailure(&text, nullptr), STATUS_INVALID_ARGUMENT);
     EXPECT_STREQ(text, "untouched");
     EXPECT_EQ(length, 9u);
+}
+
+// A class of the host's own under the refusing class's id and name.
+class StandIn final : public ImplementInterface<StandIn, ITestRefused> {
+public:
+    static constexpr std::string_view ClassName = kTestRefusedClassName;
+};
+
+// The archive notes a factory's failure only when no other factory, nor the
+// library, makes the class.
+TEST_F(ComponentTest, AFactorysFailureIsNotedOnlyWhenNothingMakesTheClass) {
+    const std::string failure =
+        std::string(kTestRefusedClassName) +
+        ": the class could not be made: " + std::string(kTestRefusedMessage);
+    for (const bool standIn : {false, true}) {
+        SCOPED_TRACE(standIn);
+        auto input = ArchiveFromText(R"({"Version": 1})");
+        InterfacePtr<IObjectFactory> other;
+        other.Attach(abi::ZU_IMPL_NAMESPACE::NewObjectFactory<StandIn>());
+        // Registered first, so asked after the component's factory.
+        if (standIn) {
+            ASSERT_EQ(input->AddObjectFactory(other.Get()), STATUS_OK);
+        }
+        ASSERT_EQ(input->AddObjectFactory(m_factory.Get()), STATUS_OK);
+        InterfacePtr<IInterface> object;
+        EXPECT_EQ(input->CreateObject(kTestRefusedClassName.data(), kTestRefusedClassName.size(),
+                                      &ITestRefused::IID, object.Put()),
+                  standIn ? STATUS_OK : STATUS_NO_INTERFACE);
+        EXPECT_EQ(static_cast<bool>(object), standIn);
+        const auto notes = NotesOf(input);
+        if (standIn) {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].first, NOTE_REFUSED);
+            EXPECT_EQ(notes[0].second, failure);
+        }
+    }
 }
 
 // An interface value of the component in a document, with the members given.
