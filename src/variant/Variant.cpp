@@ -17,6 +17,7 @@
 #include "types/ArrayPolicy.h"
 #include "types/PolicyRegistry.h"
 #include "types/ScalarPolicy.h"
+#include "types/TypeNames.h"
 #include "zu/common/api/Guarded.h"
 #include "zu/common/api/ObjectFactoryImpl.h"
 
@@ -415,7 +416,7 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
         const std::optional<DataType> code =
-            DataTypeFromString(InterfacePtr<IInputArchive>(archive).GetStringView(kTypeKey));
+            CodeOfShortTypeName(InterfacePtr<IInputArchive>(archive).GetStringView(kTypeKey));
         if (!code) return STATUS_ERROR;
         const PolicyBase* policy = GetPolicy(*code);
         if (policy == nullptr) return STATUS_ERROR;

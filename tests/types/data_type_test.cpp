@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "types/TypeNames.h"
 #include "zu/common/api/IVariant.h"
 
 namespace zu::common {
@@ -48,7 +49,23 @@ TEST(DataType, ParsingAcceptsExactShortNamesOnly) {
         {"vec3_float", std::nullopt},  {" VEC3_FLOAT", std::nullopt},
         {"VEC3_FLOAT ", std::nullopt}, {std::string_view("BOOL\0", 5), std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(DataTypeFromString(c.text), c.expected) << c.text;
+    // The library's own lookup, which compares lengths first, answers alike.
+    using abi::ZU_IMPL_NAMESPACE::CodeOfShortTypeName;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DataTypeFromString(c.text), c.expected) << c.text;
+        EXPECT_EQ(CodeOfShortTypeName(c.text), c.expected) << c.text;
+    }
+    for (std::int32_t code = 0; code < kDataTypeCount; ++code) {
+        const std::string_view name = RemoveTypePrefix(DataTypeToString(code));
+        EXPECT_EQ(CodeOfShortTypeName(name), static_cast<DataType>(code)) << name;
+        // One byte short of each name, and one byte more, name no code, or
+        // another one.
+        EXPECT_EQ(CodeOfShortTypeName(name.substr(0, name.size() - 1)),
+                  DataTypeFromString(name.substr(0, name.size() - 1)))
+            << name;
+        const std::string longer = std::string(name) + "S";
+        EXPECT_EQ(CodeOfShortTypeName(longer), DataTypeFromString(longer)) << longer;
+    }
 }
 
 TEST(DataType, RemoveTypePrefixCases) {
