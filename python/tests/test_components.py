@@ -319,7 +319,18 @@ def test_an_object_that_refuses_its_members_raises_document_error_naming_them(pr
          [str(path), "the value at Gauge", GAUGE_CLASS, '"Width"', "refused its member"]),
         (lambda: zucommon.loads(gauge_version_2(version=3), factories=[probe_factory]),
          ["the value at Gauge", GAUGE_CLASS, "written by version 3", "version 2 of the class"]),
-        # Objects that took no notes: the message names the class.
+        # Objects the archive could not make, or that cannot be read.
+        (lambda: zucommon.loads('{"Version": 1, "R": {"Type": "INTERFACE", "Data": {'
+                                '"$Class": "zu::common::test::Refused", '
+                                '"$UUID": "1f2005b3-7e4f-6c10-a51c-c9042e8d3f61"}}}',
+                                factories=[probe_factory]),
+         ["the value at R", "zu::common::test::Refused", "no device to measure with"]),
+        (lambda: zucommon.loads('{"Version": 1, "P": {"Type": "INTERFACE", "Data": {'
+                                '"$Class": "zu::common::test::Plain", '
+                                '"$UUID": "1f2005b3-7e4f-6f43-a51c-c9042e8d3f61"}}}',
+                                factories=[probe_factory]),
+         ["the value at P", "zu::common::test::Plain", "not serializable"]),
+        # The message names the class whether or not the object took a note.
         (lambda: zucommon.loads(gauge_version_2()),  # no factory given
          ["the value at Gauge", GAUGE_CLASS, str(GAUGE_ID)]),
         (lambda: zucommon.loads(gauge_document('"Parameters": {}').replace(str(GAUGE_ID), "nope")),
