@@ -41,6 +41,25 @@ struct SpaceRun {
 };
 constexpr SpaceRun kSpaces;
 
+// Indentations up to this deep are copied as a run of this fixed length,
+// which what follows them then overwrites: the room for an indentation.
+constexpr std::size_t kShallowIndent = 32;
+static_assert(kShallowIndent <= kMaxIndent);
+
+constexpr std::size_t IndentRoom(std::size_t indent) noexcept {
+    return indent > kShallowIndent ? indent : kShallowIndent;
+}
+
+// Writes indent spaces (at most kMaxIndent) at out, which has IndentRoom of
+// them; answers their end.
+char* WriteIndent(char* out, std::size_t indent) noexcept {
+    if (indent <= kShallowIndent)
+        std::memcpy(out, kSpaces.spaces, kShallowIndent);
+    else
+        std::memcpy(out, kSpaces.spaces, indent);
+    return out + indent;
+}
+
 template <class Out>
 void AppendIndent(Out& out, std::size_t indent) {
     out.append(kSpaces.spaces, indent < kMaxIndent ? indent : kMaxIndent);
@@ -334,20 +353,12 @@ void JsonOutputArchive::PrepareCommit(Scope& scope, Relation relation, std::size
 
 std::size_t JsonOutputArchive::BeginMember(const Scope& scope, std::string_view key) {
     const std::size_t indent = std::min(CurrentIndent() + kIndentStep, kMaxIndent);
-    // A shallow indentation is copied as a run of fixed length, which the
-    // key then overwrites.
-    constexpr std::size_t kShallow = 32;
-    static_assert(kShallow <= kMaxIndent);
     const std::size_t keyRoom = scope.isArray ? 0 : key.size() + 4;
-    char* at = m_text.Room(2 + std::max(indent, kShallow) + keyRoom);
+    char* at = m_text.Room(2 + IndentRoom(indent) + keyRoom);
     if (scope.count != 0) *at++ = ',';
     *at++ = '\n';
     const auto start = static_cast<std::size_t>(at - m_text.data());
-    if (indent <= kShallow)
-        std::memcpy(at, kSpaces.spaces, kShallow);
-    else
-        std::memcpy(at, kSpaces.spaces, indent);
-    at += indent;
+    at = WriteIndent(at, indent);
     if (scope.isArray) {
         m_text.SetEnd(at);
         return start;
@@ -769,11 +780,11 @@ Status JsonOutputArchive::WriteArray(Placement placement, const char* key, std::
                   }
                   out.push_back('[');
                   for (std::uint64_t index = 0; index < count; ++index) {
-                      char* at = out.Room(2 + elementIndent + kMaxElementLength);
+                      char* at = out.Room(2 + IndentRoom(elementIndent) + kMaxElementLength);
                       if (index != 0) *at++ = ',';
                       *at++ = '\n';
-                      std::memcpy(at, kSpaces.spaces, elementIndent);
-                      out.SetEnd(WriteElement(at + elementIndent, codec.element(elements, index)));
+                      at = WriteIndent(at, elementIndent);
+                      out.SetEnd(WriteElement(at, codec.element(elements, index)));
                   }
                   out.push_back('\n');
                   AppendIndent(out, indent);
