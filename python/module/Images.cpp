@@ -153,7 +153,8 @@ std::shared_ptr<Image> FromArray(const ArrayLike& value) {
     py::array array = NumPy().attr("ascontiguousarray")(value);
     if (array.ndim() != 2 && array.ndim() != 3)
         throw py::value_error(
-            "an image array has shape (height, width) or (height, width, channels)");
+            "an image array has shape (height, width) or (height, width, channels), not " +
+            py::str(array.attr("shape")).cast<std::string>());
     DataType type;
     if (array.dtype().is(py::dtype::of<float>()))
         type = zu::common::TYPE_FLOAT;

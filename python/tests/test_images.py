@@ -84,14 +84,18 @@ def test_asking_for_another_dtype_gives_a_converted_copy():
     assert converted.dtype == numpy.float64 and numpy.asarray(image).tolist() == [[[2], [2]]]
 
 
-@pytest.mark.parametrize("array, error", [
-    (numpy.zeros((2, 2), numpy.float64), TypeError), (numpy.zeros((2, 2, 2), numpy.uint8), zucommon.Error),
-    (numpy.zeros(4, numpy.uint8), ValueError), (numpy.zeros((0, 3), numpy.uint8), zucommon.Error),
-    ("pixels", ValueError),
+@pytest.mark.parametrize("array, error, message", [
+    (numpy.zeros((2, 2), numpy.float64), TypeError, "an image holds float32 or uint8 components, not float64"),
+    (numpy.zeros((2, 2, 2), numpy.uint8), zucommon.Error, ": 2 channels; an image has 1, 3 or 4"),
+    (numpy.zeros(4, numpy.uint8), ValueError,
+     "an image array has shape (height, width) or (height, width, channels), not (4,)"),
+    (numpy.zeros((0, 3), numpy.uint8), zucommon.Error, ": the size is 3x0; width and height are 1 or more"),
+    ("pixels", ValueError, "an image array has shape (height, width) or (height, width, channels), not (1,)"),
 ])
-def test_arrays_an_image_cannot_hold(array, error):
-    with pytest.raises(error):
+def test_arrays_an_image_cannot_hold(array, error, message):
+    with pytest.raises(error) as raised:
         zucommon.ImageBuffer.from_array(array)
+    assert str(raised.value).endswith(message)
 
 
 def test_a_buffer_is_a_value_and_has_parameters():
