@@ -55,8 +55,7 @@ inline std::optional<DataType> CodeOfShortTypeName(std::string_view name) noexce
     for (std::size_t i = index.first[name.size()]; i < index.first[name.size() + 1]; ++i) {
         const std::uint8_t code = index.codes[i];
         const std::string_view candidate = kShortTypeNames[code];
-        if (candidate[0] == name[0] &&
-            std::memcmp(candidate.data(), name.data(), name.size()) == 0)
+        if (candidate[0] == name[0] && std::memcmp(candidate.data(), name.data(), name.size()) == 0)
             return static_cast<DataType>(code);
     }
     return std::nullopt;
