@@ -8,6 +8,7 @@
 #include "Common.h"
 #include "ReadingNotes.h"
 #include "Values.h"
+#include "zu/common/api/DocumentFormat.h"
 
 namespace zucommon::python {
 
@@ -258,6 +259,13 @@ void DefineUtilities(py::module_& module) {
     module.attr("configuration") = py::str(ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_) != nullptr
                                                ? ZU_VERSIONED(ZUSDK_CONFIGURATION_NAME_)
                                                : "");
+    // The header's member names, for the package's Python half.
+    module.attr("_FORMAT_KEY") =
+        py::str(zu::common::document::kFormatKey.data(), zu::common::document::kFormatKey.size());
+    module.attr("_VERSION_KEY") =
+        py::str(zu::common::document::kVersionKey.data(), zu::common::document::kVersionKey.size());
+    module.attr("_VERSION_STRING_KEY") = py::str(zu::common::document::kVersionStringKey.data(),
+                                                 zu::common::document::kVersionStringKey.size());
 }
 
 }  // namespace

@@ -71,15 +71,15 @@ class Document(Mapping[str, Any]):
 
     @property
     def format(self) -> Optional[str]:
-        return self.header.get("Format")
+        return self.header.get(_zucommon._FORMAT_KEY)
 
     @property
     def version(self) -> Optional[int]:
-        return self.header.get("Version")
+        return self.header.get(_zucommon._VERSION_KEY)
 
     @property
     def version_string(self) -> Optional[str]:
-        return self.header.get("Version String")
+        return self.header.get(_zucommon._VERSION_STRING_KEY)
 
     def __getitem__(self, key: str) -> Any:
         return self.members[key]
@@ -144,8 +144,9 @@ def _header(members: Mapping[str, Any], format: Optional[str], version: Optional
         value = header.get(name)
         return value if isinstance(value, kind) and not isinstance(value, bool) else default
 
-    return (pick(format, "Format", str, "zucommon"), pick(version, "Version", int, 1),
-            pick(version_string, "Version String", str, "1.0"))
+    return (pick(format, _zucommon._FORMAT_KEY, str, "zucommon"),
+            pick(version, _zucommon._VERSION_KEY, int, 1),
+            pick(version_string, _zucommon._VERSION_STRING_KEY, str, "1.0"))
 
 
 def dumps(members: Mapping[str, Any], *, format: Optional[str] = None,
