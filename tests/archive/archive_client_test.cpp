@@ -208,8 +208,9 @@ TEST(ArchiveClient, AnEmptyHolderRaisesInsteadOfCallingThroughNull) {
         try {
             act();
             ADD_FAILURE() << "nothing raised";
-        } catch (const Exception& e) {
+        } catch (const ArchiveException& e) {
             EXPECT_EQ(e.GetStatus(), STATUS_INVALID_ARGUMENT);
+            EXPECT_STREQ(e.what(), "STATUS_INVALID_ARGUMENT (Interface<Self>() != nullptr)");
         }
     }
 }

@@ -265,6 +265,12 @@ TEST_F(ComponentTest, ReadingNotesNameTheMemberTheClassAndTheCause) {
          GaugeValue(R"({"Type": "STRING", "Data": "10"})", kLevel),
          {gauge + "\"Width\" refused its member: a value of type STRING, where the "
                   "parameter's type is INT32"}},
+        {"a former name's member of the wrong type",
+         ObjectValue(kTestGaugeClassName, kGaugeId,
+                     R"(, "Parameters": {"Size": {"Type": "STRING", "Data": "4"}, "Level": )" +
+                         kLevel + "}"),
+         {gauge + "\"Width\" refused its member \"Size\": a value of type STRING, where the "
+                  "parameter's type is INT32"}},
         {"a member outside its limits",
          GaugeValue(R"({"Type": "INT32", "Data": 500})", kLevel),
          {gauge + "\"Width\" refused its member: the value is outside its limits"}},

@@ -90,13 +90,14 @@ private:
 
 namespace zu::common::detail {
 
-/// The archive behind a holder; an empty holder raises STATUS_INVALID_ARGUMENT
-/// instead of being called through.
+/// The archive behind a holder; an empty holder raises ArchiveException with
+/// STATUS_INVALID_ARGUMENT instead of being called through.
 template <class Holder>
 auto* HeldArchive(const Holder& holder, const char* file, std::uint64_t line) {
     auto* archive = holder.Get();
     if (archive == nullptr)
-        ThrowException(STATUS_INVALID_ARGUMENT, "Interface<Self>() != nullptr", file, line);
+        throw ArchiveException(STATUS_INVALID_ARGUMENT, ArchiveException::SUBJECT_SCOPE, {},
+                               "Interface<Self>() != nullptr", file, line);
     return archive;
 }
 

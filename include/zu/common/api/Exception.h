@@ -49,7 +49,9 @@ private:
     std::uint64_t m_line;
 };
 
-/// Every Exception of the library and its client headers is raised here.
+/// Every Exception of the library and its client headers is raised here, but
+/// for the ArchiveException of the archive holders' client methods
+/// (internal/zu/common/ArchiveClient.h), which names the member as well.
 [[noreturn]] inline void ThrowException(Status status, const char* message, const char* file,
                                         std::uint64_t line) {
     throw Exception(status, message, file, line);

@@ -131,6 +131,7 @@ public:
         *count = sizeof...(Classes);
         return STATUS_OK;
     }
+    /// The name and id of the class at index in the list.
     Status GetClass(std::uint64_t index, const char** name, std::uint64_t* length,
                     UUID* id) noexcept override {
         if (name == nullptr || length == nullptr || id == nullptr) return STATUS_INVALID_ARGUMENT;
