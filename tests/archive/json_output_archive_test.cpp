@@ -191,10 +191,12 @@ TEST(JsonOutputArchiveText, DocumentsAreWrittenExactly) {
 // the library; both texts must be the same bytes.
 TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
     using Json = nlohmann::json;
-    // Among them the header's keys and keys that sort between them.
-    const std::vector<std::string> keys = {
-        "a",  "b",   "Version",      "z",      "\xc3\xa9",       "k\"q\\",   "\x01x",
-        "aa", "a b", "\xe2\x82\xac", "Format", "Version String", "Versions", "M"};
+    // Among them keys that sort between and after the header's keys. Of the
+    // header's own keys only "Version": values of any kind under "Format" or
+    // "Version String" would make documents that the document schema refuses.
+    const std::vector<std::string> keys = {"a",        "b",     "Version", "z",   "\xc3\xa9",
+                                           "k\"q\\",   "\x01x", "aa",      "a b", "\xe2\x82\xac",
+                                           "Versions", "M"};
     const std::vector<std::string> texts = {"",
                                             "plain",
                                             "tab\tline\nquote\"",
