@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <vector>
 
+#include "platform/UuidGenerator.h"
 #include "support/ThreadsTogether.h"
 #include "types/PolicyRegistry.h"
 #include "zu/common/api/Uuid.h"
@@ -23,13 +25,21 @@ constexpr int kThreads = 16;
 void RaceOnThreads(const std::function<void(int)>& body) { RunOnThreadsTogether(kThreads, body); }
 
 TEST(FirstUseConcurrency, IdentifierGeneratorCreatedOnceForRacingThreads) {
-    // Fewer identifiers in all than the 16384 clock sequences, so the node
-    // cannot be renewed, however many of them tie.
+    // Each thread draws fewer identifiers than one block of clock sequences
+    // and keeps its block until every thread has drawn its own (a thread that
+    // ended early would hand its part-used block to a later one, which would
+    // then draw a second). The generator holds one block itself, so one block
+    // fewer racers than the 16384 clock sequences make blocks: one cycle, in
+    // which the node cannot be renewed.
     constexpr int kPerThread = 1000;
-    std::vector<std::vector<Uuid>> made(kThreads);
-    RaceOnThreads([&](int thread) {
+    constexpr int kRacers = 16384 / abi::ZU_IMPL_NAMESPACE::kUuidLaneBlockSize - 1;
+    static_assert(kPerThread <= abi::ZU_IMPL_NAMESPACE::kUuidLaneBlockSize && kRacers >= 8);
+    std::vector<std::vector<Uuid>> made(kRacers);
+    std::latch drawn(kRacers);
+    RunOnThreadsTogether(kRacers, [&](int thread) {
         made[thread].resize(kPerThread);
         for (Uuid& uuid : made[thread]) GenerateUuidV6(uuid);
+        drawn.arrive_and_wait();
     });
     std::vector<Uuid> all;
     for (const auto& part : made) all.insert(all.end(), part.begin(), part.end());
