@@ -43,8 +43,8 @@ struct MockHolder {
 };
 
 // Runs act and checks that it raised the archive's status with exactly the
-// check text and this header as the file, and a message naming the status and
-// ending in the check text.
+// check text as its message and this header as the file, and a description
+// naming the status and ending in the check text.
 void ExpectCheckFailure(const std::function<void()>& act, const std::string& text,
                         const std::string& file) {
     try {
@@ -52,10 +52,11 @@ void ExpectCheckFailure(const std::function<void()>& act, const std::string& tex
         ADD_FAILURE() << "nothing raised for " << text;
     } catch (const ArchiveException& e) {
         EXPECT_EQ(e.GetStatus(), kArchiveStatus);
+        EXPECT_EQ(e.what(), text);
         EXPECT_EQ(e.GetCheckText(), text);
         EXPECT_EQ(e.GetFile(), file);
         EXPECT_GT(e.GetLine(), 0u);
-        const std::string what = e.what();
+        const std::string what = e.GetDescription();
         EXPECT_NE(what.find("STATUS_NOT_FOUND ("), std::string::npos) << what;
         EXPECT_TRUE(what.size() > text.size() + 1 &&
                     what.compare(what.size() - text.size() - 1, std::string::npos, text + ")") == 0)
@@ -193,7 +194,7 @@ TEST(ArchiveClient, TheMessageNamesTheKeyAndTheStatus) {
             c.act();
             ADD_FAILURE() << "nothing raised";
         } catch (const ArchiveException& e) {
-            EXPECT_STREQ(e.what(), c.what);
+            EXPECT_EQ(e.GetDescription(), c.what);
             EXPECT_EQ(e.GetSubject(), c.subject);
             EXPECT_EQ(e.GetKey(), c.key);
         }
@@ -210,7 +211,8 @@ TEST(ArchiveClient, AnEmptyHolderRaisesInsteadOfCallingThroughNull) {
             ADD_FAILURE() << "nothing raised";
         } catch (const ArchiveException& e) {
             EXPECT_EQ(e.GetStatus(), STATUS_INVALID_ARGUMENT);
-            EXPECT_STREQ(e.what(), "STATUS_INVALID_ARGUMENT (Interface<Self>() != nullptr)");
+            EXPECT_STREQ(e.what(), "Interface<Self>() != nullptr");
+            EXPECT_EQ(e.GetDescription(), "STATUS_INVALID_ARGUMENT (Interface<Self>() != nullptr)");
         }
     }
 }

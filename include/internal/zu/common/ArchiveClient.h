@@ -16,9 +16,10 @@
 namespace zu::common {
 
 /// What a client method of an archive holder raises when the archive answers
-/// a status other than STATUS_OK: an Exception with that status, the
-/// wrapper's header and line, and a message naming what the call was about
-/// and the status, the call's source text last:
+/// a status other than STATUS_OK: an Exception with that status, the call's
+/// source text as its message (what()), and the wrapper's header and line; it
+/// names as well what the call was about, the member's key or the class:
+/// GetDescription() puts the three together for a host's report:
 ///
 ///     member "Gain": STATUS_NOT_FOUND (Interface<Self>()->GetScalar(...))
 ///     class "vendor::GainStage": STATUS_NO_INTERFACE (Interface<Self>()->CreateObject(...))
@@ -38,10 +39,11 @@ public:
     /// Copies key, checkText and file; a null one is taken as the empty text.
     ArchiveException(Status status, Subject subject, std::string_view key, const char* checkText,
                      const char* file, std::uint64_t line)
-        : Exception(status, Describe(status, subject, key, checkText).c_str(), file, line),
+        : Exception(status, checkText, file, line),
           m_subject(subject),
           m_key(key),
-          m_checkText(checkText != nullptr ? checkText : "") {}
+          m_checkText(checkText != nullptr ? checkText : ""),
+          m_description(Describe(status, subject, key, m_checkText)) {}
 
     /// What the call was about.
     Subject GetSubject() const noexcept { return m_subject; }
@@ -51,10 +53,12 @@ public:
     /// The source text of the failed call, exactly as the wrapper writes it
     /// ("Interface<Self>()->GetVariant(key.data(), key.length(), variant)").
     const std::string& GetCheckText() const noexcept { return m_checkText; }
+    /// The subject, the status and the check text in one line, as above.
+    const std::string& GetDescription() const noexcept { return m_description; }
 
 private:
     static std::string Describe(Status status, Subject subject, std::string_view key,
-                                const char* checkText) {
+                                const std::string& checkText) {
         std::string text;
         if (subject != SUBJECT_SCOPE) {
             text = subject == SUBJECT_CLASS ? "class \"" : "member \"";
@@ -63,7 +67,7 @@ private:
         }
         text += StatusToString(status);
         text += " (";
-        text += checkText != nullptr ? checkText : "";
+        text += checkText;
         text += ")";
         return text;
     }
@@ -71,6 +75,7 @@ private:
     Subject m_subject;
     std::string m_key;
     std::string m_checkText;
+    std::string m_description;
 };
 
 }  // namespace zu::common

@@ -26,8 +26,8 @@ namespace zu::common {
 /// The methods of InterfacePtr<IInputArchive>. Each calls the archive and,
 /// when the status is not STATUS_OK, raises ArchiveException with that
 /// status, the member's key (the class name for CreateObject), the call's text
-/// and this header as file; what() names the key and the status. An empty
-/// holder raises
+/// and this header as file; what() is the call's text, GetDescription()
+/// names the key and the status with it. An empty holder raises
 /// STATUS_INVALID_ARGUMENT without a call.
 /// Threads: as InterfacePtr and the archive it holds, one thread at a time.
 template <class Holder>
