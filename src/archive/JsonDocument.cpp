@@ -38,26 +38,23 @@ JsonValue JsonValue::Element(std::uint64_t index) const noexcept {
 }
 
 JsonValue JsonValue::MemberAt(std::uint64_t position, std::string_view& key) const noexcept {
-    const std::uint64_t keyId = Indexed(position);
-    const JsonNode& keyNode = m_document->NodeAt(keyId);
-    key = std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size()));
+    const std::uint64_t keyId = KeyId(position);
+    key = m_document->NodeAt(keyId).Text();
     return m_document->ValueAt(keyId + 1);
 }
 
 bool JsonValue::MemberIs(std::uint64_t position, std::string_view key,
                          JsonValue& value) const noexcept {
-    const std::uint64_t keyId = Indexed(position);
-    const JsonNode& keyNode = m_document->NodeAt(keyId);
-    if (std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size())) != key)
-        return false;
+    const std::uint64_t keyId = KeyId(position);
+    if (m_document->NodeAt(keyId).Text() != key) return false;
     m_lastFound = position;
     value = m_document->ValueAt(keyId + 1);
     return true;
 }
 
 bool JsonValue::Member(std::string_view key, JsonValue& value) const noexcept {
-    // The index holds the members' keys in order, each key's node followed
-    // by its value's.
+    // The members' keys come in order (by the index or one by one), each
+    // key's node followed by its value's.
     const std::uint64_t size = m_node->Size();
     if (m_lastFound + 1 < size && MemberIs(m_lastFound + 1, key, value)) return true;
     if (m_lastFound < size && MemberIs(m_lastFound, key, value)) return true;
@@ -65,12 +62,11 @@ bool JsonValue::Member(std::string_view key, JsonValue& value) const noexcept {
     std::uint64_t high = size;
     while (low < high) {
         const std::uint64_t middle = low + (high - low) / 2;
-        const JsonNode& keyNode = m_document->NodeAt(Indexed(middle));
-        const int order =
-            std::string_view(keyNode.text, static_cast<std::size_t>(keyNode.Size())).compare(key);
+        const std::uint64_t keyId = KeyId(middle);
+        const int order = m_document->NodeAt(keyId).Text().compare(key);
         if (order == 0) {
             m_lastFound = middle;
-            value = m_document->ValueAt(Indexed(middle) + 1);
+            value = m_document->ValueAt(keyId + 1);
             return true;
         }
         if (order < 0)

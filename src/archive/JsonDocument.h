@@ -24,10 +24,11 @@ enum class JsonKind : std::uint8_t {
     Object
 };
 
-// One value of a document. Strings point into the document's own bytes; a
-// container records its size and, where elements cannot be found by
+// One value of a document. A string of up to 8 bytes is held in the node
+// itself, a longer one points into the document's own bytes; a container
+// records its size and, where members or elements cannot be found by
 // counting, the node numbers of its members in key order (of an object) or
-// of its elements (of an array that holds containers).
+// of its elements (of an array).
 struct JsonNode {
     // The kind in the low byte, flags above it, the size (of a string, in
     // bytes; of a container, its members or elements) in the upper 48 bits.
@@ -38,14 +39,24 @@ struct JsonNode {
         std::uint64_t unsignedInteger;
         double number;
         const char* text;
-        const void* index;  // of a container, null for an array of scalars
+        char shortText[8];  // a string of up to 8 bytes
+        // Of a container; null where members or elements follow the
+        // container one by one: the elements of an array of scalars, the
+        // keys and values of an object of scalars whose keys came in order.
+        const void* index;
     };
 
     static constexpr std::uint64_t kWideIndex = 0x100;  // the index holds 64-bit node numbers
+    static constexpr std::uint64_t kShortText = 0x200;  // the string is in shortText
     static constexpr unsigned kSizeShift = 16;
 
     JsonKind Kind() const noexcept { return static_cast<JsonKind>(head & 0xFF); }
     std::uint64_t Size() const noexcept { return head >> kSizeShift; }
+    // Of a string (or a key).
+    std::string_view Text() const noexcept {
+        return std::string_view((head & kShortText) != 0 ? shortText : text,
+                                static_cast<std::size_t>(Size()));
+    }
 };
 
 class JsonDocument;
@@ -72,9 +83,7 @@ public:
     std::int64_t Integer() const noexcept { return m_node->integer; }
     std::uint64_t Unsigned() const noexcept { return m_node->unsignedInteger; }
     double Float() const noexcept { return m_node->number; }
-    std::string_view String() const noexcept {
-        return std::string_view(m_node->text, static_cast<std::size_t>(m_node->Size()));
-    }
+    std::string_view String() const noexcept { return m_node->Text(); }
 
     // Members of an object, elements of an array; 0 for other values.
     std::uint64_t Size() const noexcept { return IsArray() || IsObject() ? m_node->Size() : 0; }
@@ -96,8 +105,12 @@ private:
     JsonValue(const JsonDocument* document, std::uint64_t id, const JsonNode* node) noexcept
         : m_document(document), m_id(id), m_node(node) {}
 
-    // The node number of the member or element at position.
+    // The node number of the element at position of an indexed array, or of
+    // the key of the member at position of an object.
     std::uint64_t Indexed(std::uint64_t position) const noexcept;
+    std::uint64_t KeyId(std::uint64_t position) const noexcept {
+        return m_node->index == nullptr ? m_id + 1 + 2 * position : Indexed(position);
+    }
     // Whether the member at position is named key; if so, its value.
     bool MemberIs(std::uint64_t position, std::string_view key, JsonValue& value) const noexcept;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -26,8 +27,10 @@ using Json = nlohmann::json;
 // it comes, a container before what it holds; the members of an open
 // container wait on one stack (their node numbers, reused for the whole
 // document) until it ends, and then go into its index: an object's sorted
-// by key with the last of duplicate keys kept, an array's only when it
-// holds containers (otherwise its elements follow it one by one).
+// by key with the last of duplicate keys kept, an array's. A container of
+// scalars alone needs none when its members follow it one by one in order:
+// an array's elements always do, an object's keys and values when the keys
+// came in strictly ascending order.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(JsonDocument& document) noexcept : m_document(document) {}
@@ -83,7 +86,7 @@ private:
         std::size_t firstPending;  // in m_pending: its first member or element
         bool array;
         bool sorted;           // an object's keys came in strictly ascending order
-        bool holdsContainers;  // an array's elements include containers
+        bool holdsContainers;  // its members or elements include containers
     };
 
     static JsonNode Scalar(JsonKind kind) noexcept {
@@ -97,13 +100,16 @@ private:
     }
     JsonNode Text(JsonKind kind, std::string_view text) {
         JsonNode node{Head(kind, text.size()), {false}};
-        node.text = m_document.AddText(text);
+        if (text.size() <= sizeof node.shortText) {
+            node.head |= JsonNode::kShortText;
+            node.unsignedInteger = 0;
+            std::memcpy(node.shortText, text.data(), text.size());
+        } else {
+            node.text = m_document.AddText(text);
+        }
         return node;
     }
-    std::string_view KeyOf(std::uint64_t id) const noexcept {
-        const JsonNode& node = m_document.NodeAt(id);
-        return std::string_view(node.text, static_cast<std::size_t>(node.Size()));
-    }
+    std::string_view KeyOf(std::uint64_t id) const noexcept { return m_document.NodeAt(id).Text(); }
 
     // Records a value where the reader is: as the root, as the next element
     // of the open array, or under the last key of the open object.
@@ -122,8 +128,7 @@ private:
         m_open.reserve(kMaxDocumentDepth);
         JsonNode node{Head(kind, 0), {false}};
         node.index = nullptr;
-        const bool inArray = !m_open.empty() && m_open.back().array;
-        if (inArray) m_open.back().holdsContainers = true;
+        if (!m_open.empty()) m_open.back().holdsContainers = true;
         Add(node);
         m_open.push_back(Container{m_document.NodeCount() - 1, m_pending.size(),
                                    kind == JsonKind::Array, true, false});
@@ -182,7 +187,10 @@ bool DocumentBuilder::end_object() {
     std::size_t count = 0;
     for (std::size_t position = object.firstPending; position < m_pending.size(); ++position)
         if (kept(position)) ++count;
-    if (count != 0) Index(node, count, kept);
+    if (object.sorted && !object.holdsContainers)
+        node.head = Head(JsonKind::Object, count);
+    else if (count != 0)
+        Index(node, count, kept);
     Close();
     return true;
 }

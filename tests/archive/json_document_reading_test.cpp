@@ -174,6 +174,29 @@ TEST(JsonDocumentReading, ArraysHoldingContainersAreIndexedAsThoseOfScalars) {
         R"( "scalars": [true, null, -1, 2, 3.5, "s"], "nested": [[[[]]]]})");
 }
 
+// Strings and keys about the length that decides where the document keeps
+// them (escaped or not, with multi-byte characters at the edge), and objects
+// of scalars whose keys come in order, out of order, repeated, or beside a
+// container.
+TEST(JsonDocumentReading, ShortAndLongStringsAndObjectsOfScalarsInAnyOrder) {
+    for (
+        const char* text : {
+            R"({"Version": 1, "e": "", "1234567": "1234567", "12345678": "12345678",)"
+            R"( "123456789": "123456789", "1234567890123456": "x"})",
+            R"({"Version": 1, "s": ["", "a", "abcdefgh", "abcdefghi", "\u00e9\u00e9\u00e9\u00e9",)"
+            R"( "\u00e9\u00e9\u00e9\u00e9x", "\ud83d\ude00\ud83d\ude00", "\t\t\t\t\t\t\t\t\"",)"
+            R"( "a\u0000b\u0000c\u0000d\u0000"]})",
+            R"({"Version": 1, "o": {"Data": 1.5, "Type": "DOUBLE"}, "p": {"a": 1, "b": 2, "c": 3}})",
+            R"({"Version": 1, "o": {"Type": "DOUBLE", "Data": 1.5}, "p": {"c": 3, "a": 1, "b": 2}})",
+            R"({"Version": 1, "o": {"B": null, "a": true, "aa": false, "ab": "long string value"}})",
+            R"({"Version": 1, "o": {"a": 1, "b": 2, "b": 3}, "p": {"a": 1, "b": 2, "a": 3}})",
+            R"({"Version": 1, "o": {"a": 1, "b": [2, 3], "c": 4}, "p": {"a": 1, "b": {}, "c": 4}})",
+            R"({"Version": 1, "o": {"a": 1, "b": 2, "c": {"d": 3, "e": 4}}, "e": {}})",
+            R"({"Version": 1, "o": [{"k1": 1, "k2": 2}, {"k2": 2, "k1": 1}, {"k1": [1]}]})",
+        })
+        ExpectReadsAsTheJsonLibrary(text);
+}
+
 // A document of random shape: keys from a small set, so that duplicates
 // come in any order, values of every kind nested a few levels deep.
 class RandomDocument {
