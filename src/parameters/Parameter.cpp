@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/BorrowedInterface.h"
 #include "foundation/InterfaceOf.h"
 #include "foundation/WriteOut.h"
 #include "internal/zu/common/IInputArchive.h"
@@ -340,7 +341,7 @@ Status Parameter::ForwardChange(IParameterCollection* owner, IParameter* paramet
 Status Parameter::Serialize(IOutputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        const InterfacePtr<IOutputArchive> output(archive);
+        const BorrowedInterface<IOutputArchive> output(archive);
         if (!output.IsCurrentObject()) return STATUS_INVALID_OPERATION;
         output.AddVariant(m_name, m_currentValue.Get());
         return STATUS_OK;
@@ -354,7 +355,7 @@ Status Parameter::Deserialize(IInputArchive* archive) noexcept {
 
 Status Parameter::ReadCurrentValue(IInputArchive* archive, std::string_view key) noexcept {
     return Guarded([&] {
-        const InterfacePtr<IInputArchive> input(archive);
+        const BorrowedInterface<IInputArchive> input(archive);
         if (!input.IsCurrentObject()) return STATUS_INVALID_OPERATION;
         const InterfacePtr<IVariant> value = NewEmptyValue();
         if (!value) return STATUS_ERROR;

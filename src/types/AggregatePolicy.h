@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <variant>
 
+#include "foundation/BorrowedInterface.h"
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
 #include "zu/common/api/AbiVersion.h"
@@ -50,8 +51,8 @@ public:
     Status Serialize(IOutputArchive* archive, DataType,
                      const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            InterfacePtr<IOutputArchive>(archive).AddArray(kDataKey,
-                                                           FromStored(std::get<Stored>(storage)));
+            BorrowedInterface<IOutputArchive>(archive).AddArray(
+                kDataKey, FromStored(std::get<Stored>(storage)));
             return STATUS_OK;
         });
     }
@@ -59,7 +60,7 @@ public:
     Status Deserialize(IInputArchive* archive, DataType,
                        ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            const R value = InterfacePtr<IInputArchive>(archive).GetAggregate<R>(kDataKey);
+            const R value = BorrowedInterface<IInputArchive>(archive).GetAggregate<R>(kDataKey);
             Store<Stored>(storage, ToStored(value));
             return STATUS_OK;
         });

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "foundation/BorrowedInterface.h"
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
 #include "zu/common/api/AbiVersion.h"
@@ -62,7 +63,7 @@ public:
     Status Serialize(IOutputArchive* archive, DataType,
                      const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            const InterfacePtr<IOutputArchive> output(archive);
+            const BorrowedInterface<IOutputArchive> output(archive);
             const C& value = std::get<C>(storage);
             if constexpr (std::is_same_v<C, std::string>)
                 output.AddString(kDataKey, value);
@@ -75,7 +76,7 @@ public:
     Status Deserialize(IInputArchive* archive, DataType,
                        ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            C value = InterfacePtr<IInputArchive>(archive).GetArray<C>(kDataKey);
+            C value = BorrowedInterface<IInputArchive>(archive).GetArray<C>(kDataKey);
             Store<Stored>(storage, std::move(value));
             return STATUS_OK;
         });

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "foundation/BorrowedInterface.h"
 #include "foundation/InterfaceOf.h"
 #include "foundation/NestingGuard.h"
 #include "types/ClassIdText.h"
@@ -34,7 +35,7 @@ Status ReadSource(IVariant* source, Reference& object) noexcept {
 }
 
 // The members of a non-null object, inside its scope.
-Status WriteObject(const InterfacePtr<IOutputArchive>& output, const Reference& object) {
+Status WriteObject(const BorrowedInterface<IOutputArchive>& output, const Reference& object) {
     const char* name = nullptr;
     std::uint64_t nameLength = 0;
     if (const Status status = object->GetClassName(&name, &nameLength); status != STATUS_OK)
@@ -58,7 +59,7 @@ std::uint64_t NoteCount(const InterfacePtr<IInputArchiveNotes>& notes) noexcept 
 
 // A new object made from the members of the entered scope, which has read
 // its own members.
-Status ReadObject(const InterfacePtr<IInputArchive>& input, Reference& object) {
+Status ReadObject(const BorrowedInterface<IInputArchive>& input, Reference& object) {
     if (!input.IsCurrentObject()) return STATUS_ERROR;
     const std::string_view classIdText = input.GetStringView(kClassIdKey);
     const std::string_view className = input.GetStringView(kClassKey);
@@ -141,7 +142,7 @@ Status InterfacePolicy::GetElementSize(const ValueStorage&, DataType,
 Status InterfacePolicy::Serialize(IOutputArchive* archive, DataType,
                                   const ValueStorage& storage) const noexcept {
     return Guarded([&] {
-        const InterfacePtr<IOutputArchive> output(archive);
+        const BorrowedInterface<IOutputArchive> output(archive);
         const Reference& object = std::get<Reference>(storage);
         if (!object) {
             output.AddNull(kDataKey);
@@ -157,7 +158,7 @@ Status InterfacePolicy::Serialize(IOutputArchive* archive, DataType,
 Status InterfacePolicy::Deserialize(IInputArchive* archive, DataType,
                                     ValueStorage& storage) const noexcept {
     return Guarded([&] {
-        const InterfacePtr<IInputArchive> input(archive);
+        const BorrowedInterface<IInputArchive> input(archive);
         Reference object;
         if (input.HasValue(kDataKey)) {
             auto scope = input.Begin(kDataKey);

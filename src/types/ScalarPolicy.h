@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "foundation/BorrowedInterface.h"
 #include "types/CodeTraits.h"
 #include "types/PolicyBase.h"
 #include "zu/common/api/AbiVersion.h"
@@ -46,7 +47,7 @@ public:
     Status Serialize(IOutputArchive* archive, DataType,
                      const ValueStorage& storage) const noexcept override {
         return Guarded([&] {
-            const InterfacePtr<IOutputArchive> output(archive);
+            const BorrowedInterface<IOutputArchive> output(archive);
             const T value = FromStored(std::get<Stored>(storage));
             if constexpr (std::is_same_v<T, bool>)
                 output.AddBool(kDataKey, value);
@@ -65,7 +66,7 @@ public:
         return Guarded([&] {
             T value{};
             if constexpr (!std::is_pointer_v<T>)
-                value = InterfacePtr<IInputArchive>(archive).GetScalar<T>(kDataKey);
+                value = BorrowedInterface<IInputArchive>(archive).GetScalar<T>(kDataKey);
             Store<Stored>(storage, ToStored(value));
             return STATUS_OK;
         });

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "foundation/BorrowedInterface.h"
 #include "foundation/WriteOut.h"
 #include "platform/Platform.h"
 #include "types/AggregatePolicy.h"
@@ -406,8 +407,8 @@ Status Variant::SetElements(DataType code, const Element* data, std::uint64_t co
 Status Variant::Serialize(IOutputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        InterfacePtr<IOutputArchive>(archive).AddString(kTypeKey,
-                                                        RemoveTypePrefix(DataTypeToString(m_type)));
+        BorrowedInterface<IOutputArchive>(archive).AddString(
+            kTypeKey, RemoveTypePrefix(DataTypeToString(m_type)));
         return GetPolicy(m_type)->Serialize(archive, m_type, m_value);
     });
 }
@@ -416,7 +417,7 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
         const std::optional<DataType> code =
-            CodeOfShortTypeName(InterfacePtr<IInputArchive>(archive).GetStringView(kTypeKey));
+            CodeOfShortTypeName(BorrowedInterface<IInputArchive>(archive).GetStringView(kTypeKey));
         if (!code) return STATUS_ERROR;
         const PolicyBase* policy = GetPolicy(*code);
         if (policy == nullptr) return STATUS_ERROR;
