@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -356,6 +357,29 @@ Status Variant::GetElementData(DataType code, const Element** data, std::uint64_
 template <class Policy, class Element>
 Status Variant::SetElements(DataType code, const Element* data, std::uint64_t count) noexcept {
     if (data != nullptr && !Policy::FitsInMemory(count)) return STATUS_INVALID_ARGUMENT;
+    // A string or numeric array replacing one of the same storage whose
+    // memory is big enough, and not more than twice as big, is copied into
+    // that memory: nothing is allocated, so nothing can fail, and a long text
+    // set again and again is neither allocated nor faulted in anew each time.
+    // A much shorter value gets memory of its own size, so that a Variant does
+    // not go on keeping a large block for a small value. Elements that lie
+    // inside the held ones take the path through a fresh copy.
+    using Stored = typename Policy::Stored;
+    if constexpr (std::is_trivially_copyable_v<typename Stored::value_type>) {
+        Stored* held = std::get_if<Stored>(&m_value);
+        if (held != nullptr && data != nullptr && count <= held->capacity() &&
+            count >= held->capacity() / 2) {
+            const std::less<const void*> before;
+            const Element* end = data + count;
+            const void* heldData = held->data();
+            const void* heldEnd = held->data() + held->capacity();
+            if (!before(data, heldEnd) || !before(heldData, end)) {
+                held->assign(data, end);
+                m_type = code;
+                return STATUS_OK;
+            }
+        }
+    }
     return Guarded([&] {
         ValueStorage fresh(std::in_place_type<typename Policy::Stored>,
                            Policy::ToStored(data, count));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -630,6 +631,121 @@ TEST(VariantCopy, SettingAndGettingInlineValuesAllocatesNothing) {
     const Status stringStatus = variant->SetString(longText.data(), longText.size());
     EXPECT_EQ(stringCounter.Count(), 1u);
     EXPECT_EQ(stringStatus, STATUS_OK);
+}
+
+// A string or numeric array set where one of the same storage is held: its
+// memory serves again when it is big enough but not more than twice as big;
+// a longer or much shorter value, one taken from the held elements, or
+// another storage gets memory of its own.
+TEST(VariantCopy, StringsAndArraysReuseMemoryThatIsBigEnough) {
+    const std::string longText(200, 'a');
+    std::string numbered(100, ' ');
+    for (std::size_t i = 0; i < numbered.size(); ++i) numbered[i] = static_cast<char>('0' + i % 10);
+    const std::vector<std::int32_t> sixty(60, 7);
+    const std::vector<std::int32_t> counting = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+    struct Case {
+        const char* name;
+        // Sets the value that is held first.
+        std::function<Status(IVariant*)> hold;
+        // Sets the new value (from the held one's elements where it wants).
+        std::function<Status(IVariant*)> set;
+        std::uint64_t allocations;
+        // What the Variant holds afterwards.
+        std::function<void(IVariant*)> check;
+    };
+    const auto text = [](IVariant* variant) {
+        const char* data = nullptr;
+        std::uint64_t count = 0;
+        EXPECT_EQ(variant->GetStringData(&data, &count), STATUS_OK);
+        return std::string(data != nullptr ? data : "", count);
+    };
+    const auto int32s = [](IVariant* variant) {
+        const std::int32_t* data = nullptr;
+        std::uint64_t count = 0;
+        EXPECT_EQ(variant->GetArrayInt32Data(&data, &count), STATUS_OK);
+        return data != nullptr ? std::vector<std::int32_t>(data, data + count)
+                               : std::vector<std::int32_t>();
+    };
+    const auto holdNumbered = [&](IVariant* v) {
+        return v->SetString(numbered.data(), numbered.size());
+    };
+    const auto holdCounting = [&](IVariant* v) {
+        return v->SetArrayInt32(counting.data(), counting.size());
+    };
+    const std::vector<Case> cases = {
+        {"a shorter string", holdNumbered,
+         [&](IVariant* v) { return v->SetString(longText.data(), 60); }, 0,
+         [&](IVariant* v) { EXPECT_EQ(text(v), longText.substr(0, 60)); }},
+        {"a string less than half as long", holdNumbered,
+         [&](IVariant* v) { return v->SetString(longText.data(), 40); }, 1,
+         [&](IVariant* v) { EXPECT_EQ(text(v), longText.substr(0, 40)); }},
+        {"an empty string", holdNumbered, [](IVariant* v) { return v->SetString("", 0); }, 0,
+         [&](IVariant* v) { EXPECT_EQ(text(v), ""); }},
+        {"a string as long as the held one", holdNumbered,
+         [&](IVariant* v) { return v->SetString(longText.data(), numbered.size()); }, 0,
+         [&](IVariant* v) { EXPECT_EQ(text(v), longText.substr(0, numbered.size())); }},
+        {"a longer string", holdNumbered,
+         [&](IVariant* v) { return v->SetString(longText.data(), longText.size()); }, 1,
+         [&](IVariant* v) { EXPECT_EQ(text(v), longText); }},
+        {"a string from the held one's middle", holdNumbered,
+         [](IVariant* v) {
+             const char* data = nullptr;
+             std::uint64_t count = 0;
+             EXPECT_EQ(v->GetStringData(&data, &count), STATUS_OK);
+             return v->SetString(data + 13, 30);
+         },
+         1, [&](IVariant* v) { EXPECT_EQ(text(v), numbered.substr(13, 30)); }},
+        {"a string where an array was held", holdCounting,
+         [](IVariant* v) { return v->SetString("abc", 3); }, 0,
+         [&](IVariant* v) { EXPECT_EQ(text(v), "abc"); }},
+        {"a shorter array", holdCounting,
+         [](IVariant* v) {
+             const std::int32_t six[] = {-1, -2, -3, -4, -5, -6};
+             return v->SetArrayInt32(six, 6);
+         },
+         0,
+         [&](IVariant* v) {
+             EXPECT_EQ(int32s(v), (std::vector<std::int32_t>{-1, -2, -3, -4, -5, -6}));
+         }},
+        {"a longer array", holdCounting,
+         [&](IVariant* v) { return v->SetArrayInt32(sixty.data(), sixty.size()); }, 1,
+         [&](IVariant* v) { EXPECT_EQ(int32s(v), sixty); }},
+        {"an array from the held one's end", holdCounting,
+         [](IVariant* v) {
+             const std::int32_t* data = nullptr;
+             std::uint64_t count = 0;
+             EXPECT_EQ(v->GetArrayInt32Data(&data, &count), STATUS_OK);
+             return v->SetArrayInt32(data + 6, 4);
+         },
+         1,
+         [&](IVariant* v) {
+             EXPECT_EQ(int32s(v), (std::vector<std::int32_t>{7, 8, 9, 10}));
+         }},
+        {"an array of another storage", holdCounting,
+         [](IVariant* v) {
+             const std::int64_t two[] = {5, 6};
+             return v->SetArrayInt64(two, 2);
+         },
+         1,
+         [](IVariant* v) {
+             std::int64_t out[2] = {};
+             EXPECT_EQ(v->GetArrayInt64(out, nullptr), STATUS_OK);
+             EXPECT_EQ(out[0], 5);
+             EXPECT_EQ(out[1], 6);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InterfacePtr<IVariant> variant = NewVariant();
+        ASSERT_EQ(c.hold(variant.Get()), STATUS_OK);
+        const AllocationCounter counter;
+        const Status status = c.set(variant.Get());
+        const std::uint64_t allocations = counter.Count();
+        EXPECT_EQ(status, STATUS_OK);
+        EXPECT_EQ(allocations, c.allocations);
+        c.check(variant.Get());
+    }
 }
 
 TEST(VariantIdentity, ClassNameIdQueriesAndCreation) {
