@@ -101,27 +101,28 @@ void JsonDocument::Clear() noexcept {
     for (JsonNode* block : m_blocks) ::operator delete(static_cast<void*>(block));
     m_blocks.clear();
     m_nodeCount = 0;
+    m_nextNode = nullptr;
+    m_nodesEnd = nullptr;
     m_bytes.Release();
 }
 
 void JsonDocument::Swap(JsonDocument& other) noexcept {
     m_blocks.swap(other.m_blocks);
     std::swap(m_nodeCount, other.m_nodeCount);
+    std::swap(m_nextNode, other.m_nextNode);
+    std::swap(m_nodesEnd, other.m_nodesEnd);
     m_bytes.Swap(other.m_bytes);
 }
 
-std::uint64_t JsonDocument::AddNode(const JsonNode& node) {
-    if ((m_nodeCount & kBlockMask) == 0) {
-        // A new block; the list of blocks has room first, so that nothing
-        // is lost when the block cannot be had.
-        if (m_blocks.size() == m_blocks.capacity())
-            m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
-        m_blocks.push_back(static_cast<JsonNode*>(::operator new(sizeof(JsonNode) << kBlockShift)));
-    }
-    const std::uint64_t id = m_nodeCount;
-    NodeAt(id) = node;
-    ++m_nodeCount;
-    return id;
+void JsonDocument::AddNodeBlock() {
+    // The list of blocks has room first, so that nothing is lost when the
+    // block cannot be had.
+    if (m_blocks.size() == m_blocks.capacity())
+        m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
+    auto* block = static_cast<JsonNode*>(::operator new(sizeof(JsonNode) << kBlockShift));
+    m_blocks.push_back(block);
+    m_nextNode = block;
+    m_nodesEnd = block + (std::size_t{1} << kBlockShift);
 }
 
 const char* JsonDocument::AddText(std::string_view text) {

@@ -143,7 +143,11 @@ public:
     // the document as it was before the call.
 
     // Appends a node and answers its number.
-    std::uint64_t AddNode(const JsonNode& node);
+    std::uint64_t AddNode(const JsonNode& node) {
+        if (m_nextNode == m_nodesEnd) AddNodeBlock();
+        *m_nextNode++ = node;
+        return m_nodeCount++;
+    }
     // A copy of text among the document's bytes.
     const char* AddText(std::string_view text);
     // Memory for an index of count node numbers, each 32 or 64 bits wide.
@@ -184,8 +188,13 @@ private:
         std::size_t m_nextBlockSize = 0;
     };
 
+    // Makes room for the next 1024 nodes.
+    void AddNodeBlock();
+
     std::vector<JsonNode*> m_blocks;
     std::uint64_t m_nodeCount = 0;
+    JsonNode* m_nextNode = nullptr;  // where the next node goes, in the last block
+    JsonNode* m_nodesEnd = nullptr;  // the end of the last block
     Bytes m_bytes;
 };
 
