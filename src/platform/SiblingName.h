@@ -27,20 +27,26 @@ constexpr bool ContinuesACharacter(Unit unit) {
     }
 }
 
-// "<name>.~<16 hexadecimal digits of unique>.tmp", with `name` shortened (at
-// a character's start) so that the whole fits in `limit` units: the digits
-// keep names apart however long the file's own name is.
+// Which file of a save a temporary name is for: the new file it writes, or
+// the old one it moves aside where it cannot replace it at once.
+enum class SiblingRole { NewFile, MovedAside };
+
+// "<name>.~<16 hexadecimal digits of unique>.tmp" (".old" for the old file
+// moved aside), with `name` shortened (at a character's start) so that the
+// whole fits in `limit` units: the digits keep names apart however long the
+// file's own name is.
 template <typename Unit>
 std::basic_string<Unit> SiblingTemporaryName(std::basic_string_view<Unit> name,
                                              std::uint64_t unique,
-                                             std::size_t limit = kMaxFileNameUnits) {
+                                             std::size_t limit = kMaxFileNameUnits,
+                                             SiblingRole role = SiblingRole::NewFile) {
     constexpr std::string_view kDigits = "0123456789abcdef";
-    constexpr std::string_view kEnd = ".tmp";
+    const std::string_view end = role == SiblingRole::NewFile ? ".tmp" : ".old";
     std::basic_string<Unit> tag{Unit('.'), Unit('~')};
     for (int shift = 60; shift >= 0; shift -= 4) {
         tag.push_back(static_cast<Unit>(kDigits[(unique >> shift) & 0xFU]));
     }
-    tag.append(kEnd.begin(), kEnd.end());
+    tag.append(end.begin(), end.end());
     std::size_t kept = name.size();
     if (kept + tag.size() > limit) {
         kept = limit > tag.size() ? limit - tag.size() : 0;
@@ -57,7 +63,7 @@ template <typename Unit>
 bool MatchesTemporaryNamePattern(std::basic_string_view<Unit> candidate,
                                  std::basic_string_view<Unit> pattern) {
     if (candidate.size() != pattern.size() || pattern.size() < 20) return false;
-    // The 16 digits sit between ".~" and ".tmp" at the end.
+    // The 16 digits sit between ".~" and the four units of the end.
     const std::size_t digits = pattern.size() - 20;
     for (std::size_t i = 0; i < candidate.size(); ++i) {
         const Unit unit = candidate[i];

@@ -48,6 +48,25 @@ TEST(PlatformSiblingName, ShortensTheNameAtACharacterStartToFitTheLimit) {
               u"a" + pair + std::u16string(tag.begin(), tag.end()));
 }
 
+// The old file a save moves aside has a name of its own, which no pattern of
+// a new file's name takes for one, nor the other way round.
+TEST(PlatformSiblingName, TellsTheMovedAsideOldFileFromTheNewFile) {
+    const std::string name(240, 'n');
+    const std::string newFile = SiblingTemporaryName<char>(name, 0xFF);
+    const std::string movedAside =
+        SiblingTemporaryName<char>(name, 0xFF, kMaxFileNameUnits, SiblingRole::MovedAside);
+    EXPECT_EQ(movedAside, std::string(233, 'n') + ".~00000000000000ff.old");
+    EXPECT_EQ(movedAside.substr(0, movedAside.size() - 4), newFile.substr(0, newFile.size() - 4));
+    const std::string newPattern = SiblingTemporaryName<char>(name, 0);
+    const std::string movedPattern =
+        SiblingTemporaryName<char>(name, 0, kMaxFileNameUnits, SiblingRole::MovedAside);
+    EXPECT_TRUE(MatchesTemporaryNamePattern<char>(newFile, newPattern));
+    EXPECT_TRUE(MatchesTemporaryNamePattern<char>(movedAside, movedPattern));
+    EXPECT_FALSE(MatchesTemporaryNamePattern<char>(movedAside, newPattern));
+    EXPECT_FALSE(MatchesTemporaryNamePattern<char>(newFile, movedPattern));
+    EXPECT_FALSE(IsSiblingTemporaryName<char>(movedAside, name));
+}
+
 using PlatformFileReplacement = test::TemporaryFolder;
 
 std::size_t EntryCount(const fs::path& folder) {

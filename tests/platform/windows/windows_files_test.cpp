@@ -262,28 +262,109 @@ TEST_F(PlatformWindowsFiles, ReplacementKeepsTheFilesAttributes) {
 TEST_F(PlatformWindowsFiles, RemovesStaleTemporaryFilesOfItsOwnNamingOnly) {
     const fs::path path = m_folder / "doc.json";
     test::WriteFile(path, "old\n");
-    const std::vector<std::wstring> stale = {L"doc.json.~0123456789abcdef.tmp",
-                                             L"doc.json.~fedcba9876543210.tmp"};
+    // New files, and old files moved aside, which beside the file itself are
+    // stale too.
+    const std::vector<std::wstring> stale = {
+        L"doc.json.~0123456789abcdef.tmp", L"doc.json.~fedcba9876543210.tmp",
+        L"doc.json.~0123456789abcdef.old", L"doc.json.~fedcba9876543210.old"};
     const std::vector<std::wstring> others = {
         L"doc.json.~0123456789abcdeg.tmp",   // not a number
         L"doc.json.~0123456789abcde.tmp",    // one digit short
         L"doc.json.~0123456789abcdef.tmp2",  // another ending
+        L"doc.json.~0123456789abcdef.bak",
         L"other.json.~0123456789abcdef.tmp",
-        L"doc.json.~00000000000000aa.tmp",  // held, as a running save holds its file
+        L"other.json.~0123456789abcdef.old",
+        // Held, as a running save holds its files.
+        L"doc.json.~00000000000000aa.tmp",
+        L"doc.json.~00000000000000bb.old",
     };
     for (const auto& names : {stale, others})
         for (const std::wstring& name : names) test::WriteFile(m_folder / name, "left\n");
-    HANDLE running = CreateFileW((m_folder / others.back()).c_str(), GENERIC_WRITE | DELETE,
-                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    std::vector<HANDLE> running;
+    for (const std::wstring& name : {others.end()[-2], others.end()[-1]}) {
+        running.push_back(CreateFileW((m_folder / name).c_str(), GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(running.back(), INVALID_HANDLE_VALUE);
+    }
     const bool saved = ReplaceFileWithText(path, "new\n");
-    CloseHandle(running);
+    for (HANDLE handle : running) CloseHandle(handle);
     EXPECT_TRUE(saved);
     std::vector<std::wstring> expected = others;
     expected.push_back(L"doc.json");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(m_folder.native()), expected);
     EXPECT_EQ(test::ReadFile(path), "new\r\n");
+}
+
+// A save killed between moving the old file aside and renaming its new file
+// into place leaves the old text under a moved-aside name, no file at the
+// name, and perhaps its new file. The next load, or save, puts the old file
+// back (the copy written last, of several) and proceeds; the save then
+// replaces it, attributes and all, and leaves nothing stale.
+TEST_F(PlatformWindowsFiles, KilledSaveLeavesTheOldTextAsideForTheNextLoadOrSave) {
+    struct Copy {
+        const wchar_t* name;
+        const char* text;
+        int hoursAgo;
+    };
+    struct Case {
+        const char* what;
+        bool loadFirst;
+        std::vector<Copy> copies;  // the first is the one put back
+    };
+    const Copy latest{L"doc.json.~fedcba9876543210.old", "old\r\n", 1};
+    const Copy earlier{L"doc.json.~0123456789abcdef.old", "older\r\n", 3};
+    const Case cases[] = {
+        {"one copy, loaded", true, {latest}},
+        {"one copy, saved", false, {latest}},
+        {"two copies, loaded", true, {latest, earlier}},
+        {"two copies, saved", false, {latest, earlier}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& name : NamesIn(m_folder.native()))
+            ASSERT_TRUE(DeleteFileW((m_folder / name).c_str()));
+        const fs::path path = m_folder / "doc.json";
+        const fs::path killedNewFile = m_folder / L"doc.json.~00000000000000aa.tmp";
+        test::WriteFile(killedNewFile, "half a docu");
+        std::vector<std::wstring> left = {killedNewFile.filename().native()};
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        for (const Copy& copy : c.copies) {
+            const fs::path copyPath = m_folder / copy.name;
+            test::WriteFile(copyPath, copy.text);
+            HANDLE file = CreateFileW(copyPath.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            ULARGE_INTEGER time{};
+            time.LowPart = now.dwLowDateTime;
+            time.HighPart = now.dwHighDateTime;
+            time.QuadPart -= copy.hoursAgo * 36000000000ULL;
+            const FILETIME written{time.LowPart, time.HighPart};
+            EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+            CloseHandle(file);
+            left.push_back(copy.name);
+        }
+        // The attribute tells which copy the file is made of.
+        ASSERT_TRUE(SetFileAttributesW((m_folder / c.copies[0].name).c_str(),
+                                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+        if (c.loadFirst) {
+            std::string bytes;
+            ASSERT_EQ(ReadDocumentFile(path, bytes), FileReading::Read);
+            EXPECT_EQ(bytes, c.copies[0].text);
+            // A load sweeps nothing away.
+            left.erase(std::find(left.begin(), left.end(), c.copies[0].name));
+            left.push_back(L"doc.json");
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(NamesIn(m_folder.native()), left);
+        }
+        ASSERT_TRUE(ReplaceFileWithText(path, "new\n"));
+        EXPECT_EQ(test::ReadFile(path), "new\r\n");
+        EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+        EXPECT_EQ(NamesIn(m_folder.native()), std::vector<std::wstring>{L"doc.json"});
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 // Parts of a file's security descriptor (`parts`), in the system's text form.
