@@ -2,7 +2,9 @@
 and back, the C++ demo's document read in Python, Python's documents checked
 by the tool, and the archive classes."""
 
+import errno
 import json
+import os
 import subprocess
 
 import numpy
@@ -304,6 +306,25 @@ def test_loads_refuses_what_is_no_text():
         zucommon.loads(5)
     with pytest.raises(BufferError):
         zucommon.loads(memoryview(bytearray(b"{}" * 4))[::2])  # not contiguous
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="the system has no named pipes")
+def test_load_reads_regular_files_only_and_never_waits(tmp_path):
+    fifo = tmp_path / "pipe.json"
+    os.mkfifo(fifo)  # with no writer: opening or reading it as a stream would wait for ever
+    sparse = tmp_path / "huge.json"
+    with open(sparse, "wb") as file:
+        file.truncate((1 << 30) + 1)
+    for path, kind, number, text in [
+            (fifo, OSError, errno.EINVAL, "the file is not a regular file"),
+            (tmp_path, IsADirectoryError, errno.EISDIR, None),
+            (sparse, OSError, errno.EFBIG, "the file is larger than 1 GiB"),
+            (tmp_path / "missing.json", FileNotFoundError, errno.ENOENT, None)]:
+        with pytest.raises(kind) as raised:
+            zucommon.load(path)
+        assert raised.value.errno == number and raised.value.filename == str(path)
+        if text is not None:
+            assert raised.value.strerror == text
 
 
 def test_load_and_dump_take_file_objects_as_json_does(tmp_path):

@@ -7,8 +7,10 @@ committed value. Every failed call raises zucommon.Error with its Status.
 """
 
 from collections.abc import Iterable, Iterator, Mapping
+import errno
 import io
 import os
+import stat
 from typing import IO, Any, Optional, Union
 
 from ._zucommon import (  # noqa: F401  (the module's public names)
@@ -113,20 +115,44 @@ def loads(text: Union[str, bytes, bytearray, memoryview], *, typed: bool = False
     return Document(header, members, notes)
 
 
+_MAX_DOCUMENT_FILE_BYTES = 1 << 30  # the library reads no larger document file
+
+
+def _read_document_file(path: Union[PathLike, bytes], filename: str) -> bytes:
+    """The bytes of a document file, read as the library reads one: a regular
+    file only (a pipe or a device would keep the reader waiting), of 1 GiB at
+    most. Opening never waits either."""
+    flags = os.O_RDONLY | getattr(os, "O_BINARY", 0) | getattr(os, "O_NONBLOCK", 0)
+    descriptor = os.open(path, flags)
+    try:
+        status = os.fstat(descriptor)
+        if stat.S_ISDIR(status.st_mode):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), filename)
+        if not stat.S_ISREG(status.st_mode):
+            raise OSError(errno.EINVAL, "the file is not a regular file", filename)
+        if status.st_size > _MAX_DOCUMENT_FILE_BYTES:
+            raise OSError(errno.EFBIG, "the file is larger than 1 GiB", filename)
+    except BaseException:
+        os.close(descriptor)
+        raise
+    with os.fdopen(descriptor, "rb") as opened:
+        return opened.read()
+
+
 def load(file: Union[PathLike, bytes, IO[str], IO[bytes]], *, typed: bool = False,
          factories: Iterable[ObjectFactory] = (), strict: bool = False) -> Document:
     """Reads the document in a file, named by a path or open for reading (as
     json.load takes it), as loads does; like the library reading a file, what
     follows the document is not read. A path is used as given: a leading ~
-    is not expanded (os.path.expanduser does that)."""
+    is not expanded (os.path.expanduser does that); it names a regular file
+    of 1 GiB at most, or OSError is raised (a pipe or device is not read)."""
     if hasattr(file, "read"):
         text = file.read()  # type: ignore[union-attr]
         name = getattr(file, "name", None)
         filename = os.fsdecode(name) if isinstance(name, (str, bytes)) else None
     else:
         filename = os.fsdecode(os.fspath(file))  # type: ignore[arg-type]
-        with open(file, "rb") as opened:  # type: ignore[arg-type]
-            text = opened.read()
+        text = _read_document_file(file, filename)  # type: ignore[arg-type]
     header, members, notes = _zucommon._read_document(text, True, typed, strict,
                                                       tuple(factories), filename)
     return Document(header, members, notes)

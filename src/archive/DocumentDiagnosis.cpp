@@ -1,5 +1,6 @@
 #include "archive/DocumentDiagnosis.h"
 #include "zu/common/api/AbiVersion.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +57,7 @@ DocumentDiagnosis DocumentDiagnosis::OfHeader(const JsonValue& document) {
         return diagnosis;
     }
     JsonValue version = document;
-    if (!document.Member("Version", version)) {
+    if (!document.Member(document::kVersionKey, version)) {
         diagnosis.problem = DOCUMENT_NO_VERSION;
         diagnosis.message = "no unsigned \"Version\": the member is missing";
         return diagnosis;

@@ -1,5 +1,6 @@
 #include "archive/JsonInputArchive.h"
 #include "zu/common/api/AbiVersion.h"
+#include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -168,7 +169,7 @@ void JsonInputArchive::Accept(JsonDocument& document) {
     m_diagnosis = DocumentDiagnosis::OfHeader(document.Root());
     if (m_diagnosis.problem != DOCUMENT_ACCEPTED) return;
     JsonValue version = document.Root();
-    document.Root().Member("Version", version);
+    document.Root().Member(document::kVersionKey, version);
     m_version = static_cast<std::int32_t>(static_cast<std::uint32_t>(version.Unsigned()));
     m_document.Swap(document);
     m_root = m_document.Root();
