@@ -9,7 +9,9 @@
 #   - the public headers that declare or call the exported creation function,
 #     or the function's name, anywhere but in src/library, the top layer that
 #     holds the entry points and the list of creatable classes (the parts
-#     below it are handed what they must create).
+#     below it are handed what they must create);
+#   - the JSON library's headers anywhere in src/ but in src/archive, the one
+#     area that links it (a system include, which every include root sees).
 #
 #   cmake -DSOURCE_DIR=<repository> -P cmake/CheckLayers.cmake
 #
@@ -57,6 +59,8 @@ foreach(tree IN ITEMS src shared tools python)
                 list(APPEND breaches "${tree}/${source}: includes ${included}, which climbs out of its folder past ${layersRoot} include root")
             elseif(tree STREQUAL "src" AND included IN_LIST ZU_TOP_LAYER_HEADERS AND NOT area STREQUAL "library")
                 list(APPEND breaches "src/${source}: includes ${included}, which only src/library may")
+            elseif(tree STREQUAL "src" AND included MATCHES "^nlohmann/" AND NOT area STREQUAL "archive")
+                list(APPEND breaches "src/${source}: includes ${included}, which only src/archive may")
             endif()
         endforeach()
         if(tree STREQUAL "src" AND NOT area STREQUAL "library")
