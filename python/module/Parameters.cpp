@@ -2,6 +2,7 @@
 // made with MakeParameter whose change handler is a Python callable.
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Values.h"
 #include "zu/common/api/IParameterDescription.h"
 #include "zu/common/api/ImplementInterface.h"
+#include "zu/common/api/ObjectFactoryImpl.h"
 
 namespace zucommon::python {
 
@@ -347,8 +349,9 @@ std::shared_ptr<Parameter> MakeParameterFromPython(std::string_view name, const 
     if (!handler.is_none()) {
         if (!PyCallable_Check(handler.ptr()))
             throw py::type_error("a change handler is a callable");
-        changeHandler.Attach(
-            new CallableChangeHandler(py::reinterpret_borrow<py::object>(handler)));
+        changeHandler = abi::ZU_IMPL_NAMESPACE::NewImplementation<CallableChangeHandler>(
+            py::reinterpret_borrow<py::object>(handler));
+        if (!changeHandler) throw std::bad_alloc();
     }
     abi::IParameter* parameter = zu::common::MakeParameter(
         name, dataType, sourceInterface, nullptr, userData, initial->Get(), changeHandler.Get(),
