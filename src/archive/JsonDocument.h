@@ -123,7 +123,7 @@ private:
 
 // A loaded JSON document: its values as nodes numbered in document order
 // (every container before what it holds), kept in blocks that never move,
-// and its strings and indexes in blocks of their own. It owns all of it; no
+// and its strings of more than 8 bytes and indexes in blocks of their own. It owns all of it; no
 // value is destroyed one at a time, and freeing it allocates nothing.
 class JsonDocument {
 public:
