@@ -40,6 +40,18 @@ std::shared_ptr<OutputArchive> NewOutputArchive(py::handle format, std::uint32_t
     return std::make_shared<OutputArchive>(InterfacePtr<abi::IInterface>(archive.Get()));
 }
 
+namespace {
+
+// Why a document was asked of an archive still open.
+std::string OpenArchive(const char* operation) {
+    return std::string(operation) + " needs a closed archive: call close() first";
+}
+
+constexpr const char* kClosedArchive =
+    "the archive is closed; a closed archive takes no more members";
+
+}  // namespace
+
 py::str DocumentText(abi::IOutputArchive* archive) {
     std::shared_ptr<Variant> text = NewVariant();
     // Held here too: another thread may release the Python object meanwhile.
@@ -50,6 +62,8 @@ py::str DocumentText(abi::IOutputArchive* archive) {
         py::gil_scoped_release unlocked;
         status = held->SaveToVariant(0, 0, target);
     }
+    if (status == zu::common::STATUS_INVALID_OPERATION)
+        RaiseError(status, "IOutputArchive::SaveToVariant", OpenArchive("text"));
     Check(status, "IOutputArchive::SaveToVariant");
     const char* data = nullptr;
     std::uint64_t length = 0;
@@ -75,6 +89,8 @@ void SaveArchive(abi::IOutputArchive* archive, py::handle pathArgument) {
         status = held->SaveToFile(path.data(), path.size());
         error = errno;
     }
+    if (status == zu::common::STATUS_INVALID_OPERATION)
+        RaiseError(status, "IOutputArchive::SaveToFile", OpenArchive("save"));
     if (status == zu::common::STATUS_ERROR)
         RaiseSaveError(status, "IOutputArchive::SaveToFile", error, filename, std::string(path));
     Check(status, "IOutputArchive::SaveToFile");
@@ -93,21 +109,14 @@ const char* MissingKey(const Key& key) {
                : "the key is empty; a member's key is 1 or more characters";
 }
 
-// Check for a keyed write, which needs a key at the root and in an object scope.
+// Check for a keyed write, which needs an open archive, and a key at the root
+// and in an object scope.
 void CheckKeyed(const Key& key, abi::IOutputArchive* archive, Status status, const char* call) {
+    if (status == zu::common::STATUS_INVALID_OPERATION) RaiseError(status, call, kClosedArchive);
     bool inObject = false;
     if (status == zu::common::STATUS_INVALID_ARGUMENT && key.length == 0 &&
         archive->IsCurrentObject(&inObject) == zu::common::STATUS_OK && inObject)
         RaiseError(status, call, MissingKey(key));
-    Check(status, call);
-}
-
-// Check for a read at a key or an index.
-void CheckAt(py::handle position, Status status, const char* call) {
-    if (status == zu::common::STATUS_INVALID_ARGUMENT && !IsIndex(position)) {
-        const Key key = KeyArgument(position);
-        if (key.length == 0) RaiseError(status, call, MissingKey(key));
-    }
     Check(status, call);
 }
 
@@ -117,7 +126,80 @@ std::uint64_t IndexArgument(py::handle position) {
     return static_cast<std::uint64_t>(index);
 }
 
+// Why a read at a key or an index found nothing it could read as what: the
+// scope of the other kind, a member or element that is not there, or one
+// that holds something else; empty when the archive does not say.
+std::string ReadFailure(abi::IInputArchive* archive, py::handle position, const char* what) {
+    bool inObject = false;
+    bool inArray = false;
+    std::uint64_t size = 0;
+    if (archive->IsCurrentObject(&inObject) != zu::common::STATUS_OK ||
+        archive->IsCurrentArray(&inArray) != zu::common::STATUS_OK ||
+        archive->GetSize(&size) != zu::common::STATUS_OK)
+        return {};
+    if (IsIndex(position)) {
+        const std::uint64_t index = IndexArgument(position);
+        if (!inArray)
+            return "the current scope is an object: an index names an element of an array "
+                   "(use a key)";
+        if (index >= size)
+            return "no element " + std::to_string(index) + " in this array of " +
+                   std::to_string(size);
+        return what == nullptr ? std::string()
+                               : "element " + std::to_string(index) + " is not " + what;
+    }
+    const Key key = KeyArgument(position);
+    const std::string name = "\"" + std::string(key.data, key.length) + "\"";
+    if (!inObject)
+        return "the current scope is an array: a key names a member of an object (use an index)";
+    bool found = false;
+    if (archive->HasKey(key.data, key.length, &found) != zu::common::STATUS_OK) return {};
+    if (!found) return "no member " + name + " in this scope";
+    return what == nullptr ? std::string() : "the member " + name + " is not " + what;
+}
+
+// Check for a read at a key or an index of something read as what (a
+// string, a value of INT32), or of nothing in particular when what is null.
+void CheckAt(abi::IInputArchive* archive, py::handle position, Status status, const char* call,
+             const std::string& what = {}) {
+    if (status == zu::common::STATUS_INVALID_ARGUMENT && !IsIndex(position)) {
+        const Key key = KeyArgument(position);
+        if (key.length == 0) RaiseError(status, call, MissingKey(key));
+    }
+    if (status == zu::common::STATUS_ERROR) {
+        const std::string reason =
+            ReadFailure(archive, position, what.empty() ? nullptr : what.c_str());
+        if (!reason.empty()) RaiseError(status, call, reason);
+    }
+    Check(status, call);
+}
+
+// The types each typed operation takes, and whether it takes a type.
+constexpr const char* kScalarTypes =
+    "BOOL, CHAR, INT32, UINT32, INT64, UINT64, FLOAT, DOUBLE or BYTE";
+constexpr const char* kRecordTypes = "the records VEC2_FLOAT to MATRIX4_DOUBLE";
+constexpr const char* kArrayTypes = "STRING and ARRAY_INT32 to ARRAY_DOUBLE";
+bool IsScalar(DataType type) {
+    return type >= zu::common::TYPE_BOOL && type <= zu::common::TYPE_BYTE;
+}
+bool IsRecord(DataType type) {
+    return type >= zu::common::TYPE_VEC2_FLOAT && type <= zu::common::TYPE_MATRIX4_DOUBLE;
+}
+bool IsArray(DataType type) {
+    return type >= zu::common::TYPE_STRING && type <= zu::common::TYPE_ARRAY_DOUBLE;
+}
+
+// Raises when the archive refused an operation a type it does not take.
+void CheckType(Status status, DataType type, bool accepted, const char* call, const char* operation,
+               const std::string& types) {
+    if (status == zu::common::STATUS_INVALID_ARGUMENT && !accepted)
+        RaiseError(status, call,
+                   TypeName(type) + " is not a type " + operation + " takes; it takes " + types);
+}
+
 // ---- scopes for `with` blocks
+
+constexpr const char* kScope = "an object or an array";
 
 class InputScope {
 public:
@@ -126,10 +208,12 @@ public:
     void Enter() {
         abi::IInputArchive* archive = m_archive->Get();
         if (IsIndex(m_position)) {
-            Check(archive->BeginAt(IndexArgument(m_position)), "IInputArchive::BeginAt");
+            CheckAt(archive, m_position, archive->BeginAt(IndexArgument(m_position)),
+                    "IInputArchive::BeginAt", kScope);
         } else {
             const Key key = KeyArgument(m_position);
-            CheckAt(m_position, archive->Begin(key.data, key.length), "IInputArchive::Begin");
+            CheckAt(archive, m_position, archive->Begin(key.data, key.length),
+                    "IInputArchive::Begin", kScope);
         }
     }
     void Exit() {
@@ -271,7 +355,8 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const StrValue& key) {
                 bool found = false;
                 const Key k = KeyArgument(key);
-                CheckAt(key, self.Get()->HasKey(k.data, k.length, &found), "IInputArchive::HasKey");
+                CheckAt(self.Get(), key, self.Get()->HasKey(k.data, k.length, &found),
+                        "IInputArchive::HasKey");
                 return found;
             },
             py::arg("key"))
@@ -280,7 +365,7 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const ArchivePosition& position) {
                 bool found = false;
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(position,
+                CheckAt(archive, position,
                         AtPosition(
                             position,
                             [&](const char* k, std::uint64_t n) {
@@ -295,12 +380,12 @@ void DefineInputArchive(py::module_& module) {
             "get_null",
             [](const InputArchive& self, const ArchivePosition& position) {
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(position,
+                CheckAt(archive, position,
                         AtPosition(
                             position,
                             [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
                             [&](std::uint64_t i) { return archive->GetNullAt(i); }),
-                        "IInputArchive::GetNull");
+                        "IInputArchive::GetNull", "null");
             },
             py::arg("position"))
         .def(
@@ -310,14 +395,16 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[8] = {};
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(position,
-                        AtPosition(
-                            position,
-                            [&](const char* k, std::uint64_t n) {
-                                return archive->GetScalar(k, n, code, buffer);
-                            },
-                            [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); }),
-                        "IInputArchive::GetScalar");
+                const Status status = AtPosition(
+                    position,
+                    [&](const char* k, std::uint64_t n) {
+                        return archive->GetScalar(k, n, code, buffer);
+                    },
+                    [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); });
+                CheckType(status, code, IsScalar(code), "IInputArchive::GetScalar", "get_scalar",
+                          kScalarTypes);
+                CheckAt(archive, position, status, "IInputArchive::GetScalar",
+                        "a value of " + TypeName(code));
                 return Binding(code).fromElements(buffer, 1);
             },
             py::arg("position"), py::arg("type"))
@@ -327,14 +414,14 @@ void DefineInputArchive(py::module_& module) {
                 std::uint64_t address = 0;
                 abi::IInputArchive* archive = self.Get();
                 CheckAt(
-                    position,
+                    archive, position,
                     AtPosition(
                         position,
                         [&](const char* k, std::uint64_t n) {
                             return archive->GetPointerValue(k, n, &address);
                         },
                         [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
-                    "IInputArchive::GetPointerValue");
+                    "IInputArchive::GetPointerValue", "a pointer value");
                 return address;
             },
             py::arg("position"))
@@ -344,7 +431,7 @@ void DefineInputArchive(py::module_& module) {
                 const char* data = nullptr;
                 std::uint64_t length = 0;
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(position,
+                CheckAt(archive, position,
                         AtPosition(
                             position,
                             [&](const char* k, std::uint64_t n) {
@@ -353,7 +440,7 @@ void DefineInputArchive(py::module_& module) {
                             [&](std::uint64_t i) {
                                 return archive->GetStringViewAt(i, &data, &length);
                             }),
-                        "IInputArchive::GetStringView");
+                        "IInputArchive::GetStringView", "a string");
                 return Text(data, length);
             },
             py::arg("position"))
@@ -364,15 +451,16 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[128] = {};
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(
+                const Status status = AtPosition(
                     position,
-                    AtPosition(
-                        position,
-                        [&](const char* k, std::uint64_t n) {
-                            return archive->GetAggregate(k, n, code, buffer);
-                        },
-                        [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); }),
-                    "IInputArchive::GetAggregate");
+                    [&](const char* k, std::uint64_t n) {
+                        return archive->GetAggregate(k, n, code, buffer);
+                    },
+                    [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); });
+                CheckType(status, code, IsRecord(code), "IInputArchive::GetAggregate",
+                          "get_aggregate", kRecordTypes);
+                CheckAt(archive, position, status, "IInputArchive::GetAggregate",
+                        "a value of " + TypeName(code));
                 return Binding(code).fromElements(buffer, Binding(code).elementCount);
             },
             py::arg("position"), py::arg("type"))
@@ -393,11 +481,15 @@ void DefineInputArchive(py::module_& module) {
                             return archive->GetArrayAt(i, code, buffer, &count);
                         });
                 };
-                CheckAt(position, read(nullptr), "IInputArchive::GetArray");
+                const std::string what = "a value of " + TypeName(code);
+                const Status status = read(nullptr);
+                CheckType(status, code, IsArray(code), "IInputArchive::GetArray", "get_array",
+                          kArrayTypes);
+                CheckAt(archive, position, status, "IInputArchive::GetArray", what);
                 const TypeBinding& binding = Binding(code);
                 std::vector<unsigned char> elements(
                     static_cast<std::size_t>(count) * binding.elementSize + 1);
-                CheckAt(position, read(elements.data()), "IInputArchive::GetArray");
+                CheckAt(archive, position, read(elements.data()), "IInputArchive::GetArray", what);
                 return binding.fromElements(elements.data(), count);
             },
             py::arg("position"), py::arg("type"))
@@ -423,7 +515,7 @@ void DefineInputArchive(py::module_& module) {
                                            py::str(py::handle(position)).cast<std::string>() +
                                            " did not read back: " + refusals,
                                        {}, std::nullopt, py::none());
-                CheckAt(position, status, "IInputArchive::GetVariant");
+                CheckAt(archive, position, status, "IInputArchive::GetVariant", "a readable value");
                 return variant;
             },
             py::arg("position"))
@@ -456,11 +548,15 @@ void AddTyped(const OutputArchive& self, py::handle key, py::handle value, DataT
                               : (type == zu::common::TYPE_FLOAT || type == zu::common::TYPE_DOUBLE);
     if (!accepted) {
         // The archive's own verdict on the type.
-        CheckKeyed(
-            k, archive,
-            integral ? archive->AddIntegral(k.data, k.length, type, 0)
-                     : archive->AddFloatingPointNumber(k.data, k.length, type, 0.0),
-            integral ? "IOutputArchive::AddIntegral" : "IOutputArchive::AddFloatingPointNumber");
+        const char* call =
+            integral ? "IOutputArchive::AddIntegral" : "IOutputArchive::AddFloatingPointNumber";
+        const Status status = integral
+                                  ? archive->AddIntegral(k.data, k.length, type, 0)
+                                  : archive->AddFloatingPointNumber(k.data, k.length, type, 0.0);
+        CheckType(status, type, false, call,
+                  integral ? "add_integral" : "add_floating_point_number",
+                  integral ? "CHAR, INT32, INT64, BYTE, UINT32 or UINT64" : "FLOAT or DOUBLE");
+        CheckKeyed(k, archive, status, call);
         return;
     }
     alignas(8) unsigned char buffer[8] = {};
@@ -601,8 +697,10 @@ void DefineOutputArchive(py::module_& module) {
                         archive->AddArray(k.data, k.length, code, elements.data, elements.count),
                         "IOutputArchive::AddArray");
                 } else {
-                    CheckKeyed(k, archive, archive->AddArray(k.data, k.length, code, nullptr, 0),
-                               "IOutputArchive::AddArray");
+                    const Status status = archive->AddArray(k.data, k.length, code, nullptr, 0);
+                    CheckType(status, code, false, "IOutputArchive::AddArray", "add_array",
+                              std::string(kRecordTypes) + ", " + kArrayTypes);
+                    CheckKeyed(k, archive, status, "IOutputArchive::AddArray");
                 }
             },
             py::arg("key"), py::arg("value"), py::arg("type"))

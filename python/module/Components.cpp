@@ -2,6 +2,7 @@
 // factory, and the objects it makes.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Common.h"
@@ -59,6 +60,11 @@ py::object CreateWithFactory(abi::IObjectFactory* factory, py::handle className,
         if (const auto diagnostics = Query<abi::IObjectFactoryDiagnostics>(factory);
             diagnostics && diagnostics->GetLastFailure(&text, &length) == zu::common::STATUS_OK)
             reason = std::string_view(text, length);
+        if (reason.empty() && status == zu::common::STATUS_NO_INTERFACE)
+            RaiseError(status, "IObjectFactory::CreateObject",
+                       "no class named \"" + std::string(name) + "\" with the id " +
+                           py::str(UuidObject(id.bytes)).cast<std::string>() +
+                           " is known to the factory");
         RaiseError(status, "IObjectFactory::CreateObject", reason);
     }
     return Wrap(std::move(object));

@@ -470,6 +470,12 @@ const TypeBinding& Binding(DataType type) {
     return binding;
 }
 
+std::string TypeName(DataType type) {
+    const auto& bindings = Bindings();
+    if (type < 0 || static_cast<std::size_t>(type) >= bindings.size()) return std::to_string(type);
+    return bindings[static_cast<std::size_t>(type)].shortName;
+}
+
 DataType InferType(py::handle value) {
     using namespace zu::common;
     PyObject* object = value.ptr();

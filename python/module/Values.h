@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Common.h"
 
@@ -29,6 +30,9 @@ struct TypeBinding {
 };
 
 const TypeBinding& Binding(DataType type);  // ValueError for a code without values
+// The short name of a code ("VEC3_FLOAT"), also of one without values; the
+// number for a code that names no type.
+std::string TypeName(DataType type);
 
 // The code a Python value takes when none is given: None VOID, bool BOOL,
 // int INT64, float DOUBLE, str STRING, a numpy scalar its own type, a 1-D

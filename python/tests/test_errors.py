@@ -17,6 +17,13 @@ def closed_output():
     return archive
 
 
+def in_array(read):
+    """read applied to a document inside its array [1, "x"]."""
+    archive = zucommon.InputArchive.from_text('{"Version": 1, "a": [1, "x"]}')
+    archive.scope("a").__enter__()
+    return read(archive)
+
+
 LIBRARY_FAILURES = [
     ("image of width 0", lambda: zucommon.ImageBuffer(0, 1, 1, DataType.FLOAT), Status.INVALID_ARGUMENT, "IImage::Allocate",
      "the size is 0x1; width and height are 1 or more"),
@@ -55,21 +62,52 @@ LIBRARY_FAILURES = [
     ("parameter without a name", lambda: zucommon.Parameter("", DataType.INT32, 1), Status.INVALID_ARGUMENT,
      "MakeParameter", "the name is empty; a parameter's name is 1 or more characters"),
     ("integral of a float type", lambda: zucommon.OutputArchive().add_integral("k", 1, DataType.FLOAT),
-     Status.INVALID_ARGUMENT, "IOutputArchive::AddIntegral"),
+     Status.INVALID_ARGUMENT, "IOutputArchive::AddIntegral",
+     "FLOAT is not a type add_integral takes; it takes CHAR, INT32, INT64, BYTE, UINT32 or UINT64"),
     ("number of an integral type", lambda: zucommon.OutputArchive().add_floating_point_number("k", 1.0, DataType.INT32),
-     Status.INVALID_ARGUMENT, "IOutputArchive::AddFloatingPointNumber"),
+     Status.INVALID_ARGUMENT, "IOutputArchive::AddFloatingPointNumber",
+     "INT32 is not a type add_floating_point_number takes; it takes FLOAT or DOUBLE"),
     ("missing key at the root", lambda: zucommon.OutputArchive().add_bool(None, True), Status.INVALID_ARGUMENT, "IOutputArchive::AddBool",
      "no key; a member needs one (None appends inside an array scope only)"),
-    ("array of a scalar type", lambda: zucommon.OutputArchive().add_array("k", 1, DataType.INT32), Status.INVALID_ARGUMENT, "IOutputArchive::AddArray"),
-    ("text of an open archive", lambda: zucommon.OutputArchive().text(), Status.INVALID_OPERATION, "IOutputArchive::SaveToVariant"),
-    ("writing after close", lambda: closed_output().add_null("k"), Status.INVALID_OPERATION, "IOutputArchive::AddNull"),
+    ("array of a scalar type", lambda: zucommon.OutputArchive().add_array("k", 1, DataType.INT32), Status.INVALID_ARGUMENT,
+     "IOutputArchive::AddArray",
+     "INT32 is not a type add_array takes; it takes the records VEC2_FLOAT to MATRIX4_DOUBLE, STRING and ARRAY_INT32 to ARRAY_DOUBLE"),
+    ("text of an open archive", lambda: zucommon.OutputArchive().text(), Status.INVALID_OPERATION, "IOutputArchive::SaveToVariant",
+     "text needs a closed archive: call close() first"),
+    ("save of an open archive", lambda: zucommon.OutputArchive().save("never-written.json"), Status.INVALID_OPERATION,
+     "IOutputArchive::SaveToFile", "save needs a closed archive: call close() first"),
+    ("writing after close", lambda: closed_output().add_null("k"), Status.INVALID_OPERATION, "IOutputArchive::AddNull",
+     "the archive is closed; a closed archive takes no more members"),
+    ("typed writing after close", lambda: closed_output().add_integral("k", 1, DataType.FLOAT), Status.INVALID_OPERATION,
+     "IOutputArchive::AddIntegral", "the archive is closed; a closed archive takes no more members"),
+    ("scope after close", lambda: closed_output().object_scope("k").__enter__(), Status.INVALID_OPERATION,
+     "IOutputArchive::BeginObjectScope", "the archive is closed; a closed archive takes no more members"),
     ("scalar of the wrong kind", lambda: zucommon.InputArchive.from_text('{"Version": 1, "s": "x"}').get_scalar("s", DataType.INT32),
-     Status.ERROR, "IInputArchive::GetScalar"),
-    ("missing member", lambda: zucommon.InputArchive.from_text('{"Version": 1}').get_string("nothing"), Status.ERROR, "IInputArchive::GetStringView"),
+     Status.ERROR, "IInputArchive::GetScalar", 'the member "s" is not a value of INT32'),
+    ("scalar of a record type", lambda: zucommon.InputArchive.from_text('{"Version": 1, "s": 1}').get_scalar("s", DataType.VEC3_FLOAT),
+     Status.INVALID_ARGUMENT, "IInputArchive::GetScalar",
+     "VEC3_FLOAT is not a type get_scalar takes; it takes BOOL, CHAR, INT32, UINT32, INT64, UINT64, FLOAT, DOUBLE or BYTE"),
+    ("record of a scalar type", lambda: zucommon.InputArchive.from_text('{"Version": 1, "v": [1]}').get_aggregate("v", DataType.INT32),
+     Status.INVALID_ARGUMENT, "IInputArchive::GetAggregate",
+     "INT32 is not a type get_aggregate takes; it takes the records VEC2_FLOAT to MATRIX4_DOUBLE"),
+    ("missing member", lambda: zucommon.InputArchive.from_text('{"Version": 1}').get_string("nothing"), Status.ERROR,
+     "IInputArchive::GetStringView", 'no member "nothing" in this scope'),
+    ("scope of a number", lambda: zucommon.InputArchive.from_text('{"Version": 1}').scope("Version").__enter__(), Status.ERROR,
+     "IInputArchive::Begin", 'the member "Version" is not an object or an array'),
+    ("index in an object", lambda: zucommon.InputArchive.from_text('{"Version": 1}').scope(0).__enter__(), Status.ERROR,
+     "IInputArchive::BeginAt", "the current scope is an object: an index names an element of an array (use a key)"),
+    ("index beyond the array", lambda: in_array(lambda archive: archive.get_string(5)), Status.ERROR, "IInputArchive::GetStringView",
+     "no element 5 in this array of 2"),
+    ("element of the wrong kind", lambda: in_array(lambda archive: archive.get_scalar(1, DataType.INT32)), Status.ERROR,
+     "IInputArchive::GetScalar", "element 1 is not a value of INT32"),
+    ("key in an array", lambda: in_array(lambda archive: archive.get_null("k")), Status.ERROR, "IInputArchive::GetNull",
+     "the current scope is an array: a key names a member of an object (use an index)"),
     ("array of strings", lambda: zucommon.InputArchive.from_text('{"Version": 1, "a": []}').get_array("a", DataType.ARRAY_STRING),
-     Status.INVALID_ARGUMENT, "IInputArchive::GetArray"),
+     Status.INVALID_ARGUMENT, "IInputArchive::GetArray",
+     "ARRAY_STRING is not a type get_array takes; it takes STRING and ARRAY_INT32 to ARRAY_DOUBLE"),
     ("object of no class", lambda: zucommon.InputArchive.from_text('{"Version": 1}').create_object("x", uuid.UUID(int=1)),
-     Status.NO_INTERFACE, "IObjectFactory::CreateObject"),
+     Status.NO_INTERFACE, "IObjectFactory::CreateObject",
+     'no class named "x" with the id 00000000-0000-0000-0000-000000000001 is known to the factory'),
 ]
 
 
