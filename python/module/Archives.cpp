@@ -250,12 +250,17 @@ private:
 
 // ---- the archive classes
 
-// Calls the keyed or the indexed form of an input operation.
-template <class Keyed, class Indexed>
-Status AtPosition(py::handle position, Keyed keyed, Indexed indexed) {
-    if (IsIndex(position)) return indexed(IndexArgument(position));
+// Calls the keyed or the indexed form of an input operation, as position is
+// a key or an index, with the operation's other arguments.
+template <class... Params, class... Args>
+Status AtPosition(abi::IInputArchive* archive, py::handle position,
+                  Status (abi::IInputArchive::*keyed)(const char*, std::uint64_t,
+                                                      Params...) noexcept,
+                  Status (abi::IInputArchive::*indexed)(std::uint64_t, Params...) noexcept,
+                  Args... args) {
+    if (IsIndex(position)) return (archive->*indexed)(IndexArgument(position), args...);
     const Key key = KeyArgument(position);
-    return keyed(key.data, key.length);
+    return (archive->*keyed)(key.data, key.length, args...);
 }
 
 std::shared_ptr<InputArchive> OpenInput(py::handle source, bool fromFile,
@@ -366,12 +371,8 @@ void DefineInputArchive(py::module_& module) {
                 bool found = false;
                 abi::IInputArchive* archive = self.Get();
                 CheckAt(archive, position,
-                        AtPosition(
-                            position,
-                            [&](const char* k, std::uint64_t n) {
-                                return archive->HasValue(k, n, &found);
-                            },
-                            [&](std::uint64_t i) { return archive->HasValueAt(i, &found); }),
+                        AtPosition(archive, position, &abi::IInputArchive::HasValue,
+                                   &abi::IInputArchive::HasValueAt, &found),
                         "IInputArchive::HasValue");
                 return found;
             },
@@ -381,10 +382,8 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const ArchivePosition& position) {
                 abi::IInputArchive* archive = self.Get();
                 CheckAt(archive, position,
-                        AtPosition(
-                            position,
-                            [&](const char* k, std::uint64_t n) { return archive->GetNull(k, n); },
-                            [&](std::uint64_t i) { return archive->GetNullAt(i); }),
+                        AtPosition(archive, position, &abi::IInputArchive::GetNull,
+                                   &abi::IInputArchive::GetNullAt),
                         "IInputArchive::GetNull", "null");
             },
             py::arg("position"))
@@ -395,12 +394,8 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[8] = {};
                 abi::IInputArchive* archive = self.Get();
-                const Status status = AtPosition(
-                    position,
-                    [&](const char* k, std::uint64_t n) {
-                        return archive->GetScalar(k, n, code, buffer);
-                    },
-                    [&](std::uint64_t i) { return archive->GetScalarAt(i, code, buffer); });
+                const Status status = AtPosition(archive, position, &abi::IInputArchive::GetScalar,
+                                                 &abi::IInputArchive::GetScalarAt, code, buffer);
                 CheckType(status, code, IsScalar(code), "IInputArchive::GetScalar", "get_scalar",
                           kScalarTypes);
                 CheckAt(archive, position, status, "IInputArchive::GetScalar",
@@ -413,15 +408,10 @@ void DefineInputArchive(py::module_& module) {
             [](const InputArchive& self, const ArchivePosition& position) {
                 std::uint64_t address = 0;
                 abi::IInputArchive* archive = self.Get();
-                CheckAt(
-                    archive, position,
-                    AtPosition(
-                        position,
-                        [&](const char* k, std::uint64_t n) {
-                            return archive->GetPointerValue(k, n, &address);
-                        },
-                        [&](std::uint64_t i) { return archive->GetPointerValueAt(i, &address); }),
-                    "IInputArchive::GetPointerValue", "a pointer value");
+                CheckAt(archive, position,
+                        AtPosition(archive, position, &abi::IInputArchive::GetPointerValue,
+                                   &abi::IInputArchive::GetPointerValueAt, &address),
+                        "IInputArchive::GetPointerValue", "a pointer value");
                 return address;
             },
             py::arg("position"))
@@ -432,14 +422,8 @@ void DefineInputArchive(py::module_& module) {
                 std::uint64_t length = 0;
                 abi::IInputArchive* archive = self.Get();
                 CheckAt(archive, position,
-                        AtPosition(
-                            position,
-                            [&](const char* k, std::uint64_t n) {
-                                return archive->GetStringView(k, n, &data, &length);
-                            },
-                            [&](std::uint64_t i) {
-                                return archive->GetStringViewAt(i, &data, &length);
-                            }),
+                        AtPosition(archive, position, &abi::IInputArchive::GetStringView,
+                                   &abi::IInputArchive::GetStringViewAt, &data, &length),
                         "IInputArchive::GetStringView", "a string");
                 return Text(data, length);
             },
@@ -451,12 +435,9 @@ void DefineInputArchive(py::module_& module) {
                 const DataType code = DataTypeArgument(type);
                 alignas(8) unsigned char buffer[128] = {};
                 abi::IInputArchive* archive = self.Get();
-                const Status status = AtPosition(
-                    position,
-                    [&](const char* k, std::uint64_t n) {
-                        return archive->GetAggregate(k, n, code, buffer);
-                    },
-                    [&](std::uint64_t i) { return archive->GetAggregateAt(i, code, buffer); });
+                const Status status =
+                    AtPosition(archive, position, &abi::IInputArchive::GetAggregate,
+                               &abi::IInputArchive::GetAggregateAt, code, buffer);
                 CheckType(status, code, IsRecord(code), "IInputArchive::GetAggregate",
                           "get_aggregate", kRecordTypes);
                 CheckAt(archive, position, status, "IInputArchive::GetAggregate",
@@ -472,14 +453,8 @@ void DefineInputArchive(py::module_& module) {
                 abi::IInputArchive* archive = self.Get();
                 std::uint64_t count = 0;
                 const auto read = [&](void* buffer) {
-                    return AtPosition(
-                        position,
-                        [&](const char* k, std::uint64_t n) {
-                            return archive->GetArray(k, n, code, buffer, &count);
-                        },
-                        [&](std::uint64_t i) {
-                            return archive->GetArrayAt(i, code, buffer, &count);
-                        });
+                    return AtPosition(archive, position, &abi::IInputArchive::GetArray,
+                                      &abi::IInputArchive::GetArrayAt, code, buffer, &count);
                 };
                 const std::string what = "a value of " + TypeName(code);
                 const Status status = read(nullptr);
@@ -500,12 +475,8 @@ void DefineInputArchive(py::module_& module) {
                 abi::IInputArchive* archive = self.Get();
                 const NotesOf notes(archive);
                 const std::uint64_t before = notes.Count();
-                const Status status = AtPosition(
-                    position,
-                    [&](const char* k, std::uint64_t n) {
-                        return archive->GetVariant(k, n, variant->Get());
-                    },
-                    [&](std::uint64_t i) { return archive->GetVariantAt(i, variant->Get()); });
+                const Status status = AtPosition(archive, position, &abi::IInputArchive::GetVariant,
+                                                 &abi::IInputArchive::GetVariantAt, variant->Get());
                 // An object that refused its members says which, and why.
                 if (const std::string refusals =
                         status != zu::common::STATUS_OK ? notes.Refusals(before) : std::string();
