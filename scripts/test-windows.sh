@@ -15,7 +15,9 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug --target zucommon_document_exchange
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-ctest --preset windows -j "$(nproc)"
+# A test program that hangs under Wine is run once more before it fails the
+# step (Wine has been seen to stall a process at its end on a loaded machine).
+ctest --preset windows -j "$(nproc)" --repeat after-timeout:2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

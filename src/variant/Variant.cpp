@@ -72,6 +72,13 @@ struct KeptAtExit {
 // This thread starts keeping blocks when the system has a thread slot that
 // gives them back at its end; otherwise it never keeps any.
 void StartKeeping(ThreadVariants& thread) noexcept {
+#if defined(_WIN32)
+    // MinGW's emulated thread-local variables are not to be relied on at a
+    // thread's or the process's end (processes were seen to hang there under
+    // Wine), so a Windows thread keeps no blocks.
+    thread.keeping = Keeping::ENDED;
+    return;
+#endif
     static const std::optional<platform::ThreadSlot> slot =
         []() noexcept -> std::optional<platform::ThreadSlot> {
         platform::ThreadSlot made;

@@ -555,10 +555,15 @@ TEST(VariantMemory, AThreadsDestroyedVariantsServeItsNextCopies) {
     ASSERT_EQ(source->Clone(clone.Put()), STATUS_OK);
     clone.Reset();
     // The clone's object comes from the block just given back: only its text
-    // is allocated.
+    // is allocated (a Windows thread keeps no blocks: object and text).
+#if defined(_WIN32)
+    constexpr std::uint64_t kCloneAllocations = 2;
+#else
+    constexpr std::uint64_t kCloneAllocations = 1;
+#endif
     const AllocationCounter counter;
     ASSERT_EQ(source->Clone(clone.Put()), STATUS_OK);
-    EXPECT_EQ(counter.Count(), 1u);
+    EXPECT_EQ(counter.Count(), kCloneAllocations);
     auto* copy = clone.Query<IVariant>();
     ASSERT_NE(copy, nullptr);
     const char* data = nullptr;
