@@ -155,4 +155,21 @@ void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept;
 // Releases memory from AllocateAligned; null is ignored.
 void ReleaseAligned(void* memory, std::size_t alignment) noexcept;
 
+// The size of the large pages that AllocateLargeBlock asks for (2 MiB).
+inline constexpr std::size_t kLargePageSize = std::size_t{1} << 21;
+
+// `size` zero-filled bytes straight from the system, for a block that is
+// filled front to back and released whole: the first touch of each page then
+// costs the system one fault. Where the system has large pages for any
+// process (on Linux, transparent huge pages in the "madvise" mode), a block
+// of kLargePageSize bytes or more starts at a multiple of kLargePageSize and
+// is offered to them, one fault per large page; elsewhere, and where the
+// system declines, it is made of ordinary pages. Null when size is 0 or the memory cannot be
+// had. Release with ReleaseLargeBlock and the same size; the operator new
+// replacements of a program do not see these blocks.
+void* AllocateLargeBlock(std::size_t size) noexcept;
+
+// Releases a block from AllocateLargeBlock of that size; null is ignored.
+void ReleaseLargeBlock(void* block, std::size_t size) noexcept;
+
 }  // namespace zu::common::platform

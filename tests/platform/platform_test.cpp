@@ -57,6 +57,24 @@ TEST(PlatformMemory, RefusesBadAlignmentAndImpossibleSizes) {
     ReleaseAligned(nullptr, 64);
 }
 
+TEST(PlatformMemory, LargeBlocksAreZeroFilledAndUsableToTheEnd) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{4095}, std::size_t{100000},
+                             kLargePageSize - 1, kLargePageSize, 3 * kLargePageSize + 5}) {
+        auto* block = static_cast<unsigned char*>(AllocateLargeBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        const std::size_t places[] = {0, size / 2, size - 1};
+        for (std::size_t at : places) EXPECT_EQ(block[at], 0) << at << " of " << size;
+        for (std::size_t at : places) block[at] = 0xA5;
+        ReleaseLargeBlock(block, size);
+    }
+    ReleaseLargeBlock(nullptr, kLargePageSize);
+}
+
+TEST(PlatformMemory, RefusesEmptyAndImpossibleLargeBlocks) {
+    for (std::size_t size : {std::size_t{0}, SIZE_MAX, SIZE_MAX - kLargePageSize, SIZE_MAX / 2 + 1})
+        EXPECT_EQ(AllocateLargeBlock(size), nullptr) << size;
+}
+
 TEST(PlatformText, CountsThenConvertsIntoAnExactBuffer) {
     const std::string utf8 = "path/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80.json";
     const Units utf16 = ZU_WIDE("path/\u00E9t\u00E9/\U0001F600.json");

@@ -1,0 +1,52 @@
+#include "platform/Platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace zu::common::platform {
+
+namespace {
+
+// Size rounded up to whole pages; 0 when that does not fit in a size_t.
+std::size_t WholePages(std::size_t size) noexcept {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (size > SIZE_MAX - (page - 1)) return 0;
+    return (size + page - 1) / page * page;
+}
+
+}  // namespace
+
+void* AllocateLargeBlock(std::size_t size) noexcept {
+    const std::size_t length = WholePages(size);
+    if (length == 0 || length > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
+    if (length < kLargePageSize) {
+        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+        return block == MAP_FAILED ? nullptr : block;
+    }
+    // A large page must start at a multiple of its size: map one large page
+    // more and give back what lies before and after the aligned part.
+    if (length > SIZE_MAX - kLargePageSize) return nullptr;
+    const std::size_t mapped = length + kLargePageSize;
+    void* region =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t aligned = (start + kLargePageSize - 1) & ~(kLargePageSize - 1);
+    if (aligned != start) munmap(region, aligned - start);
+    const std::size_t after = mapped - (aligned - start) - length;
+    if (after != 0) munmap(reinterpret_cast<void*>(aligned + length), after);
+    void* block = reinterpret_cast<void*>(aligned);
+    // Declined where the kernel has no transparent huge pages: ordinary
+    // pages then.
+    madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void ReleaseLargeBlock(void* block, std::size_t size) noexcept {
+    if (block != nullptr) munmap(block, WholePages(size));
+}
+
+}  // namespace zu::common::platform

@@ -1,0 +1,17 @@
+#include "platform/Platform.h"
+#include "platform/windows/WindowsApi.h"
+
+namespace zu::common::platform {
+
+// Large pages on Windows need a privilege that a process rarely holds:
+// ordinary committed pages, which the system hands out zero-filled.
+void* AllocateLargeBlock(std::size_t size) noexcept {
+    if (size == 0) return nullptr;
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void ReleaseLargeBlock(void* block, std::size_t) noexcept {
+    if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+}  // namespace zu::common::platform
