@@ -56,6 +56,12 @@ void GiveBackKept(ThreadVariants& thread) noexcept {
     while (thread.firstKept != nullptr) ::operator delete(TakeKept(thread));
 }
 
+#if defined(_WIN32)
+// MinGW's emulated thread-local variables are not to be relied on at a
+// thread's or the process's end (processes were seen to hang there under
+// Wine), so a Windows thread never keeps blocks.
+void StartKeeping(ThreadVariants& thread) noexcept { thread.keeping = Keeping::ENDED; }
+#else
 // The end of a thread, or of the process on the thread that ends it.
 void EndKeeping(void* state) noexcept {
     auto& thread = *static_cast<ThreadVariants*>(state);
@@ -72,13 +78,6 @@ struct KeptAtExit {
 // This thread starts keeping blocks when the system has a thread slot that
 // gives them back at its end; otherwise it never keeps any.
 void StartKeeping(ThreadVariants& thread) noexcept {
-#if defined(_WIN32)
-    // MinGW's emulated thread-local variables are not to be relied on at a
-    // thread's or the process's end (processes were seen to hang there under
-    // Wine), so a Windows thread keeps no blocks.
-    thread.keeping = Keeping::ENDED;
-    return;
-#endif
     static const std::optional<platform::ThreadSlot> slot =
         []() noexcept -> std::optional<platform::ThreadSlot> {
         platform::ThreadSlot made;
@@ -89,6 +88,7 @@ void StartKeeping(ThreadVariants& thread) noexcept {
     thread.keeping =
         slot && platform::SetThreadSlot(*slot, &thread) ? Keeping::KEEPING : Keeping::ENDED;
 }
+#endif
 }  // namespace
 
 void* Variant::operator new(std::size_t size, KeptBlock) noexcept {
