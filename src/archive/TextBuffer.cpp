@@ -1,4 +1,5 @@
 #include "archive/TextBuffer.h"
+#include "platform/Platform.h"
 #include "zu/common/api/AbiVersion.h"
 
 #include <cstdlib>
@@ -12,42 +13,80 @@ void TextBuffer::Grow(std::size_t needed) {
     if (needed < m_size) throw std::bad_alloc();  // the size overflowed
     std::size_t capacity = m_capacity < 128 ? 256 : 2 * m_capacity;
     if (capacity < needed) capacity = needed;
+    if (capacity >= kSystemText && GrowInSystemMemory(capacity)) return;
     if (capacity < kLargeText) {
-        char* grown = static_cast<char*>(::operator new(capacity));
-        if (m_size != 0) std::memcpy(grown, m_data, m_size);
-        ::operator delete(m_data);
-        m_data = grown;
-    } else if (m_large) {
+        MoveTo(static_cast<char*>(::operator new(capacity)), Memory::New, capacity);
+    } else if (m_memory == Memory::Heap) {
         void* grown = std::realloc(m_data, capacity);
         if (grown == nullptr) throw std::bad_alloc();
         m_data = static_cast<char*>(grown);
+        m_capacity = capacity;
     } else {
         char* grown = static_cast<char*>(std::malloc(capacity));
         if (grown == nullptr) throw std::bad_alloc();
-        if (m_size != 0) std::memcpy(grown, m_data, m_size);
-        ::operator delete(m_data);
-        m_data = grown;
-        m_large = true;
+        MoveTo(grown, Memory::Heap, capacity);
     }
+}
+
+// False when the system gives no block of that size: the C allocator then
+// takes the text, and a large block the text held goes back.
+bool TextBuffer::GrowInSystemMemory(std::size_t capacity) {
+    const std::size_t blockSize = platform::LargeBlockSize(capacity);
+    if (blockSize < capacity) return false;
+    if (m_memory == Memory::System) {
+        void* grown = platform::ResizeLargeBlock(m_data, m_capacity, blockSize);
+        if (grown != nullptr) {
+            m_data = static_cast<char*>(grown);
+            m_capacity = blockSize;
+            return true;
+        }
+        char* heap = static_cast<char*>(std::malloc(capacity));
+        if (heap == nullptr) throw std::bad_alloc();
+        MoveTo(heap, Memory::Heap, capacity);
+        return true;
+    }
+    char* block = static_cast<char*>(platform::AllocateLargeBlock(blockSize));
+    if (block == nullptr) return false;
+    MoveTo(block, Memory::System, blockSize);
+    return true;
+}
+
+// The text copied into memory of the given kind, its old memory given back.
+void TextBuffer::MoveTo(char* memory, Memory kind, std::size_t capacity) noexcept {
+    if (m_size != 0) std::memcpy(memory, m_data, m_size);
+    Release(m_data, m_memory, m_capacity);
+    m_data = memory;
+    m_memory = kind;
     m_capacity = capacity;
 }
 
+void TextBuffer::Release(char* data, Memory kind, std::size_t capacity) noexcept {
+    switch (kind) {
+        case Memory::New:
+            ::operator delete(data);
+            break;
+        case Memory::Heap:
+            std::free(data);
+            break;
+        case Memory::System:
+            platform::ReleaseLargeBlock(data, capacity);
+            break;
+    }
+}
+
 void TextBuffer::Release() noexcept {
-    if (m_large)
-        std::free(m_data);
-    else
-        ::operator delete(m_data);
+    Release(m_data, m_memory, m_capacity);
     m_data = nullptr;
     m_size = 0;
     m_capacity = 0;
-    m_large = false;
+    m_memory = Memory::New;
 }
 
 void TextBuffer::swap(TextBuffer& other) noexcept {
     std::swap(m_data, other.m_data);
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
-    std::swap(m_large, other.m_large);
+    std::swap(m_memory, other.m_memory);
 }
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

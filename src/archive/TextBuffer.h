@@ -11,13 +11,16 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // A growing run of bytes, the text of a document being written. Small texts
 // live in memory from operator new, as the library's other memory does; from
 // kLargeText bytes on the text moves to the C allocator, whose realloc grows
-// a block where it lies when it can, or moves its pages rather than copying
-// them, so that a long document is neither copied nor faulted in again each
-// time it doubles. Growing raises std::bad_alloc and then leaves the text as
-// it was.
+// a block where it lies when it can; from kSystemText bytes on it moves to a
+// large block of memory of its own from the system, which grows without a
+// copy and whose pages are faulted in a few large ones at a time, so that a
+// long document is neither copied nor faulted in again each time it doubles.
+// Where the system gives no large block, the C allocator serves on. Growing
+// raises std::bad_alloc and then leaves the text as it was.
 class TextBuffer {
 public:
     static constexpr std::size_t kLargeText = std::size_t{1} << 12;
+    static constexpr std::size_t kSystemText = std::size_t{1} << 21;
 
     TextBuffer() noexcept = default;
     ~TextBuffer() { Release(); }
@@ -67,12 +70,17 @@ public:
     void swap(TextBuffer& other) noexcept;
 
 private:
+    enum class Memory : unsigned char { New, Heap, System };
+
     void Grow(std::size_t needed);
+    bool GrowInSystemMemory(std::size_t capacity);
+    void MoveTo(char* memory, Memory kind, std::size_t capacity) noexcept;
+    static void Release(char* data, Memory kind, std::size_t capacity) noexcept;
 
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
-    bool m_large = false;  // from the C allocator
+    Memory m_memory = Memory::New;
 };
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

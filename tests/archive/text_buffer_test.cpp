@@ -25,9 +25,10 @@ bool HoldsPattern(const TextBuffer& text, std::size_t size) {
 // The text grows through both of its kinds of memory, by single bytes, by
 // runs and by room written in place, and keeps every byte on each way.
 TEST(TextBuffer, KeepsItsBytesWhileItGrowsIntoLargeMemory) {
-    // Past the large-text threshold and past the C allocator's own threshold
-    // for blocks of their own (128 KiB and more).
-    const std::size_t total = 4 * TextBuffer::kLargeText + (std::size_t{1} << 21);
+    // Past the large-text threshold, past the C allocator's own threshold for
+    // blocks of their own (128 KiB and more) and into the system's memory,
+    // whose block then grows twice.
+    const std::size_t total = 3 * TextBuffer::kSystemText + 4 * TextBuffer::kLargeText;
     const struct {
         const char* name;
         std::size_t step;  // bytes per write
@@ -61,7 +62,8 @@ TEST(TextBuffer, KeepsItsBytesWhileItGrowsIntoLargeMemory) {
 }
 
 TEST(TextBuffer, AGrowthThatCannotBeMadeLeavesTheTextAsItWas) {
-    for (const std::size_t size : {std::size_t{100}, 3 * TextBuffer::kLargeText}) {
+    for (const std::size_t size :
+         {std::size_t{100}, 3 * TextBuffer::kLargeText, 2 * TextBuffer::kSystemText + 1}) {
         SCOPED_TRACE(size);
         TextBuffer text;
         for (std::size_t index = 0; index < size; ++index) text.push_back(PatternByte(index));
@@ -74,25 +76,31 @@ TEST(TextBuffer, AGrowthThatCannotBeMadeLeavesTheTextAsItWas) {
     }
 }
 
-TEST(TextBuffer, SwapExchangesTextsOfEitherKindAndReleaseEmpties) {
-    TextBuffer small;
-    TextBuffer large;
-    for (std::size_t index = 0; index < 10; ++index) small.push_back(PatternByte(index));
-    for (std::size_t index = 0; index < 2 * TextBuffer::kLargeText; ++index)
-        large.push_back(PatternByte(index));
-    small.swap(large);
-    EXPECT_TRUE(HoldsPattern(small, 2 * TextBuffer::kLargeText));
-    EXPECT_TRUE(HoldsPattern(large, 10));
-    // Each keeps growing in the memory it took over.
-    large.append("k");
-    small.push_back(PatternByte(2 * TextBuffer::kLargeText));
-    EXPECT_EQ(large.view(), std::string("abcdefghijk"));
-    EXPECT_TRUE(HoldsPattern(small, 2 * TextBuffer::kLargeText + 1));
-    small.Release();
-    EXPECT_TRUE(small.empty());
-    EXPECT_EQ(small.data(), nullptr);
-    small.push_back('x');
-    EXPECT_EQ(small.view(), "x");
+TEST(TextBuffer, SwapExchangesTextsOfEveryKindAndReleaseEmpties) {
+    // A text from the C allocator and one in the system's memory, each
+    // against a small one.
+    for (const std::size_t size : {2 * TextBuffer::kLargeText, TextBuffer::kSystemText + 1}) {
+        SCOPED_TRACE(size);
+        TextBuffer small;
+        TextBuffer large;
+        for (std::size_t index = 0; index < 10; ++index) small.push_back(PatternByte(index));
+        for (std::size_t index = 0; index < size; ++index) large.push_back(PatternByte(index));
+        small.swap(large);
+        EXPECT_TRUE(HoldsPattern(small, size));
+        EXPECT_TRUE(HoldsPattern(large, 10));
+        // Each keeps growing in the memory it took over.
+        large.append("k");
+        small.push_back(PatternByte(size));
+        EXPECT_EQ(large.view(), std::string("abcdefghijk"));
+        EXPECT_TRUE(HoldsPattern(small, size + 1));
+        small.reserve(4 * size);
+        EXPECT_TRUE(HoldsPattern(small, size + 1));
+        small.Release();
+        EXPECT_TRUE(small.empty());
+        EXPECT_EQ(small.data(), nullptr);
+        small.push_back('x');
+        EXPECT_EQ(small.view(), "x");
+    }
 }
 
 }  // namespace
