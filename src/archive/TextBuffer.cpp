@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -29,10 +30,13 @@ void TextBuffer::Grow(std::size_t needed) {
 }
 
 // False when the system gives no block of that size: the C allocator then
-// takes the text, and a large block the text held goes back.
+// takes the text (and a block the text held goes back).
 bool TextBuffer::GrowInSystemMemory(std::size_t capacity) {
-    const std::size_t blockSize = platform::LargeBlockSize(capacity);
-    if (blockSize < capacity) return false;
+    // Whole large pages, so that the system can back all of the block with
+    // them.
+    constexpr std::size_t kPage = platform::kLargePageSize;
+    if (capacity > std::numeric_limits<std::size_t>::max() - (kPage - 1)) return false;
+    const std::size_t blockSize = (capacity + kPage - 1) / kPage * kPage;
     if (m_memory == Memory::System) {
         void* grown = platform::ResizeLargeBlock(m_data, m_capacity, blockSize);
         if (grown != nullptr) {
@@ -40,10 +44,6 @@ bool TextBuffer::GrowInSystemMemory(std::size_t capacity) {
             m_capacity = blockSize;
             return true;
         }
-        char* heap = static_cast<char*>(std::malloc(capacity));
-        if (heap == nullptr) throw std::bad_alloc();
-        MoveTo(heap, Memory::Heap, capacity);
-        return true;
     }
     char* block = static_cast<char*>(platform::AllocateLargeBlock(blockSize));
     if (block == nullptr) return false;
@@ -62,15 +62,9 @@ void TextBuffer::MoveTo(char* memory, Memory kind, std::size_t capacity) noexcep
 
 void TextBuffer::Release(char* data, Memory kind, std::size_t capacity) noexcept {
     switch (kind) {
-        case Memory::New:
-            ::operator delete(data);
-            break;
-        case Memory::Heap:
-            std::free(data);
-            break;
-        case Memory::System:
-            platform::ReleaseLargeBlock(data, capacity);
-            break;
+        case Memory::New: ::operator delete(data); break;
+        case Memory::Heap: std::free(data); break;
+        case Memory::System: platform::ReleaseLargeBlock(data, capacity); break;
     }
 }
 

@@ -22,8 +22,8 @@ void* AllocateLargeBlock(std::size_t size) noexcept {
     const std::size_t length = WholePages(size);
     if (length == 0 || length > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
     if (length < kLargePageSize) {
-        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0);
+        void* block =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return block == MAP_FAILED ? nullptr : block;
     }
     // A large page must start at a multiple of its size: map one large page
@@ -43,6 +43,25 @@ void* AllocateLargeBlock(std::size_t size) noexcept {
     // pages then.
     madvise(block, length, MADV_HUGEPAGE);
     return block;
+}
+
+void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexcept {
+    const std::size_t length = WholePages(size);
+    const std::size_t newLength = WholePages(newSize);
+    if (block == nullptr || length == 0 || newLength <= length) return nullptr;
+    if (newLength > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
+    // In place where the addresses after the block are free; the new part
+    // belongs to the same mapping and is offered to large pages as it is.
+    if (mremap(block, length, newLength, 0) != MAP_FAILED) return block;
+    // Otherwise the pages move, their contents untouched, over the start of
+    // a new block, whose pages there were never touched.
+    void* target = AllocateLargeBlock(newLength);
+    if (target == nullptr) return nullptr;
+    if (mremap(block, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+        munmap(target, newLength);
+        return nullptr;
+    }
+    return target;
 }
 
 void ReleaseLargeBlock(void* block, std::size_t size) noexcept {

@@ -10,6 +10,9 @@ void* AllocateLargeBlock(std::size_t size) noexcept {
     return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
+// Committed pages neither grow in place nor move: the caller copies.
+void* ResizeLargeBlock(void*, std::size_t, std::size_t) noexcept { return nullptr; }
+
 void ReleaseLargeBlock(void* block, std::size_t) noexcept {
     if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }

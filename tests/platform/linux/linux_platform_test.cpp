@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,66 @@ TEST(PlatformMemory, LargeBlocksStartOnALargePageAndAskForLargePages_LinuxOnly) 
     // Released whole: the address belongs to no mapping any more, or to
     // another one made since.
     EXPECT_EQ(MappingFlags(block).find(" hg "), std::string::npos);
+}
+
+// Every kStride-th byte of a block holds a pattern, so that each page is
+// written.
+constexpr std::size_t kStride = 997;
+
+char PatternByte(std::size_t index) { return static_cast<char>('A' + index % 29); }
+
+void FillPattern(char* bytes, std::size_t from, std::size_t to) {
+    for (std::size_t index = (from + kStride - 1) / kStride * kStride; index < to; index += kStride)
+        bytes[index] = PatternByte(index);
+}
+
+::testing::AssertionResult HoldsPattern(const char* bytes, std::size_t size) {
+    for (std::size_t index = 0; index < size; index += kStride)
+        if (bytes[index] != PatternByte(index))
+            return ::testing::AssertionFailure() << "byte " << index << " changed";
+    return ::testing::AssertionSuccess();
+}
+
+// A block grows where it lies when the addresses after it are free and moves
+// when they are taken; either way it keeps its bytes, starts on a large page
+// and asks for large pages over all of its length.
+TEST(PlatformMemory, LargeBlocksGrowInPlaceOrMoveKeepingTheirBytes_LinuxOnly) {
+    const bool largePages =
+        static_cast<bool>(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"));
+    for (const bool nextTaken : {false, true}) {
+        SCOPED_TRACE(nextTaken ? "the next addresses taken" : "the next addresses free");
+        // A block of three large pages whose last two are given back, so
+        // that the addresses after its first are free.
+        char* block = static_cast<char*>(AllocateLargeBlock(3 * kLargePageSize));
+        ASSERT_NE(block, nullptr);
+        ReleaseLargeBlock(block + kLargePageSize, 2 * kLargePageSize);
+        FillPattern(block, 0, kLargePageSize);
+        void* guard = MAP_FAILED;
+        if (nextTaken) {
+            guard = mmap(block + kLargePageSize, 4096, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            ASSERT_EQ(guard, static_cast<void*>(block + kLargePageSize));
+        }
+        const std::size_t size = 3 * kLargePageSize;
+        char* grown = static_cast<char*>(ResizeLargeBlock(block, kLargePageSize, size));
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(grown == block, !nextTaken);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kLargePageSize, 0U);
+        EXPECT_TRUE(HoldsPattern(grown, kLargePageSize));
+        FillPattern(grown, kLargePageSize, size);
+        EXPECT_TRUE(HoldsPattern(grown, size));
+        if (largePages)
+            for (const char* at : {grown, grown + size - 1}) {
+                const std::string flags = MappingFlags(at);
+                EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+            }
+        // A growth that cannot be made, or is none, leaves the block as it was.
+        EXPECT_EQ(ResizeLargeBlock(grown, size, SIZE_MAX / 2), nullptr);
+        EXPECT_EQ(ResizeLargeBlock(grown, size, size), nullptr);
+        EXPECT_TRUE(HoldsPattern(grown, size));
+        ReleaseLargeBlock(grown, size);
+        if (guard != MAP_FAILED) munmap(guard, 4096);
+    }
 }
 
 TEST(PlatformDebugger, SeesATracer_LinuxOnly) {
