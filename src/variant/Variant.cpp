@@ -259,11 +259,14 @@ Status Variant::Exchange(ValueStorage& fresh, DataType code) {
 
 template <class Policy, class Value>
 Status Variant::GetValue(DataType code, Value* out) noexcept {
-    if (out == nullptr) return STATUS_INVALID_ARGUMENT;
-    if (m_type != code) return STATUS_INVALID_OPERATION;
+    if (out == nullptr) [[unlikely]]
+        return STATUS_INVALID_ARGUMENT;
+    if (m_type != code) [[unlikely]]
+        return STATUS_INVALID_OPERATION;
     if constexpr (std::is_pointer_v<Value>) *out = nullptr;
     const auto* stored = std::get_if<typename Policy::Stored>(&m_value);
-    if (stored == nullptr) return STATUS_ERROR;
+    if (stored == nullptr) [[unlikely]]
+        return STATUS_ERROR;
     *out = Policy::FromStored(*stored);
     return STATUS_OK;
 }
@@ -277,26 +280,46 @@ constexpr std::array<bool, sizeof...(I)> OwnsNothingTable(std::index_sequence<I.
 }
 constexpr auto kOwnsNothing =
     OwnsNothingTable(std::make_index_sequence<std::variant_size_v<ValueStorage>>());
+
+// Writes value into stored, the alternative of its policy: records element by
+// element straight into the storage, not assembled beside it and copied.
+template <class Policy, class Value>
+void WriteStored(typename Policy::Stored& stored, const Value& value) noexcept {
+    if constexpr (requires { Policy::Fill(stored, value); })
+        Policy::Fill(stored, value);
+    else
+        stored = Policy::ToStored(value);
+}
 }  // namespace
 
 template <class Policy, class Value>
-Status Variant::SetValue(DataType code, const Value& value) noexcept {
+Status Variant::SetValue(DataType code, ValueArgument<Value> value) noexcept {
     using Stored = typename Policy::Stored;
-    // Scalars, addresses and records replacing a value that owns nothing: the
-    // exchange and the reset would only move bytes, so the value is written
-    // in place. Values that own something (a reference, elements) still go
-    // through the exchange, which releases them after the new value is in.
+    // A scalar, address or record replacing one of the same storage, the
+    // call made again and again: the value is written over the old one, with
+    // nothing to save and restore around it. Everything else is replaced
+    // apart, out of this path.
+    if constexpr (std::is_trivially_destructible_v<Stored>) {
+        if (Stored* held = std::get_if<Stored>(&m_value)) {
+            WriteStored<Policy>(*held, value);
+            m_type = code;
+            return STATUS_OK;
+        }
+    }
+    return ReplaceValue<Policy, Value>(code, value);
+}
+
+template <class Policy, class Value>
+Status Variant::ReplaceValue(DataType code, ValueArgument<Value> value) noexcept {
+    using Stored = typename Policy::Stored;
+    // Replacing a value that owns nothing: the exchange and the reset would
+    // only move bytes, so the value is written in place. Values that own
+    // something (a reference, elements) go through the exchange, which
+    // releases them after the new value is in.
     if constexpr (std::is_trivially_destructible_v<Stored>) {
         if (const std::size_t held = m_value.index();
             held < kOwnsNothing.size() && kOwnsNothing[held]) {
-            Stored* target = std::get_if<Stored>(&m_value);
-            if (target == nullptr) target = &m_value.template emplace<Stored>();
-            // Records are written element by element straight into the
-            // storage, not assembled beside it and copied.
-            if constexpr (requires { Policy::Fill(*target, value); })
-                Policy::Fill(*target, value);
-            else
-                *target = Policy::ToStored(value);
+            WriteStored<Policy>(m_value.template emplace<Stored>(), value);
             m_type = code;
             return STATUS_OK;
         }
@@ -309,7 +332,7 @@ Status Variant::SetValue(DataType code, const Value& value) noexcept {
 
 template <class Policy, class Record>
 Status Variant::SetRecord(DataType code, const Record* value) noexcept {
-    if (value != nullptr) return SetValue<Policy>(code, *value);
+    if (value != nullptr) return SetValue<Policy, Record>(code, *value);
     // A null matrix stands for all zeros; other records have no such value.
     if constexpr (Policy::kCount > 4) {
         return Guarded([&] {
@@ -401,7 +424,7 @@ Status Variant::SetElements(DataType code, const Element* data, std::uint64_t co
 #define ZU_VARIANT_Get_Scalar(Code, Arguments, Element, ...) \
     GetValue<ScalarPolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
 #define ZU_VARIANT_Set_Scalar(Code, Arguments, Element, ...) \
-    SetValue<ScalarPolicy<__VA_ARGS__>>(Code, ZU_VARIANT_ARGUMENTS Arguments)
+    SetValue<ScalarPolicy<__VA_ARGS__>, __VA_ARGS__>(Code, ZU_VARIANT_ARGUMENTS Arguments)
 #define ZU_VARIANT_Get_Pointer ZU_VARIANT_Get_Scalar
 #define ZU_VARIANT_Set_Pointer ZU_VARIANT_Set_Scalar
 #define ZU_VARIANT_Get_Interface(Code, Arguments, ...) GetReference Arguments

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "types/ValueStorage.h"
 #include "zu/common/api/AbiVersion.h"
@@ -93,8 +94,16 @@ private:
 
     template <class Policy, class Value>
     Status GetValue(DataType code, Value* out) noexcept;
+    // Scalars and addresses are passed by value, records by reference.
+    template <class Value>
+    using ValueArgument = std::conditional_t<std::is_scalar_v<Value>, Value, const Value&>;
     template <class Policy, class Value>
-    Status SetValue(DataType code, const Value& value) noexcept;
+    Status SetValue(DataType code, ValueArgument<Value> value) noexcept;
+    // SetValue's path for a value held in another storage than the new one;
+    // kept out of line, so that the path of a value replacing one of its
+    // own storage saves no registers and sets up no stack frame.
+    template <class Policy, class Value>
+    [[gnu::noinline]] Status ReplaceValue(DataType code, ValueArgument<Value> value) noexcept;
     Status GetReference(IInterface** out) noexcept;
     Status SetReference(IInterface* value) noexcept;
     template <class Policy, class Record>
