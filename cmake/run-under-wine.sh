@@ -43,8 +43,23 @@ fi
 # program, it exits the moment the last program ends, and a program that
 # starts just then loses its connection to it ("wine client error: recvmsg:
 # Connection reset by peer"). Where a server already runs, this returns at
-# once.
-"$wineserver" -p30 >/dev/null 2>&1 || true
+# once, with status 2.
+#
+# Wine's own processes (services.exe and the ones it starts) come up with the
+# first program a server runs and keep that program's standard output and
+# error open until the server exits, 30 s after the prefix's last program
+# ends. A caller that reads the output through a pipe (CTest) would see the
+# program end only then: in a test run, after the whole run, which on a
+# loaded machine is later than the test's timeout. So the script that starts
+# the server starts those processes too, through a program of its own whose
+# descriptors lead nowhere; scripts that start meanwhile wait for it at the
+# lock, which neither the server nor that program may keep.
+(
+    flock 9
+    if "$wineserver" -p30 >/dev/null 2>&1 9>&-; then
+        $launcher "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$prefix.lock"
 
 if [ -n "$launcher" ]; then
     exec $launcher "$wine" "$@"

@@ -57,9 +57,10 @@ void GiveBackKept(ThreadVariants& thread) noexcept {
 }
 
 #if defined(_WIN32)
-// MinGW's emulated thread-local variables are not to be relied on at a
-// thread's or the process's end (processes were seen to hang there under
-// Wine), so a Windows thread never keeps blocks.
+// A thread's slot step would get this thread's storage too late: MinGW
+// emulates thread-local variables with POSIX thread keys, and on threads of
+// std::thread their destructors free that storage before the slot's steps
+// run. So a Windows thread never keeps blocks.
 void StartKeeping(ThreadVariants& thread) noexcept { thread.keeping = Keeping::ENDED; }
 #else
 // The end of a thread, or of the process on the thread that ends it.
