@@ -55,9 +55,14 @@ bool JsonValue::MemberIs(std::uint64_t position, std::string_view key,
 bool JsonValue::Member(std::string_view key, JsonValue& value) const noexcept {
     // The members' keys come in order (by the index or one by one), each
     // key's node followed by its value's.
+    // The member after the one found last, that one, and the one before it
+    // (a value's "Type" is read before its "Data", which sorts first) are
+    // tried before a search.
     const std::uint64_t size = m_node->Size();
     if (m_lastFound + 1 < size && MemberIs(m_lastFound + 1, key, value)) return true;
     if (m_lastFound < size && MemberIs(m_lastFound, key, value)) return true;
+    if (m_lastFound != 0 && m_lastFound - 1 < size && MemberIs(m_lastFound - 1, key, value))
+        return true;
     std::uint64_t low = 0;
     std::uint64_t high = size;
     while (low < high) {

@@ -91,7 +91,7 @@ public:
     JsonValue Element(std::uint64_t index) const noexcept;
     // The member named key of an object, the last of equal keys; false when
     // there is none. Members are mostly read in the order they were written,
-    // so the one after the member found last is tried first.
+    // so the members next to the one found last are tried first.
     bool Member(std::string_view key, JsonValue& value) const noexcept;
     // The member at position of an object, in key order; position below Size().
     JsonValue MemberAt(std::uint64_t position, std::string_view& key) const noexcept;

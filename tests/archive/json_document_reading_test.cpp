@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -276,6 +277,15 @@ TEST(JsonDocumentReading, LargeContainersFindEveryMember) {
             ASSERT_EQ(archive->GetPointerValue(key.data(), key.size(), &value), STATUS_OK) << key;
             ASSERT_EQ(value, i) << key;
         }
+    }
+    // Against the order of the keys, member before member: each lookup
+    // starts next to the one before.
+    std::vector<std::string> keys;
+    for (std::uint64_t i = 0; i < kCount; ++i) keys.push_back(Numbered("k", i));
+    std::sort(keys.begin(), keys.end());
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        ASSERT_EQ(archive->GetPointerValue(key->data(), key->size(), &value), STATUS_OK) << *key;
+        ASSERT_EQ(Numbered("k", value), *key);
     }
     ASSERT_EQ(archive->End(&isRoot), STATUS_OK);
 
