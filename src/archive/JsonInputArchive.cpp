@@ -14,6 +14,7 @@
 #include "archive/JsonElements.h"
 #include "foundation/InterfaceOf.h"
 #include "foundation/NestingGuard.h"
+#include "foundation/ValueMemberReading.h"
 #include "foundation/WriteOut.h"
 #include "platform/Platform.h"
 #include "zu/common/api/Guarded.h"
@@ -103,6 +104,69 @@ Status ReadArray(const JsonValue& value, DataType type, void* buffer, std::uint6
     if (!converted.empty()) std::memcpy(buffer, converted.data(), converted.size());
     *size = count;
     return STATUS_OK;
+}
+
+// The members of an object of the document, read as the archive reads them
+// while the object is its current scope: the same checks, lookups,
+// conversions and statuses.
+class ObjectMembers final : public ValueMemberReader {
+public:
+    explicit ObjectMembers(const JsonValue& object) noexcept : m_object(object) {}
+
+    Status GetStringView(std::string_view key, std::string_view& text) noexcept override {
+        const char* data = nullptr;
+        std::uint64_t length = 0;
+        const Status status = At(
+            key, [&](const JsonValue& member) { return ReadStringView(member, &data, &length); });
+        text = std::string_view(data, static_cast<std::size_t>(length));
+        return status;
+    }
+    Status GetNull(std::string_view key) noexcept override {
+        return At(key, [](const JsonValue& member) {
+            return member.IsNull() ? STATUS_OK : STATUS_ERROR;
+        });
+    }
+    Status GetScalar(std::string_view key, DataType type, void* value) noexcept override {
+        if (value == nullptr || !HasKind(type, Kind::Scalar)) return STATUS_INVALID_ARGUMENT;
+        return At(key, [&](const JsonValue& member) { return ReadScalar(member, type, value); });
+    }
+    Status GetAggregate(std::string_view key, DataType type, void* buffer) noexcept override {
+        if (buffer == nullptr || !HasKind(type, Kind::Aggregate)) return STATUS_INVALID_ARGUMENT;
+        return At(key,
+                  [&](const JsonValue& member) { return ReadAggregate(member, type, buffer); });
+    }
+    Status GetArray(std::string_view key, DataType type, void* buffer,
+                    std::uint64_t* size) noexcept override {
+        if (size == nullptr || !HasKind(type, Kind::Array)) return STATUS_INVALID_ARGUMENT;
+        return At(key,
+                  [&](const JsonValue& member) { return ReadArray(member, type, buffer, size); });
+    }
+
+private:
+    template <class Read>
+    Status At(std::string_view key, Read&& read) noexcept {
+        if (key.empty()) return STATUS_INVALID_ARGUMENT;
+        return Guarded([&] {
+            JsonValue member = m_object;
+            if (!m_object.Member(key, member)) return STATUS_ERROR;
+            return read(member);
+        });
+    }
+
+    const JsonValue& m_object;
+};
+
+// The library's own value behind variant, or null for any other
+// implementation (whatever its answer to an id it cannot know).
+InterfacePtr<IReadsValueMembers> OwnValue(IVariant* variant) noexcept {
+    void* raw = nullptr;
+    const Status status = variant->QueryInterface(&IReadsValueMembers::IID, &raw);
+    InterfacePtr<IReadsValueMembers> own;
+    if (raw == nullptr) return own;
+    *own.Put() = static_cast<IReadsValueMembers*>(raw);
+    // A failed query's pointer is let go of, as a holder's query does.
+    if (status != STATUS_OK) own.Reset();
+    return own;
 }
 
 }  // namespace
@@ -421,6 +485,14 @@ Status JsonInputArchive::GetArrayAt(std::uint64_t index, DataType type, void* bu
 
 Status JsonInputArchive::ReadVariant(const JsonValue& value, IVariant* variant) {
     if (!value.IsObject()) return STATUS_ERROR;
+    // The library's own values read their members straight from the
+    // document, with what reading them through this archive's interface gives.
+    if (const InterfacePtr<IReadsValueMembers> own = OwnValue(variant)) {
+        ObjectMembers members(value);
+        bool done = false;
+        const Status status = own->ReadValueMembers(members, &done);
+        if (done) return status;
+    }
     // Whatever the variant enters or leaves, the scopes are as before on
     // return. They wait on one stack that nested reads share, so that a read
     // allocates only while that stack grows.

@@ -14,7 +14,7 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // Codes 13 to 56: the fixed record R, stored as its widened elements in the
 // first slots of four (or, for a matrix, sixteen) with the rest zero.
 template <class R>
-class AggregatePolicy final : public PolicyBase {
+class AggregatePolicy final : public ReadsDataEitherWay<AggregatePolicy<R>> {
 public:
     using Element = typename R::value_type;
     static constexpr std::size_t kCount = R::size();
@@ -57,10 +57,12 @@ public:
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType,
-                       ValueStorage& storage) const noexcept override {
+    // Reads "Data" through the reads of input (an archive holder or
+    // MemberReads).
+    template <class Input>
+    static Status ReadData(const Input& input, ValueStorage& storage) noexcept {
         return Guarded([&] {
-            const R value = BorrowedInterface<IInputArchive>(archive).GetAggregate<R>(kDataKey);
+            const R value = input.template GetAggregate<R>(kDataKey);
             Store<Stored>(storage, ToStored(value));
             return STATUS_OK;
         });

@@ -17,7 +17,7 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // Codes 57 to 63: a string (C std::string, E char) or a numeric array (C a
 // vector of E), stored as a copy of its elements.
 template <class C, class E>
-class ArrayPolicy final : public PolicyBase {
+class ArrayPolicy final : public ReadsDataEitherWay<ArrayPolicy<C, E>> {
 public:
     using Stored = C;
 
@@ -73,10 +73,12 @@ public:
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType,
-                       ValueStorage& storage) const noexcept override {
+    // Reads "Data" through the reads of input (an archive holder or
+    // MemberReads).
+    template <class Input>
+    static Status ReadData(const Input& input, ValueStorage& storage) noexcept {
         return Guarded([&] {
-            C value = BorrowedInterface<IInputArchive>(archive).GetArray<C>(kDataKey);
+            C value = input.template GetArray<C>(kDataKey);
             Store<Stored>(storage, std::move(value));
             return STATUS_OK;
         });

@@ -12,6 +12,13 @@ Status PolicyBase::MoveFrom(ValueStorage& storage, IVariant* source, DataType co
     return CopyFrom(storage, source, code);
 }
 
+Status PolicyBase::DeserializeMembers(ValueMemberReader&, DataType, ValueStorage&,
+                                      bool* done) const noexcept {
+    if (done == nullptr) return STATUS_INVALID_ARGUMENT;
+    *done = false;
+    return STATUS_OK;
+}
+
 Status PolicyBase::Reset(ValueStorage& storage) const noexcept {
     storage.emplace<std::monostate>();
     return STATUS_OK;

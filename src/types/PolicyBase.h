@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/BorrowedInterface.h"
+#include "foundation/ValueMemberReading.h"
 #include "foundation/WriteOut.h"
 #include "types/CodeTraits.h"
 #include "types/ValueStorage.h"
@@ -45,6 +47,11 @@ public:
     // whole read succeeded.
     virtual Status Deserialize(IInputArchive* archive, DataType code,
                                ValueStorage& storage) const noexcept = 0;
+    // As Deserialize, with the members read straight through reader; *done
+    // false (the storage untouched) where the value is read through the
+    // archive's interface alone, as here.
+    virtual Status DeserializeMembers(ValueMemberReader& reader, DataType code,
+                                      ValueStorage& storage, bool* done) const noexcept;
 
 protected:
     // Policies are never destroyed through this class: the registry's live
@@ -56,6 +63,73 @@ protected:
 using document::kDataKey;
 
 // What the policy classes share.
+
+// The reads of an input archive holder's client methods (GetStringView,
+// GetScalar, GetAggregate, GetArray) through a member reader: the same calls
+// in the same order, each raising when its status is not STATUS_OK, so that
+// a policy reads either way with one body.
+class MemberReads {
+public:
+    explicit MemberReads(ValueMemberReader& reader) noexcept : m_reader(reader) {}
+
+    std::string_view GetStringView(std::string_view key) const {
+        std::string_view text;
+        Check(m_reader.GetStringView(key, text));
+        return text;
+    }
+    template <class Type>
+    Type GetScalar(std::string_view key) const {
+        Type value{};
+        Check(m_reader.GetScalar(key, DataTypeFromTypeV<Type>, &value));
+        return value;
+    }
+    template <class Type>
+    Type GetAggregate(std::string_view key) const {
+        Type value{};
+        Check(m_reader.GetAggregate(key, DataTypeFromTypeV<Type>, value.data()));
+        return value;
+    }
+    template <class Type>
+    Type GetArray(std::string_view key) const {
+        std::uint64_t size = 0;
+        Check(m_reader.GetArray(key, DataTypeFromTypeV<Type>, nullptr, &size));
+        Type container(size, typename Type::value_type{});
+        Check(m_reader.GetArray(key, DataTypeFromTypeV<Type>, container.data(), &size));
+        if (size < container.size()) container.resize(size);
+        return container;
+    }
+
+private:
+    // What a failed read raises; the policies' guards turn it into STATUS_ERROR.
+    struct Failure {
+        Status status;
+    };
+    static void Check(Status status) {
+        if (status != STATUS_OK) throw Failure{status};
+    }
+
+    ValueMemberReader& m_reader;
+};
+
+// The base of a policy that reads "Data" one way, through either kind of
+// input: Policy::ReadData(input, storage), with input an archive holder or
+// MemberReads.
+template <class Policy>
+class ReadsDataEitherWay : public PolicyBase {
+public:
+    Status Deserialize(IInputArchive* archive, DataType,
+                       ValueStorage& storage) const noexcept final {
+        return Policy::ReadData(BorrowedInterface<IInputArchive>(archive), storage);
+    }
+    Status DeserializeMembers(ValueMemberReader& reader, DataType, ValueStorage& storage,
+                              bool* done) const noexcept final {
+        if (WriteOut(done, true) != STATUS_OK) return STATUS_INVALID_ARGUMENT;
+        return Policy::ReadData(MemberReads(reader), storage);
+    }
+
+protected:
+    ~ReadsDataEitherWay() = default;
+};
 
 // Reads a Value through the source's getter for its code into a local that
 // starts as the default Value (zero, or the identity matrix) and stores it in

@@ -15,7 +15,7 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // address as itself). An address is written for information only and reads
 // back as the null address.
 template <class T>
-class ScalarPolicy final : public PolicyBase {
+class ScalarPolicy final : public ReadsDataEitherWay<ScalarPolicy<T>> {
 public:
     using Stored = std::conditional_t<std::is_pointer_v<T>, T, WideElement<T>>;
 
@@ -61,12 +61,13 @@ public:
         });
     }
 
-    Status Deserialize(IInputArchive* archive, DataType,
-                       ValueStorage& storage) const noexcept override {
+    // Reads "Data" through the reads of input (an archive holder or
+    // MemberReads).
+    template <class Input>
+    static Status ReadData(const Input& input, ValueStorage& storage) noexcept {
         return Guarded([&] {
             T value{};
-            if constexpr (!std::is_pointer_v<T>)
-                value = BorrowedInterface<IInputArchive>(archive).GetScalar<T>(kDataKey);
+            if constexpr (!std::is_pointer_v<T>) value = input.template GetScalar<T>(kDataKey);
             Store<Stored>(storage, ToStored(value));
             return STATUS_OK;
         });

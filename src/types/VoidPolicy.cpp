@@ -23,6 +23,14 @@ Status VoidPolicy::Serialize(IOutputArchive* archive, DataType,
     return archive->AddNull(kDataKey.data(), kDataKey.length());
 }
 
+Status VoidPolicy::DeserializeMembers(ValueMemberReader& reader, DataType, ValueStorage& storage,
+                                      bool* done) const noexcept {
+    if (WriteOut(done, true) != STATUS_OK) return STATUS_INVALID_ARGUMENT;
+    const Status status = reader.GetNull(kDataKey);
+    if (status == STATUS_OK) Reset(storage);
+    return status;
+}
+
 Status VoidPolicy::Deserialize(IInputArchive* archive, DataType,
                                ValueStorage& storage) const noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;

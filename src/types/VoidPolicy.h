@@ -18,6 +18,8 @@ public:
                      const ValueStorage& storage) const noexcept override;
     Status Deserialize(IInputArchive* archive, DataType code,
                        ValueStorage& storage) const noexcept override;
+    Status DeserializeMembers(ValueMemberReader& reader, DataType code, ValueStorage& storage,
+                              bool* done) const noexcept override;
 };
 
 }  // namespace zu::common::abi::ZU_IMPL_NAMESPACE

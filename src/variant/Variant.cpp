@@ -468,18 +468,37 @@ Status Variant::Serialize(IOutputArchive* archive) noexcept {
     });
 }
 
+template <class ReadData>
+Status Variant::ReadTyped(std::string_view typeName, ReadData&& readData) {
+    const std::optional<DataType> code = CodeOfShortTypeName(typeName);
+    if (!code) return STATUS_ERROR;
+    const PolicyBase* policy = GetPolicy(*code);
+    if (policy == nullptr) return STATUS_ERROR;
+    ValueStorage fresh;
+    if (const Status status = readData(*policy, *code, fresh); status != STATUS_OK) return status;
+    return Exchange(fresh, *code);
+}
+
 Status Variant::Deserialize(IInputArchive* archive) noexcept {
     if (archive == nullptr) return STATUS_INVALID_ARGUMENT;
     return Guarded([&] {
-        const std::optional<DataType> code =
-            CodeOfShortTypeName(BorrowedInterface<IInputArchive>(archive).GetStringView(kTypeKey));
-        if (!code) return STATUS_ERROR;
-        const PolicyBase* policy = GetPolicy(*code);
-        if (policy == nullptr) return STATUS_ERROR;
-        ValueStorage fresh;
-        if (const Status status = policy->Deserialize(archive, *code, fresh); status != STATUS_OK)
-            return status;
-        return Exchange(fresh, *code);
+        return ReadTyped(BorrowedInterface<IInputArchive>(archive).GetStringView(kTypeKey),
+                         [&](const PolicyBase& policy, DataType code, ValueStorage& fresh) {
+                             return policy.Deserialize(archive, code, fresh);
+                         });
+    });
+}
+
+Status Variant::ReadValueMembers(ValueMemberReader& reader, bool* done) noexcept {
+    if (WriteOut(done, true) != STATUS_OK) return STATUS_INVALID_ARGUMENT;
+    return Guarded([&] {
+        return ReadTyped(MemberReads(reader).GetStringView(kTypeKey),
+                         [&](const PolicyBase& policy, DataType code, ValueStorage& fresh) {
+                             const Status status =
+                                 policy.DeserializeMembers(reader, code, fresh, done);
+                             // Declined: nothing is taken.
+                             return *done ? status : STATUS_ERROR;
+                         });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundation/ValueMemberReading.h"
 #include "types/ValueStorage.h"
 #include "zu/common/api/AbiVersion.h"
 #include "zu/common/api/DataType.h"
@@ -22,7 +23,8 @@ class PolicyBase;
 // arrays own their elements), with every code-dependent operation forwarded
 // to the policy of the code. A value and its code change together; a failed
 // operation changes neither.
-class Variant final : public ImplementInterface<Variant, IVariant, ISerializable> {
+class Variant final
+    : public ImplementInterface<Variant, IVariant, ISerializable, IReadsValueMembers> {
 public:
     static constexpr std::string_view ClassName = "zu::common::Variant";
 
@@ -76,6 +78,9 @@ public:
     Status Deserialize(IInputArchive* archive) noexcept override;
     // A Variant is never transient.
     Status IsTransient(bool* out) noexcept override;
+    // IReadsValueMembers: as Deserialize; a value of an interface code is read
+    // through the archive's interface.
+    Status ReadValueMembers(ValueMemberReader& reader, bool* done) noexcept override;
 
 private:
     using PolicyFill = Status (PolicyBase::*)(ValueStorage&, IVariant*, DataType) const noexcept;
@@ -87,6 +92,10 @@ private:
     Status MakeFilled(IVariant** out, VariantFill fill) noexcept;
     // Makes fresh the held value under code; fresh then holds nothing.
     Status Exchange(ValueStorage& fresh, DataType code);
+    // Takes the value whose "Type" is typeName, which readData (given the
+    // code's policy, the code and fresh storage) reads from "Data".
+    template <class ReadData>
+    Status ReadTyped(std::string_view typeName, ReadData&& readData);
     // Forwards a size query to the policy of the held code.
     Status QuerySize(std::uint64_t* out,
                      Status (PolicyBase::*query)(const ValueStorage&, DataType, std::uint64_t*)

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/ArchiveTestSupport.h"
@@ -163,6 +165,210 @@ TEST(VariantSerialization, TheArchivesVariantOperationsReachTheVariant) {
     std::int64_t value = 0;
     EXPECT_EQ(read->GetInt64(&value), STATUS_OK);
     EXPECT_EQ(value, -42);
+}
+
+// The members of a value as a document may hold them: every code's name with
+// "Data" of every shape (and without it), and the other ways a member goes
+// wrong.
+std::vector<json> ValueMembersOfEveryShape() {
+    const json held = json::parse(R"({"$Class": "zu::common::Variant",
+        "$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2", "Type": "INT32", "Data": 5})");
+    json sixteen = json::array();
+    for (int i = 0; i < 16; ++i) sixteen.push_back(i * 1.5);
+    json seventeen = sixteen;
+    seventeen.push_back(-1);
+    const std::vector<json> data = {nullptr,
+                                    true,
+                                    false,
+                                    0,
+                                    1,
+                                    -1,
+                                    127,
+                                    128,
+                                    255,
+                                    256,
+                                    -128,
+                                    -129,
+                                    65535,
+                                    -32769,
+                                    4294967295U,
+                                    4294967296U,
+                                    -2147483649LL,
+                                    18446744073709551615ULL,
+                                    json::parse("-9223372036854775808"),
+                                    1.5,
+                                    -0.0,
+                                    3.4e38,
+                                    1e300,
+                                    "text",
+                                    "",
+                                    "a longer text",
+                                    json::array(),
+                                    json::parse("[1, 2]"),
+                                    json::parse("[1, 2, 3]"),
+                                    json::parse("[1, 2, 3, 4]"),
+                                    json::parse("[-1, 300, 1.5, 1e300]"),
+                                    json::parse(R"([1, "x", 3])"),
+                                    json::parse("[[1], [2]]"),
+                                    json::parse("[true, false, 1]"),
+                                    sixteen,
+                                    seventeen,
+                                    json::object(),
+                                    json::parse(R"({"x": 1})"),
+                                    held};
+    std::vector<json> members;
+    for (std::int32_t code = 0; code < kDataTypeCount; ++code) {
+        const std::string name(RemoveTypePrefix(DataTypeToString(code)));
+        for (const json& value : data) members.push_back({{"Type", name}, {"Data", value}});
+        members.push_back({{"Type", name}});
+    }
+    for (const char* text :
+         {R"({"Data": 5})", R"({"Type": 5, "Data": 5})", R"({"Type": null, "Data": 5})",
+          R"({"Type": "int32", "Data": 5})", R"({"Type": "TYPE_INT32", "Data": 5})",
+          R"({"Type": "", "Data": 5})", R"({"Type": "INT32", "Data": 5, "Extra": [1]})",
+          R"({"Type": "INTERFACE", "Data": {"$Class": "zu::common::Variant",
+              "$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2",
+              "Type": "INTERFACE", "Data": {"$Class": "zu::common::Variant",
+              "$UUID": "0a3929f3-009e-5689-945c-24e70fecc5c2", "Type": "STRING", "Data": "x"}}})",
+          "{}", "5", R"("INT32")", "[]", "null"})
+        members.push_back(json::parse(text));
+    return members;
+}
+
+// A value read by the archive's GetVariant or GetVariantAt, which lets the
+// library's Variant read its members straight from the document, gives the
+// same status and value as the Variant reading itself through the archive's
+// interface, from a variant that held a value before.
+TEST(VariantSerialization, ReadingThroughTheArchiveGivesWhatReadingThroughItsInterfaceGives) {
+    const std::vector<json> members = ValueMembersOfEveryShape();
+    json document = json::parse(ClosedText(MakeOutputArchive().Get()));
+    json list = json::array();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        document["m" + std::to_string(i)] = members[i];
+        list.push_back(members[i]);
+    }
+    document["list"] = list;
+    // Duplicate keys, which the document reads as the last of each.
+    std::string text = document.dump();
+    text.insert(text.size() - 1, R"(, "twice": {"Type": "INT8", "Data": 1, "Type": "UINT8",
+        "Data": 200, "Data": 300})");
+    const InterfacePtr<IInputArchive> archive = ArchiveFromText(text);
+    ASSERT_TRUE(IsValid(archive.Get()));
+    std::size_t succeeded = 0;
+    bool isRoot = false;
+
+    const auto expectSame = [&](const std::string& where, Status direct,
+                                const InterfacePtr<IVariant>& directly,
+                                const InterfacePtr<IVariant>& throughInterface, bool entered) {
+        SCOPED_TRACE(where);
+        Status expected = STATUS_ERROR;  // what a member that is no object gives
+        if (entered) {
+            expected = SerializableOf(throughInterface)->Deserialize(archive.Get());
+            EXPECT_EQ(archive->End(&isRoot), STATUS_OK);
+        }
+        EXPECT_EQ(direct, expected);
+        EXPECT_EQ(TypeOf(directly), TypeOf(throughInterface));
+        const Saved a = Save(directly);
+        const Saved b = Save(throughInterface);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.text, b.text);
+        if (direct == STATUS_OK) ++succeeded;
+    };
+
+    for (std::size_t i = 0; i <= members.size(); ++i) {
+        const std::string key = i < members.size() ? "m" + std::to_string(i) : "twice";
+        const InterfacePtr<IVariant> directly = KeptVariant();
+        const InterfacePtr<IVariant> throughInterface = KeptVariant();
+        const Status direct = archive->GetVariant(key.data(), key.size(), directly.Get());
+        const bool entered = archive->Begin(key.data(), key.size()) == STATUS_OK;
+        expectSame(key + ": " + (i < members.size() ? members[i].dump() : "twice"), direct,
+                   directly, throughInterface, entered);
+    }
+    ASSERT_EQ(archive->Begin("list", 4), STATUS_OK);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const InterfacePtr<IVariant> directly = KeptVariant();
+        const InterfacePtr<IVariant> throughInterface = KeptVariant();
+        const Status direct = archive->GetVariantAt(i, directly.Get());
+        const bool entered = archive->BeginAt(i) == STATUS_OK;
+        expectSame("list[" + std::to_string(i) + "]: " + members[i].dump(), direct, directly,
+                   throughInterface, entered);
+    }
+    EXPECT_EQ(archive->End(&isRoot), STATUS_OK);
+    EXPECT_TRUE(isRoot);
+    // Both ways read values of many codes, not only failures.
+    EXPECT_GT(succeeded, 2 * static_cast<std::size_t>(kDataTypeCount));
+}
+
+// The library's Variant reads itself from any member reader: it reads "Type",
+// then "Data" as the code's policy does, and leaves a value of an interface
+// code to the archive's interface without touching anything.
+TEST(VariantSerialization, AVariantReadsItsMembersFromAReader) {
+    struct Reader final : abi::ZU_IMPL_NAMESPACE::ValueMemberReader {
+        std::string type;
+        std::vector<std::string> asked;
+        Status GetStringView(std::string_view key, std::string_view& text) noexcept override {
+            asked.emplace_back(key);
+            text = type;
+            return key == "Type" ? STATUS_OK : STATUS_ERROR;
+        }
+        Status GetNull(std::string_view key) noexcept override {
+            asked.push_back("null " + std::string(key));
+            return STATUS_OK;
+        }
+        Status GetScalar(std::string_view key, DataType dataType, void* value) noexcept override {
+            asked.push_back("scalar " + std::string(key));
+            if (dataType != TYPE_INT64) return STATUS_ERROR;
+            *static_cast<std::int64_t*>(value) = -7;
+            return STATUS_OK;
+        }
+        Status GetAggregate(std::string_view, DataType, void*) noexcept override {
+            return STATUS_ERROR;
+        }
+        Status GetArray(std::string_view key, DataType, void* buffer,
+                        std::uint64_t* size) noexcept override {
+            asked.push_back((buffer == nullptr ? "size " : "array ") + std::string(key));
+            if (buffer != nullptr) std::memcpy(buffer, "ab", 2);
+            *size = 2;
+            return STATUS_OK;
+        }
+    };
+    struct Case {
+        const char* type;
+        Status status;
+        bool done;
+        std::vector<std::string> asked;
+        std::int64_t code;  // what the variant holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"INT64", STATUS_OK, true, {"Type", "scalar Data"}, TYPE_INT64},
+        {"INT32", STATUS_ERROR, true, {"Type", "scalar Data"}, TYPE_STRING},
+        {"STRING", STATUS_OK, true, {"Type", "size Data", "array Data"}, TYPE_STRING},
+        {"VOID", STATUS_OK, true, {"Type", "null Data"}, TYPE_VOID},
+        {"INTERFACE", STATUS_ERROR, false, {"Type"}, TYPE_STRING},
+        {"INT128", STATUS_ERROR, true, {"Type"}, TYPE_STRING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const InterfacePtr<IVariant> variant = KeptVariant();
+        const auto own = variant.TryAs<abi::ZU_IMPL_NAMESPACE::IReadsValueMembers>();
+        ASSERT_TRUE(own);
+        Reader reader;
+        reader.type = c.type;
+        bool done = !c.done;
+        EXPECT_EQ(own->ReadValueMembers(reader, &done), c.status);
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(reader.asked, c.asked);
+        EXPECT_EQ(TypeOf(variant), c.code);
+        if (c.code == TYPE_STRING && c.status != STATUS_OK) {
+            EXPECT_TRUE(StillKept(variant));
+        }
+    }
+    const InterfacePtr<IVariant> variant = KeptVariant();
+    Reader reader;
+    EXPECT_EQ(variant.TryAs<abi::ZU_IMPL_NAMESPACE::IReadsValueMembers>()->ReadValueMembers(
+                  reader, nullptr),
+              STATUS_INVALID_ARGUMENT);
+    EXPECT_TRUE(reader.asked.empty());
 }
 
 TEST(VariantSerialization, WhatEachGroupOfCodesWrites) {
