@@ -15,12 +15,16 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // large block of memory of its own from the system, which grows without a
 // copy and whose pages are faulted in a few large ones at a time, so that a
 // long document is neither copied nor faulted in again each time it doubles.
-// Where the system gives no large block, the C allocator serves on. Growing
-// raises std::bad_alloc and then leaves the text as it was.
+// The block of the last long text released (up to kMaxKeptText bytes) is kept
+// for the next one where the system lets its pages stay in place. Where the
+// system gives no large block, the C allocator serves on. Growing raises
+// std::bad_alloc and then leaves the text as it was.
 class TextBuffer {
 public:
     static constexpr std::size_t kLargeText = std::size_t{1} << 12;
     static constexpr std::size_t kSystemText = std::size_t{1} << 21;
+    // The longest block of a released text kept for the next one.
+    static constexpr std::size_t kMaxKeptText = std::size_t{1} << 28;
 
     TextBuffer() noexcept = default;
     ~TextBuffer() { Release(); }

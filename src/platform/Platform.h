@@ -177,6 +177,15 @@ void* AllocateLargeBlock(std::size_t size) noexcept;
 // and the block is then as it was.
 void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexcept;
 
+// Tells the system that the contents of a block from AllocateLargeBlock of
+// `size` bytes are no longer needed, while the block stays its caller's: the
+// system may take its pages back when it runs short of memory (a page it took
+// reads as zeros when next touched); until then they stay in place, and
+// writing to them needs neither a fault nor their zeroing. False where the
+// system offers no such thing (Windows), and the contents are then as they
+// were.
+bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept;
+
 // Releases a block from AllocateLargeBlock of that size; null is ignored.
 void ReleaseLargeBlock(void* block, std::size_t size) noexcept;
 

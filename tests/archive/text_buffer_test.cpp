@@ -5,6 +5,10 @@
 #include <new>
 #include <string>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 #include "archive/TextBuffer.h"
 
 namespace zu::common::test {
@@ -101,6 +105,52 @@ TEST(TextBuffer, SwapExchangesTextsOfEveryKindAndReleaseEmpties) {
         small.push_back('x');
         EXPECT_EQ(small.view(), "x");
     }
+}
+
+// Minor page faults of the process so far.
+long PageFaults() {
+#if defined(__linux__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+#else
+    return 0;
+#endif
+}
+
+// Page faults while a new text is written to size bytes.
+long FaultsOfANewText(std::size_t size) {
+    TextBuffer text;
+    const long before = PageFaults();
+    char* room = text.Room(size);
+    for (std::size_t index = 0; index < size; index += 4096) room[index] = PatternByte(index);
+    text.SetEnd(room + size);
+    return PageFaults() - before;
+}
+
+// The block of a long text released serves the next long text, whose pages
+// then need no faults; a block longer than the kept ones goes back.
+TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "a released block is kept on Linux only";
+#endif
+    const std::size_t size = 32 * TextBuffer::kSystemText;
+    // Whatever is kept from before goes back with a block too long to keep.
+    {
+        TextBuffer text;
+        text.reserve(TextBuffer::kMaxKeptText + TextBuffer::kSystemText);
+        text.append("x");
+    }
+    const long fresh = FaultsOfANewText(size);  // its block is kept at its end
+    const long kept = FaultsOfANewText(size);
+    EXPECT_LT(kept * 4, fresh) << kept << " faults in the kept block, " << fresh << " in a new one";
+    {
+        TextBuffer text;
+        text.reserve(TextBuffer::kMaxKeptText + TextBuffer::kSystemText);
+        text.append("x");
+    }
+    const long again = FaultsOfANewText(size);
+    EXPECT_GT(again, kept * 4) << again << " faults after the long block went back";
 }
 
 }  // namespace

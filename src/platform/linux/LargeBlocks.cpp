@@ -64,6 +64,11 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexc
     return target;
 }
 
+bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept {
+    const std::size_t length = WholePages(size);
+    return block != nullptr && length != 0 && madvise(block, length, MADV_FREE) == 0;
+}
+
 void ReleaseLargeBlock(void* block, std::size_t size) noexcept {
     if (block != nullptr) munmap(block, WholePages(size));
 }

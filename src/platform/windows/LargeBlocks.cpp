@@ -13,6 +13,9 @@ void* AllocateLargeBlock(std::size_t size) noexcept {
 // Committed pages neither grow in place nor move: the caller copies.
 void* ResizeLargeBlock(void*, std::size_t, std::size_t) noexcept { return nullptr; }
 
+// Not offered here: the library keeps no released block on Windows.
+bool DiscardLargeBlockContents(void*, std::size_t) noexcept { return false; }
+
 void ReleaseLargeBlock(void* block, std::size_t) noexcept {
     if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
