@@ -15,8 +15,8 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug --target zucommon_document_exchange
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-# A test program that hangs under Wine is run once more before it fails the
-# step (Wine has been seen to stall a process at its end on a loaded machine).
+# A test program that times out under Wine is run once more before it fails
+# the step.
 ctest --preset windows -j "$(nproc)" --repeat after-timeout:2
 
 work=$(mktemp -d)
