@@ -24,18 +24,21 @@ constexpr int kThreads = 16;
 void RaceOnThreads(const std::function<void(int)>& body) { RunOnThreadsTogether(kThreads, body); }
 
 TEST(FirstUseConcurrency, IdentifierGeneratorCreatedOnceForRacingThreads) {
-    // A thread draws fewer identifiers than a tenth of one block of clock
-    // sequences, so a thread that takes over the part-used block of one that
-    // ended needs no second block either. The generator holds one block
-    // itself, so one racer fewer than the 16384 clock sequences make blocks:
-    // at most one cycle, in which the node cannot be renewed.
-    constexpr int kPerThread = 100;
+    // Each thread draws fewer identifiers than one block of clock sequences
+    // and keeps its block until every thread has drawn its own (a thread that
+    // ended early would hand its part-used block to a later one, which would
+    // then draw a second). The generator holds one block itself, so one block
+    // fewer racers than the 16384 clock sequences make blocks: one cycle, in
+    // which the node cannot be renewed.
+    constexpr int kPerThread = 1000;
     constexpr int kRacers = 16384 / abi::ZU_IMPL_NAMESPACE::kUuidLaneBlockSize - 1;
-    static_assert(2 * kPerThread <= abi::ZU_IMPL_NAMESPACE::kUuidLaneBlockSize && kRacers >= 8);
+    static_assert(kPerThread <= abi::ZU_IMPL_NAMESPACE::kUuidLaneBlockSize && kRacers >= 8);
     std::vector<std::vector<Uuid>> made(kRacers);
+    ThreadGate drawn(kRacers);
     RunOnThreadsTogether(kRacers, [&](int thread) {
         made[thread].resize(kPerThread);
         for (Uuid& uuid : made[thread]) GenerateUuidV6(uuid);
+        drawn.ArriveAndWait();
     });
     std::vector<Uuid> all;
     for (const auto& part : made) all.insert(all.end(), part.begin(), part.end());
