@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -151,6 +155,35 @@ TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
     }
     const long again = FaultsOfANewText(size);
     EXPECT_GT(again, kept * 4) << again << " faults after the long block went back";
+}
+
+// Threads that write long texts at once, each taking and giving back the
+// kept block in turn, never write into one block together.
+TEST(TextBufferConcurrency, LongTextsOfManyThreadsKeepTheirOwnBytes) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 12;
+    const std::size_t size = TextBuffer::kSystemText + 3 * TextBuffer::kLargeText;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread)
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < kRounds; ++round) {
+                const char mark = static_cast<char>('A' + thread);
+                TextBuffer text;
+                // Grown by halves, so that the kept block is taken and grown too.
+                text.reserve(size / 2);
+                std::memset(text.Extend(size / 2), mark, size / 2);
+                std::memset(text.Extend(size - size / 2), mark, size - size / 2);
+                std::this_thread::yield();
+                for (std::size_t index = 0; index < size; index += 509)
+                    if (text.data()[index] != mark) {
+                        ++damaged;
+                        break;
+                    }
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(damaged.load(), 0);
 }
 
 }  // namespace
