@@ -134,7 +134,9 @@ bool WatchForks(ForkStep prepare, ForkStep inParent, ForkStep inChild) noexcept;
 // when the thread ends (the thread that ends the process may keep its value).
 // Setting it allocates nothing. Since the step is code of the library, which
 // threads may run after a host has let go of the library, making a slot keeps
-// the library loaded until the process ends.
+// the library loaded until the process ends. Under MinGW the step of a
+// std::thread runs after the thread's thread_local variables were freed, so
+// the value must not be the address of one (one the step uses is made anew).
 using ThreadEndStep = void (*)(void* value) noexcept;
 struct ThreadSlot {
     std::uintptr_t id = 0;
