@@ -63,18 +63,23 @@ inline bool IsValid(abi::IInputArchive* archive) {
     return valid;
 }
 
+// Whether a saved text is kept for the checks of written documents. A test
+// that saves values no document should hold (a FLOAT read from 1e300 is
+// infinite and is written as null, which does not read back) keeps none.
+enum class Keeping { KEEP, DO_NOT_KEEP };
+
 // The text a closed archive saves; "" when saving fails.
-inline std::string SavedText(abi::IOutputArchive* archive) {
+inline std::string SavedText(abi::IOutputArchive* archive, Keeping keeping = Keeping::KEEP) {
     InterfacePtr<VariantDouble> target;
     target.Attach(new VariantDouble);
     if (archive->SaveToVariant(0, 0, target.Get()) != STATUS_OK) return "";
-    KeepDocument(target->text);
+    if (keeping == Keeping::KEEP) KeepDocument(target->text);
     return target->text;
 }
 
-inline std::string ClosedText(abi::IOutputArchive* archive) {
+inline std::string ClosedText(abi::IOutputArchive* archive, Keeping keeping = Keeping::KEEP) {
     EXPECT_EQ(archive->Close(), STATUS_OK);
-    return SavedText(archive);
+    return SavedText(archive, keeping);
 }
 
 // The bytes a document's text becomes in a saved file, which is written as a

@@ -40,13 +40,13 @@ struct Saved {
     json value;
 };
 
-Saved Save(const InterfacePtr<IVariant>& variant) {
+Saved Save(const InterfacePtr<IVariant>& variant, Keeping keeping = Keeping::KEEP) {
     const InterfacePtr<IOutputArchive> archive = MakeOutputArchive();
     Saved saved;
     EXPECT_EQ(archive->BeginObjectScope("Value", 5), STATUS_OK);
     saved.status = SerializableOf(variant)->Serialize(archive.Get());
     EXPECT_EQ(archive->EndScope(), STATUS_OK);
-    saved.text = ClosedText(archive.Get());
+    saved.text = ClosedText(archive.Get(), keeping);
     if (saved.text.empty()) {
         ADD_FAILURE() << "the document could not be saved";
         return saved;
@@ -268,8 +268,10 @@ TEST(VariantSerialization, ReadingThroughTheArchiveGivesWhatReadingThroughItsInt
         }
         EXPECT_EQ(direct, expected);
         EXPECT_EQ(TypeOf(directly), TypeOf(throughInterface));
-        const Saved a = Save(directly);
-        const Saved b = Save(throughInterface);
+        // Lenient reads make values no document holds (a FLOAT from 1e300
+        // is infinite), so these texts are compared, not kept.
+        const Saved a = Save(directly, Keeping::DO_NOT_KEEP);
+        const Saved b = Save(throughInterface, Keeping::DO_NOT_KEEP);
         EXPECT_EQ(a.status, b.status);
         EXPECT_EQ(a.text, b.text);
         if (direct == STATUS_OK) ++succeeded;
