@@ -442,6 +442,21 @@ void WriteRapidJson(benchmark::State& state, std::size_t memberCount) {
     });
 }
 
+// The same writer into one buffer kept from write to write (cleared, its
+// memory kept), as a program that writes documents one after another may
+// keep it: the archive keeps the block of its last long text in the same way,
+// so this is the peer's figure with its memory already in place.
+void WriteRapidJsonKeptBuffer(benchmark::State& state, std::size_t memberCount) {
+    Fixture& fixture = FixtureOf(memberCount);
+    rapidjson::StringBuffer buffer;
+    RunDocumentLoop(state, memberCount, [&] {
+        buffer.Clear();
+        benchmark::DoNotOptimize(WriteWithRapidJson(fixture.document, buffer));
+        benchmark::DoNotOptimize(buffer.GetString());
+        return true;
+    });
+}
+
 // --- read -------------------------------------------------------------------
 
 void ReadOurs(benchmark::State& state, std::size_t memberCount) {
@@ -707,6 +722,7 @@ const bool kRegistered = [] {
         {"ArchiveWrite/nlohmann", WritePeer<WriteWithNlohmann>, false},
         {"ArchiveWrite/cereal", WritePeer<WriteWithCereal>, true},
         {"ArchiveWrite/rapidjson", WriteRapidJson, false},
+        {"ArchiveWrite/rapidjson_kept_buffer", WriteRapidJsonKeptBuffer, false},
         {"ArchiveRead/ours", ReadOurs, false},
         {"ArchiveRead/nlohmann", ReadNlohmann, false},
         {"ArchiveRead/nlohmann_sax_floor", ReadSaxFloor, false},
