@@ -156,8 +156,8 @@ private:
     const JsonValue& m_object;
 };
 
-// The library's own value behind variant, or null for any other
-// implementation (whatever its answer to an id it cannot know).
+// The library's value behind variant, or null for any other implementation
+// (whatever its answer to an id it cannot know).
 InterfacePtr<IReadsValueMembers> OwnValue(IVariant* variant) noexcept {
     void* raw = nullptr;
     const Status status = variant->QueryInterface(&IReadsValueMembers::IID, &raw);
@@ -490,7 +490,7 @@ Status JsonInputArchive::ReadVariant(const JsonValue& value, IVariant* variant) 
     if (const InterfacePtr<IReadsValueMembers> own = OwnValue(variant)) {
         ObjectMembers members(value);
         bool done = false;
-        const Status status = own->ReadValueMembers(members, &done);
+        const Status status = own->ReadValueMembers(ThisLibraryMark(), members, &done);
         if (done) return status;
     }
     // Whatever the variant enters or leaves, the scopes are as before on

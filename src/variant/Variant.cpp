@@ -489,8 +489,11 @@ Status Variant::Deserialize(IInputArchive* archive) noexcept {
     });
 }
 
-Status Variant::ReadValueMembers(ValueMemberReader& reader, bool* done) noexcept {
-    if (WriteOut(done, true) != STATUS_OK) return STATUS_INVALID_ARGUMENT;
+Status Variant::ReadValueMembers(const void* library, ValueMemberReader& reader,
+                                 bool* done) noexcept {
+    if (WriteOut(done, library == ThisLibraryMark()) != STATUS_OK) return STATUS_INVALID_ARGUMENT;
+    // Another copy's reader is not read from.
+    if (!*done) return STATUS_OK;
     return Guarded([&] {
         return ReadTyped(MemberReads(reader).GetStringView(kTypeKey),
                          [&](const PolicyBase& policy, DataType code, ValueStorage& fresh) {

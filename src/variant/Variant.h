@@ -80,7 +80,8 @@ public:
     Status IsTransient(bool* out) noexcept override;
     // IReadsValueMembers: as Deserialize; a value of an interface code is read
     // through the archive's interface.
-    Status ReadValueMembers(ValueMemberReader& reader, bool* done) noexcept override;
+    Status ReadValueMembers(const void* library, ValueMemberReader& reader,
+                            bool* done) noexcept override;
 
 private:
     using PolicyFill = Status (PolicyBase::*)(ValueStorage&, IVariant*, DataType) const noexcept;

@@ -357,7 +357,8 @@ TEST(VariantSerialization, AVariantReadsItsMembersFromAReader) {
         Reader reader;
         reader.type = c.type;
         bool done = !c.done;
-        EXPECT_EQ(own->ReadValueMembers(reader, &done), c.status);
+        EXPECT_EQ(own->ReadValueMembers(abi::ZU_IMPL_NAMESPACE::ThisLibraryMark(), reader, &done),
+                  c.status);
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(reader.asked, c.asked);
         EXPECT_EQ(TypeOf(variant), c.code);
@@ -366,11 +367,20 @@ TEST(VariantSerialization, AVariantReadsItsMembersFromAReader) {
         }
     }
     const InterfacePtr<IVariant> variant = KeptVariant();
+    const auto own = variant.TryAs<abi::ZU_IMPL_NAMESPACE::IReadsValueMembers>();
     Reader reader;
-    EXPECT_EQ(variant.TryAs<abi::ZU_IMPL_NAMESPACE::IReadsValueMembers>()->ReadValueMembers(
-                  reader, nullptr),
+    reader.type = "INT64";
+    EXPECT_EQ(own->ReadValueMembers(abi::ZU_IMPL_NAMESPACE::ThisLibraryMark(), reader, nullptr),
               STATUS_INVALID_ARGUMENT);
     EXPECT_TRUE(reader.asked.empty());
+    // The reader of another copy of the library, whose types may be laid out
+    // otherwise, is left alone: the value is read through the interface.
+    static const char otherLibrary = 0;
+    bool done = true;
+    EXPECT_EQ(own->ReadValueMembers(&otherLibrary, reader, &done), STATUS_OK);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(reader.asked.empty());
+    EXPECT_TRUE(StillKept(variant));
 }
 
 TEST(VariantSerialization, WhatEachGroupOfCodesWrites) {
