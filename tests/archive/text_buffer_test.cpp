@@ -9,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
-
 #include "archive/TextBuffer.h"
 
 namespace zu::common::test {
@@ -111,50 +107,45 @@ TEST(TextBuffer, SwapExchangesTextsOfEveryKindAndReleaseEmpties) {
     }
 }
 
-// Minor page faults of the process so far.
-long PageFaults() {
-#if defined(__linux__)
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-#else
-    return 0;
-#endif
-}
-
-// Page faults while a new text is written to size bytes.
-long FaultsOfANewText(std::size_t size) {
+// Writes a long text of size bytes, a page at a time, and returns how many of
+// its pages, as the text found its room before writing, already held what
+// the last such text wrote there (a fresh block holds zeros).
+std::size_t PagesFoundWritten(std::size_t size) {
     TextBuffer text;
-    const long before = PageFaults();
     char* room = text.Room(size);
-    for (std::size_t index = 0; index < size; index += 4096) room[index] = PatternByte(index);
+    std::size_t found = 0;
+    // The first page is left out: a kept block records its size there.
+    for (std::size_t index = 4096; index < size; index += 4096) {
+        if (room[index] == PatternByte(index)) ++found;
+        room[index] = PatternByte(index);
+    }
     text.SetEnd(room + size);
-    return PageFaults() - before;
+    return found;
 }
 
-// The block of a long text released serves the next long text, whose pages
-// then need no faults; a block longer than the kept ones goes back.
+// Drops whatever block is kept: a text too long to keep takes it and goes
+// back whole.
+void DropTheKeptBlock() {
+    TextBuffer text;
+    text.reserve(TextBuffer::kMaxKeptText + TextBuffer::kSystemText);
+    text.append("x");
+}
+
+// The block of a long text released serves the next long text, its pages in
+// place with what they held (so they need neither faults nor zeroing); a
+// block longer than the kept ones goes back.
 TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
 #if !defined(__linux__)
     GTEST_SKIP() << "a released block is kept on Linux only";
 #endif
     const std::size_t size = 32 * TextBuffer::kSystemText;
-    // Whatever is kept from before goes back with a block too long to keep.
-    {
-        TextBuffer text;
-        text.reserve(TextBuffer::kMaxKeptText + TextBuffer::kSystemText);
-        text.append("x");
-    }
-    const long fresh = FaultsOfANewText(size);  // its block is kept at its end
-    const long kept = FaultsOfANewText(size);
-    EXPECT_LT(kept * 4, fresh) << kept << " faults in the kept block, " << fresh << " in a new one";
-    {
-        TextBuffer text;
-        text.reserve(TextBuffer::kMaxKeptText + TextBuffer::kSystemText);
-        text.append("x");
-    }
-    const long again = FaultsOfANewText(size);
-    EXPECT_GT(again, kept * 4) << again << " faults after the long block went back";
+    const std::size_t pages = size / 4096 - 1;
+    DropTheKeptBlock();
+    EXPECT_EQ(PagesFoundWritten(size), 0U) << "a new block holds zeros";
+    // The system may take back a few of the kept pages meanwhile, not most.
+    EXPECT_GT(PagesFoundWritten(size), pages / 2) << "of " << pages << " pages";
+    DropTheKeptBlock();
+    EXPECT_EQ(PagesFoundWritten(size), 0U) << "after the kept block went back";
 }
 
 // Threads that write long texts at once, each taking and giving back the
@@ -167,15 +158,18 @@ TEST(TextBufferConcurrency, LongTextsOfManyThreadsKeepTheirOwnBytes) {
     std::vector<std::thread> threads;
     for (int thread = 0; thread < kThreads; ++thread)
         threads.emplace_back([&, thread] {
+            // Texts of two lengths, so that a kept block is sometimes too
+            // short and is grown when it is taken.
+            const std::size_t mine = size << (thread % 2);
             for (int round = 0; round < kRounds; ++round) {
                 const char mark = static_cast<char>('A' + thread);
                 TextBuffer text;
                 // Grown by halves, so that the kept block is taken and grown too.
-                text.reserve(size / 2);
-                std::memset(text.Extend(size / 2), mark, size / 2);
-                std::memset(text.Extend(size - size / 2), mark, size - size / 2);
+                text.reserve(mine / 2);
+                std::memset(text.Extend(mine / 2), mark, mine / 2);
+                std::memset(text.Extend(mine - mine / 2), mark, mine - mine / 2);
                 std::this_thread::yield();
-                for (std::size_t index = 0; index < size; index += 509)
+                for (std::size_t index = 0; index < mine; index += 509)
                     if (text.data()[index] != mark) {
                         ++damaged;
                         break;

@@ -53,11 +53,12 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexc
     // In place where the addresses after the block are free; the new part
     // belongs to the same mapping and is offered to large pages as it is.
     if (mremap(block, length, newLength, 0) != MAP_FAILED) return block;
-    // Otherwise the pages move, their contents untouched, over the start of
-    // a new block, whose pages there were never touched.
+    // Otherwise the pages move, their contents untouched, to a new block
+    // and grow there into one mapping: a block of several mappings would not
+    // grow again on many kernels.
     void* target = AllocateLargeBlock(newLength);
     if (target == nullptr) return nullptr;
-    if (mremap(block, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+    if (mremap(block, length, newLength, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
         munmap(target, newLength);
         return nullptr;
     }

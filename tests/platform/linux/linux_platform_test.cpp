@@ -58,6 +58,21 @@ std::string MappingFlags(const void* address) {
     return {};
 }
 
+// Whether [address, address + size) lies within one mapping of the process.
+bool WithinOneMapping(const void* address, std::size_t size) {
+    std::ifstream maps("/proc/self/maps");
+    const auto first = reinterpret_cast<std::uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long start = 0;
+        unsigned long long end = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> start >> dash >> end && start <= first && first < end)
+            return first + size <= end;
+    }
+    return false;
+}
+
 TEST(PlatformMemory, LargeBlocksStartOnALargePageAndAskForLargePages_LinuxOnly) {
     const std::size_t size = 2 * kLargePageSize;
     void* block = AllocateLargeBlock(size);
@@ -124,11 +139,19 @@ TEST(PlatformMemory, LargeBlocksGrowInPlaceOrMoveKeepingTheirBytes_LinuxOnly) {
                 const std::string flags = MappingFlags(at);
                 EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
             }
+        // A grown block is one mapping, so that it grows again in place or
+        // moving (many kernels refuse to move pages of several mappings).
+        EXPECT_TRUE(WithinOneMapping(grown, size));
         // A growth that cannot be made, or is none, leaves the block as it was.
         EXPECT_EQ(ResizeLargeBlock(grown, size, SIZE_MAX / 2), nullptr);
         EXPECT_EQ(ResizeLargeBlock(grown, size, size), nullptr);
         EXPECT_TRUE(HoldsPattern(grown, size));
-        ReleaseLargeBlock(grown, size);
+        const std::size_t again = 2 * size;
+        char* regrown = static_cast<char*>(ResizeLargeBlock(grown, size, again));
+        ASSERT_NE(regrown, nullptr);
+        EXPECT_TRUE(HoldsPattern(regrown, size));
+        EXPECT_TRUE(WithinOneMapping(regrown, again));
+        ReleaseLargeBlock(regrown, again);
         if (guard != MAP_FAILED) munmap(guard, 4096);
     }
 }
