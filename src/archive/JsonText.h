@@ -42,30 +42,44 @@ bool IsPlainJsonText(std::string_view text) noexcept;
 // Writes text quoted at out, which has room for its size and two bytes more,
 // when the JSON library writes it unchanged between quotes; answers the end of
 // what it wrote, or null when the library would escape or check some byte.
+// Whether no byte of word is below 0x20, above 0x7f, a quote or a backslash.
+template <class Word>
+inline bool IsPlainJsonWord(Word word) noexcept {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xff;
+    constexpr Word kHigh = 0x80 * kOnes;
+    const auto anyZero = [](Word w) { return static_cast<Word>((w - kOnes) & ~w & kHigh); };
+    return static_cast<Word>((word | ((word - 0x20 * kOnes) & ~word)) & kHigh) == 0 &&
+           anyZero(word ^ static_cast<Word>('"' * kOnes)) == 0 &&
+           anyZero(word ^ static_cast<Word>('\\' * kOnes)) == 0;
+}
+
 inline char* WritePlainJsonString(char* out, std::string_view text) noexcept {
     *out++ = '"';
     const char* in = text.data();
-    std::size_t left = text.size();
-    // Eight bytes at a time: none may be below 0x20, above 0x7f, a quote or a
-    // backslash.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    const auto anyZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHigh; };
-    for (; left >= 8; left -= 8, in += 8, out += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in, 8);
-        if (((word | ((word - 0x20 * kOnes) & ~word)) & kHigh) != 0 ||
-            anyZero(word ^ ('"' * kOnes)) != 0 || anyZero(word ^ ('\\' * kOnes)) != 0)
-            return nullptr;
-        std::memcpy(out, &word, 8);
+    const std::size_t size = text.size();
+    // A word at a time; the last word, or for shorter text the last half
+    // word, overlaps what was checked already.
+    const auto copyWord = [&](auto word, std::size_t at) {
+        std::memcpy(&word, in + at, sizeof word);
+        if (!IsPlainJsonWord(word)) return false;
+        std::memcpy(out + at, &word, sizeof word);
+        return true;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 <= size; at += 8)
+            if (!copyWord(std::uint64_t{}, at)) return nullptr;
+        if (size % 8 != 0 && !copyWord(std::uint64_t{}, size - 8)) return nullptr;
+    } else if (size >= 4) {
+        if (!copyWord(std::uint32_t{}, 0) || !copyWord(std::uint32_t{}, size - 4)) return nullptr;
+    } else {
+        for (std::size_t at = 0; at != size; ++at) {
+            const auto byte = static_cast<unsigned char>(in[at]);
+            if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return nullptr;
+            out[at] = in[at];
+        }
     }
-    for (; left != 0; --left) {
-        const auto byte = static_cast<unsigned char>(*in);
-        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return nullptr;
-        *out++ = *in++;
-    }
-    *out = '"';
-    return out + 1;
+    out[size] = '"';
+    return out + size + 1;
 }
 
 // Writes strings as the JSON library's serialiser does: quoted, escaped, and

@@ -26,7 +26,7 @@ bool WritesPlain(std::string_view text, std::string& written) {
 // is taken exactly when no byte is a control character, a quote, a backslash
 // or outside ASCII, and is then written as the JSON library writes it.
 TEST(JsonText, PlainStringsAreWrittenAsTheJsonLibraryWritesThem) {
-    for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 17u}) {
+    for (std::size_t length : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 13u, 16u, 17u}) {
         for (std::size_t place = 0; place < (length == 0 ? 1 : length); ++place) {
             for (int value = 0; value < 256; ++value) {
                 std::string text(length, 'a');
