@@ -50,19 +50,13 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexc
     const std::size_t newLength = WholePages(newSize);
     if (block == nullptr || length == 0 || newLength <= length) return nullptr;
     if (newLength > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
-    // In place where the addresses after the block are free; the new part
-    // belongs to the same mapping and is offered to large pages as it is.
-    if (mremap(block, length, newLength, 0) != MAP_FAILED) return block;
-    // Otherwise the pages move, their contents untouched, to a new block
-    // and grow there into one mapping: a block of several mappings would not
-    // grow again on many kernels.
-    void* target = AllocateLargeBlock(newLength);
-    if (target == nullptr) return nullptr;
-    if (mremap(block, length, newLength, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
-        munmap(target, newLength);
-        return nullptr;
-    }
-    return target;
+    // In place where the addresses after the block are free, otherwise its
+    // pages move, their contents untouched, to where the system finds room.
+    // Either way the block stays one mapping (so it grows again) that keeps
+    // its request for large pages; a moved block need not start on a large
+    // page, so its first and last large page may be made of small ones.
+    void* grown = mremap(block, length, newLength, MREMAP_MAYMOVE);
+    return grown == MAP_FAILED ? nullptr : grown;
 }
 
 bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept {

@@ -130,7 +130,6 @@ TEST(PlatformMemory, LargeBlocksGrowInPlaceOrMoveKeepingTheirBytes_LinuxOnly) {
         char* grown = static_cast<char*>(ResizeLargeBlock(block, kLargePageSize, size));
         ASSERT_NE(grown, nullptr);
         EXPECT_EQ(grown == block, !nextTaken);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kLargePageSize, 0U);
         EXPECT_TRUE(HoldsPattern(grown, kLargePageSize));
         FillPattern(grown, kLargePageSize, size);
         EXPECT_TRUE(HoldsPattern(grown, size));
