@@ -59,10 +59,8 @@ JsonStringWriter::JsonStringWriter() noexcept = default;
 JsonStringWriter::~JsonStringWriter() = default;
 
 bool IsPlainJsonText(std::string_view text) noexcept {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return false;
-    }
+    for (const char c : text)
+        if (!IsPlainJsonByte(static_cast<unsigned char>(c))) return false;
     return true;
 }
 

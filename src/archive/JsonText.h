@@ -39,10 +39,13 @@ void AppendJsonDouble(Out& out, double number) {
 // Whether the JSON library writes these bytes unchanged between quotes.
 bool IsPlainJsonText(std::string_view text) noexcept;
 
-// Writes text quoted at out, which has room for its size and two bytes more,
-// when the JSON library writes it unchanged between quotes; answers the end of
-// what it wrote, or null when the library would escape or check some byte.
-// Whether no byte of word is below 0x20, above 0x7f, a quote or a backslash.
+// Whether the JSON library writes this byte unchanged between quotes: none
+// below 0x20 or above 0x7f, no quote, no backslash.
+inline bool IsPlainJsonByte(unsigned char byte) noexcept {
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// Whether every byte of word is plain, as IsPlainJsonByte says.
 template <class Word>
 inline bool IsPlainJsonWord(Word word) noexcept {
     constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xff;
@@ -53,6 +56,9 @@ inline bool IsPlainJsonWord(Word word) noexcept {
            anyZero(word ^ static_cast<Word>('\\' * kOnes)) == 0;
 }
 
+// Writes text quoted at out, which has room for its size and two bytes more,
+// when the JSON library writes it unchanged between quotes; answers the end of
+// what it wrote, or null when the library would escape or check some byte.
 inline char* WritePlainJsonString(char* out, std::string_view text) noexcept {
     *out++ = '"';
     const char* in = text.data();
@@ -73,8 +79,7 @@ inline char* WritePlainJsonString(char* out, std::string_view text) noexcept {
         if (!copyWord(std::uint32_t{}, 0) || !copyWord(std::uint32_t{}, size - 4)) return nullptr;
     } else {
         for (std::size_t at = 0; at != size; ++at) {
-            const auto byte = static_cast<unsigned char>(in[at]);
-            if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') return nullptr;
+            if (!IsPlainJsonByte(static_cast<unsigned char>(in[at]))) return nullptr;
             out[at] = in[at];
         }
     }
