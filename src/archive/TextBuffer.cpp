@@ -1,8 +1,8 @@
 #include "archive/TextBuffer.h"
+#include "platform/KeptLargeBlock.h"
 #include "platform/Platform.h"
 #include "zu/common/api/AbiVersion.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,48 +14,8 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 namespace {
 
 // The block of the last long text released, kept for the next long text in
-// the process: its pages stay in place, so that a program that writes large
-// documents one after another faults in and zeroes their memory once. The
-// system may take the kept pages back when it runs short of memory. One block
-// of up to TextBuffer::kMaxKeptText bytes is kept; it goes back to the system
-// when the library is unloaded or the process ends.
-class KeptTextBlock {
-public:
-    constexpr KeptTextBlock() noexcept = default;
-    KeptTextBlock(const KeptTextBlock&) = delete;
-    KeptTextBlock& operator=(const KeptTextBlock&) = delete;
-    ~KeptTextBlock() {
-        std::size_t size = 0;
-        char* block = Take(size);
-        platform::ReleaseLargeBlock(block, size);
-    }
-
-    // Keeps the block in place of the one kept before, which goes back;
-    // false when it is not kept and stays the caller's.
-    bool Keep(char* block, std::size_t size) noexcept {
-        if (size > TextBuffer::kMaxKeptText || !platform::DiscardLargeBlockContents(block, size))
-            return false;
-        // The block records its own size while it is kept.
-        std::memcpy(block, &size, sizeof size);
-        std::size_t previousSize = 0;
-        char* previous = m_block.exchange(block, std::memory_order_acq_rel);
-        if (previous != nullptr) std::memcpy(&previousSize, previous, sizeof previousSize);
-        platform::ReleaseLargeBlock(previous, previousSize);
-        return true;
-    }
-
-    // The kept block and its size, or null.
-    char* Take(std::size_t& size) noexcept {
-        char* block = m_block.exchange(nullptr, std::memory_order_acq_rel);
-        if (block != nullptr) std::memcpy(&size, block, sizeof size);
-        return block;
-    }
-
-private:
-    std::atomic<char*> m_block{nullptr};
-};
-
-KeptTextBlock g_keptText;
+// the process.
+platform::KeptLargeBlock g_keptText{TextBuffer::kMaxKeptText};
 
 }  // namespace
 
@@ -96,15 +56,8 @@ bool TextBuffer::GrowInSystemMemory(std::size_t capacity) {
     } else {
         // The kept block, grown when it is too short.
         std::size_t keptSize = 0;
-        char* kept = g_keptText.Take(keptSize);
-        if (kept != nullptr && keptSize < blockSize) {
-            void* grown = platform::ResizeLargeBlock(kept, keptSize, blockSize);
-            if (grown == nullptr) platform::ReleaseLargeBlock(kept, keptSize);
-            kept = static_cast<char*>(grown);
-            keptSize = blockSize;
-        }
-        if (kept != nullptr) {
-            MoveTo(kept, Memory::System, keptSize);
+        if (void* kept = g_keptText.TakeAtLeast(blockSize, keptSize)) {
+            MoveTo(static_cast<char*>(kept), Memory::System, keptSize);
             return true;
         }
     }
