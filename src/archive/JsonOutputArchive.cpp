@@ -3,6 +3,7 @@
 #include "zu/common/api/DocumentFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,10 @@ void AppendDecodedKey(std::string& out, const char* text) {
     }
 }
 
+// Whether the last document an archive closed in this process was long, so
+// that the next one's text starts in the memory that one's was kept in.
+std::atomic<bool> g_lastDocumentWasLong{false};
+
 }  // namespace
 
 template <class Out>
@@ -248,6 +253,7 @@ JsonOutputArchive::JsonOutputArchive(std::uint32_t version, std::string_view ver
     for (std::size_t& place : m_headerPlace) place = kHeaderLast;
     // Room before the root's bracket for the header members and their commas.
     const std::size_t room = m_header.size() + 3 * 2;
+    if (g_lastDocumentWasLong.load(std::memory_order_relaxed)) m_text.StartInKeptBlock();
     m_text.reserve(room + 256);
     std::memset(m_text.Extend(room), ' ', room);
     m_text.push_back('{');
@@ -618,6 +624,8 @@ Status JsonOutputArchive::Close() noexcept {
             CloseRoot();
             m_unwritable = m_marks != 0;
             m_open = false;
+            g_lastDocumentWasLong.store(m_text.size() >= TextBuffer::kSystemText,
+                                        std::memory_order_relaxed);
             // What the scopes needed is no longer.
             m_scratch.Release();
             std::string().swap(m_keys);

@@ -41,11 +41,13 @@ void TextBuffer::Grow(std::size_t needed) {
 // False when the system gives no block of that size: the C allocator then
 // takes the text (and a block the text held goes back).
 bool TextBuffer::GrowInSystemMemory(std::size_t capacity) {
-    // Whole large pages, so that the system can back all of the block with
-    // them.
+    // Whole pages, and from the large page size on whole large pages, so
+    // that the system can back all of the block with them.
     constexpr std::size_t kPage = platform::kLargePageSize;
+    constexpr std::size_t kSmallPage = 4096;
     if (capacity > std::numeric_limits<std::size_t>::max() - (kPage - 1)) return false;
-    const std::size_t blockSize = (capacity + kPage - 1) / kPage * kPage;
+    const std::size_t unit = capacity < kPage ? kSmallPage : kPage;
+    const std::size_t blockSize = (capacity + unit - 1) / unit * unit;
     if (m_memory == Memory::System) {
         void* grown = platform::ResizeLargeBlock(m_data, m_capacity, blockSize);
         if (grown != nullptr) {
@@ -84,6 +86,13 @@ void TextBuffer::Release(char* data, Memory kind, std::size_t capacity) noexcept
             if (!g_keptText.Keep(data, capacity)) platform::ReleaseLargeBlock(data, capacity);
             break;
     }
+}
+
+void TextBuffer::StartInKeptBlock() noexcept {
+    if (m_size != 0 || m_memory == Memory::System) return;
+    std::size_t keptSize = 0;
+    if (void* kept = g_keptText.Take(keptSize))
+        MoveTo(static_cast<char*>(kept), Memory::System, keptSize);
 }
 
 void TextBuffer::Release() noexcept {

@@ -11,18 +11,21 @@ namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 // A growing run of bytes, the text of a document being written. Small texts
 // live in memory from operator new, as the library's other memory does; from
 // kLargeText bytes on the text moves to the C allocator, whose realloc grows
-// a block where it lies when it can; from kSystemText bytes on it moves to a
-// large block of memory of its own from the system, which grows without a
-// copy and whose pages are faulted in a few large ones at a time, so that a
-// long document is neither copied nor faulted in again each time it doubles.
-// The block of the last long text released (up to kMaxKeptText bytes) is kept
-// for the next one where the system lets its pages stay in place. Where the
-// system gives no large block, the C allocator serves on. Growing raises
-// std::bad_alloc and then leaves the text as it was.
+// a block where it lies when it can; from kSystemText bytes on (the size from
+// which the C allocator itself would map a block of its own) it moves to a
+// block of memory of its own from the system, which grows without a copy;
+// from the system's large page size on (2 MiB) the block is made of large
+// pages, faulted in a few at a time, so that a long document is neither
+// copied nor faulted in again each time it doubles. The block of the last
+// long text released (up to kMaxKeptText bytes) is kept for the next one
+// where the system lets its pages stay in place, so that documents written
+// one after another fault in their memory once. Where the system gives no
+// block, the C allocator serves on. Growing raises std::bad_alloc and then
+// leaves the text as it was.
 class TextBuffer {
 public:
     static constexpr std::size_t kLargeText = std::size_t{1} << 12;
-    static constexpr std::size_t kSystemText = std::size_t{1} << 21;
+    static constexpr std::size_t kSystemText = std::size_t{1} << 17;
     // The longest block of a released text kept for the next one.
     static constexpr std::size_t kMaxKeptText = std::size_t{1} << 28;
 
@@ -69,6 +72,10 @@ public:
         if (size < m_size) m_size = size;
     }
     void clear() noexcept { m_size = 0; }
+    // An empty text that is expected to grow long starts in the block kept
+    // from the last long text released, when there is one (and otherwise
+    // as it is).
+    void StartInKeptBlock() noexcept;
     // Gives the memory back.
     void Release() noexcept;
     void swap(TextBuffer& other) noexcept;

@@ -174,7 +174,9 @@ void* AllocateLargeBlock(std::size_t size) noexcept;
 // Makes a block from AllocateLargeBlock of `size` bytes `newSize` bytes long
 // (0 < size < newSize) without copying it, where the system can: in place,
 // or by moving its pages to a new address (on Linux, where the system finds
-// room: a moved block need not start on a large page). Returns its address, and its
+// room: a moved block need not start on a large page; a block that reaches
+// kLargePageSize is offered to large pages as AllocateLargeBlock offers one of
+// that size). Returns its address, and its
 // size is then newSize; null where the system cannot (always on Windows),
 // and the block is then as it was.
 void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexcept;

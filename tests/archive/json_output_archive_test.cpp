@@ -304,6 +304,33 @@ TEST(JsonOutputArchiveText, WritesWhatTheJsonLibraryWritesForTheSameValues) {
     }
 }
 
+// Documents written one after another, long and short, in key order and out
+// of it: each is what the JSON library writes, whatever memory the one
+// before left to the next.
+TEST(JsonOutputArchiveText, DocumentsOfEveryLengthOneAfterAnother) {
+    using Json = nlohmann::json;
+    const struct {
+        std::size_t members;
+        bool reversed;
+    } documents[] = {{4000, false}, {3, false}, {9000, true},   {0, false},
+                     {4000, true},  {2, true},  {12000, false}, {4000, false}};
+    for (std::size_t index = 0; index < std::size(documents); ++index) {
+        const auto& document = documents[index];
+        SCOPED_TRACE("document " + std::to_string(index));
+        auto archive = MakeOutputArchive();
+        Json root = {{"Format", "Test Format"}, {"Version", 7}, {"Version String", "1.2.3"}};
+        for (std::size_t member = 0; member < document.members; ++member) {
+            const std::size_t number = document.reversed ? document.members - member : member;
+            const std::string key = "m" + std::to_string(100000 + number);
+            const std::string text = std::string(index + 20, 'a' + static_cast<char>(index));
+            ASSERT_EQ(archive->AddString(key.data(), key.size(), text.data(), text.size()),
+                      STATUS_OK);
+            root[key] = text;
+        }
+        EXPECT_EQ(ClosedText(archive.Get()), root.dump(4) + "\n");
+    }
+}
+
 struct StatusCase {
     const char* name;
     std::function<void(IOutputArchive*)> prepare;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/TextBuffer.h"
+#include "platform/Platform.h"
 
 namespace zu::common::test {
 namespace {
@@ -29,10 +30,10 @@ bool HoldsPattern(const TextBuffer& text, std::size_t size) {
 // The text grows through both of its kinds of memory, by single bytes, by
 // runs and by room written in place, and keeps every byte on each way.
 TEST(TextBuffer, KeepsItsBytesWhileItGrowsIntoLargeMemory) {
-    // Past the large-text threshold, past the C allocator's own threshold for
-    // blocks of their own (128 KiB and more) and into the system's memory,
-    // whose block then grows twice.
-    const std::size_t total = 3 * TextBuffer::kSystemText + 4 * TextBuffer::kLargeText;
+    // Past the large-text threshold, into the system's memory at the C
+    // allocator's own threshold for blocks of their own (128 KiB), whose
+    // block of small pages then grows past the large page size and on.
+    const std::size_t total = 2 * platform::kLargePageSize + 4 * TextBuffer::kLargeText;
     const struct {
         const char* name;
         std::size_t step;  // bytes per write
@@ -133,19 +134,64 @@ void DropTheKeptBlock() {
 
 // The block of a long text released serves the next long text, its pages in
 // place with what they held (so they need neither faults nor zeroing); a
-// block longer than the kept ones goes back.
+// block longer than the kept ones goes back. Texts from the C allocator's
+// threshold on are kept, those of small pages as those of large ones.
 TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
 #if !defined(__linux__)
     GTEST_SKIP() << "a released block is kept on Linux only";
 #endif
-    const std::size_t size = 32 * TextBuffer::kSystemText;
-    const std::size_t pages = size / 4096 - 1;
+    // Of small pages (384 KiB) and of large ones.
+    for (const std::size_t size : {std::size_t{384} << 10, 4 * platform::kLargePageSize}) {
+        SCOPED_TRACE(size);
+        const std::size_t pages = size / 4096 - 1;
+        DropTheKeptBlock();
+        EXPECT_EQ(PagesFoundWritten(size), 0U) << "a new block holds zeros";
+        // The system may take back a few of the kept pages meanwhile, not most.
+        EXPECT_GT(PagesFoundWritten(size), pages / 2) << "of " << pages << " pages";
+        DropTheKeptBlock();
+        EXPECT_EQ(PagesFoundWritten(size), 0U) << "after the kept block went back";
+    }
+}
+
+// A text expected to grow long starts in the kept block only when it is
+// empty and a block is kept, and writes from its start whatever it held.
+TEST(TextBuffer, AnEmptyTextStartsInTheKeptBlock) {
     DropTheKeptBlock();
-    EXPECT_EQ(PagesFoundWritten(size), 0U) << "a new block holds zeros";
-    // The system may take back a few of the kept pages meanwhile, not most.
-    EXPECT_GT(PagesFoundWritten(size), pages / 2) << "of " << pages << " pages";
-    DropTheKeptBlock();
-    EXPECT_EQ(PagesFoundWritten(size), 0U) << "after the kept block went back";
+    {
+        TextBuffer text;
+        text.StartInKeptBlock();  // nothing kept: as it was
+        EXPECT_EQ(text.data(), nullptr);
+        text.append("abc");
+        EXPECT_EQ(text.view(), "abc");
+    }
+    const char* block = nullptr;
+    {
+        TextBuffer text;
+        text.reserve(3 * TextBuffer::kSystemText);
+        text.append("the long text");
+        block = text.data();
+    }
+    {
+        // Not empty: its own memory stays.
+        TextBuffer text;
+        text.append("xy");
+        text.StartInKeptBlock();
+        EXPECT_EQ(text.view(), "xy");
+        EXPECT_NE(text.data(), block);
+    }
+    TextBuffer text;
+    text.StartInKeptBlock();
+#if defined(__linux__)
+    EXPECT_EQ(text.data(), block) << "the kept block";
+#endif
+    EXPECT_TRUE(text.empty());
+    text.append("new");
+    EXPECT_EQ(text.view(), "new");
+    // It grows past the kept block's length with its bytes.
+    const std::size_t size = 7 * TextBuffer::kSystemText;
+    text.clear();
+    for (std::size_t index = 0; index < size; ++index) text.push_back(PatternByte(index));
+    EXPECT_TRUE(HoldsPattern(text, size));
 }
 
 // Threads that write long texts at once, each taking and giving back the

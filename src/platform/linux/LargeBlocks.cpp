@@ -56,7 +56,12 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexc
     // its request for large pages; a moved block need not start on a large
     // page, so its first and last large page may be made of small ones.
     void* grown = mremap(block, length, newLength, MREMAP_MAYMOVE);
-    return grown == MAP_FAILED ? nullptr : grown;
+    if (grown == MAP_FAILED) return nullptr;
+    // A block made of small pages that grows to the large page size is
+    // offered to large pages from then on.
+    if (length < kLargePageSize && newLength >= kLargePageSize)
+        madvise(grown, newLength, MADV_HUGEPAGE);
+    return grown;
 }
 
 bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept {

@@ -155,6 +155,27 @@ TEST(PlatformMemory, LargeBlocksGrowInPlaceOrMoveKeepingTheirBytes_LinuxOnly) {
     }
 }
 
+// A block of small pages asks for no large pages until it grows to their
+// size, and then does over all of its length.
+TEST(PlatformMemory, ASmallBlockGrownToALargePageAsksForLargePages_LinuxOnly) {
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    const std::size_t small = 64 * 4096;
+    char* block = static_cast<char*>(AllocateLargeBlock(small));
+    ASSERT_NE(block, nullptr);
+    FillPattern(block, 0, small);
+    EXPECT_EQ((" " + MappingFlags(block) + " ").find(" hg "), std::string::npos);
+    const std::size_t size = 2 * kLargePageSize;
+    char* grown = static_cast<char*>(ResizeLargeBlock(block, small, size));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(HoldsPattern(grown, small));
+    for (const char* at : {grown, grown + size - 1}) {
+        const std::string flags = MappingFlags(at);
+        EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    }
+    ReleaseLargeBlock(grown, size);
+}
+
 TEST(PlatformDebugger, SeesATracer_LinuxOnly) {
     for (auto query : {&IsDebuggerPresent, &debug::IsDebuggerAttached}) {
         EXPECT_FALSE(DebuggerSeenByChild(query, false));
