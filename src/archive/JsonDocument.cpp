@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "archive/JsonText.h"
+#include "platform/KeptLargeBlock.h"
+#include "platform/Platform.h"
 
 namespace zu::common::abi::ZU_IMPL_NAMESPACE {
 
@@ -103,7 +105,7 @@ JsonValue JsonDocument::Root() const noexcept {
 }
 
 void JsonDocument::Clear() noexcept {
-    for (JsonNode* block : m_blocks) ::operator delete(static_cast<void*>(block));
+    // The node blocks are among the bytes.
     m_blocks.clear();
     m_nodeCount = 0;
     m_nextNode = nullptr;
@@ -124,7 +126,8 @@ void JsonDocument::AddNodeBlock() {
     // block cannot be had.
     if (m_blocks.size() == m_blocks.capacity())
         m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
-    auto* block = static_cast<JsonNode*>(::operator new(sizeof(JsonNode) << kBlockShift));
+    auto* block = static_cast<JsonNode*>(
+        m_bytes.Allocate(sizeof(JsonNode) << kBlockShift, alignof(JsonNode)));
     m_blocks.push_back(block);
     m_nextNode = block;
     m_nodesEnd = block + (std::size_t{1} << kBlockShift);
@@ -143,9 +146,32 @@ void* JsonDocument::AddIndex(std::uint64_t count, bool wide) {
     return m_bytes.Allocate(static_cast<std::size_t>(count) * width, width);
 }
 
+namespace {
+
+// The block of the last large document released.
+platform::KeptLargeBlock g_keptDocument{JsonDocument::kMaxKeptBytes};
+
+}  // namespace
+
 struct JsonDocument::Bytes::Block {
     Block* previous;
+    std::size_t systemSize;  // of a block from the system; 0 for one from operator new
 };
+
+unsigned char* JsonDocument::Bytes::SystemBlock(std::size_t needed,
+                                                std::size_t& blockSize) noexcept {
+    // The first takes the kept block; each later one is as long as all
+    // before it, so that a document needs few of them.
+    const std::size_t wanted = std::max(needed, m_allocated);
+    const bool first = m_blocks == nullptr || m_blocks->systemSize == 0;
+    if (first) {
+        if (void* kept = g_keptDocument.TakeAtLeast(wanted, blockSize))
+            return static_cast<unsigned char*>(kept);
+    }
+    void* block = platform::AllocateLargeBlock(wanted, platform::LargePages::Decline);
+    blockSize = wanted;
+    return static_cast<unsigned char*>(block);
+}
 
 void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     const auto aligned = [&](unsigned char* at) {
@@ -164,31 +190,69 @@ void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     if (size > static_cast<std::size_t>(-1) / 2 - header - alignment) throw std::bad_alloc();
     if (m_nextBlockSize == 0) m_nextBlockSize = kFirstBlockSize;
     const std::size_t needed = header + size + alignment;
-    // What would fill much of a block gets a block of its own; the current
-    // block keeps serving small requests.
-    const bool ownBlock = needed > m_nextBlockSize / 4;
-    const std::size_t blockSize = ownBlock ? needed : m_nextBlockSize;
-    auto* memory = static_cast<unsigned char*>(::operator new(blockSize));
+    std::size_t systemSize = 0;
+    unsigned char* memory = m_allocated >= kSystemBytes ? SystemBlock(needed, systemSize) : nullptr;
+    // What would fill much of a block from operator new gets a block of its
+    // own; the current block keeps serving small requests.
+    const bool ownBlock = memory == nullptr && needed > m_nextBlockSize / 4;
+    std::size_t blockSize = systemSize;
+    if (memory == nullptr) {
+        blockSize = ownBlock ? needed : m_nextBlockSize;
+        memory = static_cast<unsigned char*>(::operator new(blockSize));
+        if (!ownBlock && m_nextBlockSize < kLargestBlockSize) m_nextBlockSize *= 2;
+    }
     auto* block = reinterpret_cast<Block*>(memory);
     block->previous = m_blocks;
+    block->systemSize = systemSize;
     m_blocks = block;
+    m_allocated += blockSize;
     unsigned char* start = aligned(memory + header);
     if (ownBlock) return start;
-    if (m_nextBlockSize < kLargestBlockSize) m_nextBlockSize *= 2;
     m_next = start + size;
     m_end = memory + blockSize;
     return start;
 }
 
 void JsonDocument::Bytes::Release() noexcept {
+    // The longest block from the system is kept, made as long as the
+    // document's bytes in all of them, so that the next document of this
+    // size needs no other.
+    unsigned char* longest = nullptr;
+    std::size_t longestSize = 0;
+    std::size_t systemBytes = 0;
     while (m_blocks != nullptr) {
-        Block* previous = m_blocks->previous;
-        ::operator delete(static_cast<void*>(m_blocks));
-        m_blocks = previous;
+        Block* block = m_blocks;
+        m_blocks = block->previous;
+        const std::size_t size = block->systemSize;
+        auto* bytes = reinterpret_cast<unsigned char*>(block);
+        if (size == 0) {
+            ::operator delete(static_cast<void*>(block));
+            continue;
+        }
+        // Of the current block, what the document used (a kept block may be
+        // much longer).
+        systemBytes += m_end == bytes + size ? static_cast<std::size_t>(m_next - bytes) : size;
+        if (size <= longestSize) {
+            platform::ReleaseLargeBlock(bytes, size);
+            continue;
+        }
+        platform::ReleaseLargeBlock(longest, longestSize);
+        longest = bytes;
+        longestSize = size;
     }
+    systemBytes = std::min(systemBytes, kMaxKeptBytes);
+    if (longest != nullptr && longestSize < systemBytes) {
+        if (void* grown = platform::ResizeLargeBlock(longest, longestSize, systemBytes)) {
+            longest = static_cast<unsigned char*>(grown);
+            longestSize = systemBytes;
+        }
+    }
+    if (longest != nullptr && !g_keptDocument.Keep(longest, longestSize))
+        platform::ReleaseLargeBlock(longest, longestSize);
     m_next = nullptr;
     m_end = nullptr;
     m_nextBlockSize = 0;
+    m_allocated = 0;
 }
 
 void JsonDocument::Bytes::Swap(Bytes& other) noexcept {
@@ -196,6 +260,7 @@ void JsonDocument::Bytes::Swap(Bytes& other) noexcept {
     std::swap(m_next, other.m_next);
     std::swap(m_end, other.m_end);
     std::swap(m_nextBlockSize, other.m_nextBlockSize);
+    std::swap(m_allocated, other.m_allocated);
 }
 
 // --- compact text -----------------------------------------------------------------

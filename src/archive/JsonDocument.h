@@ -169,7 +169,12 @@ private:
     static constexpr std::uint64_t kBlockMask = (std::uint64_t{1} << kBlockShift) - 1;
 
     // Memory handed out by bumping a pointer through blocks that are
-    // returned all at once.
+    // returned all at once: blocks from operator new that double in size,
+    // then, once the document holds kSystemBytes, large blocks straight from
+    // the system (ordinary pages). What a large document held in those is
+    // kept, as one block, for the next large document in the process (up to
+    // kMaxKeptBytes), so that reading large documents one after another
+    // faults in and zeroes their memory once.
     class Bytes {
     public:
         Bytes() noexcept = default;
@@ -182,12 +187,23 @@ private:
 
     private:
         struct Block;
+        // A block of blockSize bytes for a request of `needed` bytes; null
+        // when the system has none.
+        unsigned char* SystemBlock(std::size_t needed, std::size_t& blockSize) noexcept;
+
         Block* m_blocks = nullptr;
         unsigned char* m_next = nullptr;
         unsigned char* m_end = nullptr;
         std::size_t m_nextBlockSize = 0;
+        std::size_t m_allocated = 0;  // the bytes of every block
     };
 
+public:
+    static constexpr std::size_t kSystemBytes = std::size_t{1} << 19;
+    // The longest block of a released document kept for the next one.
+    static constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 28;
+
+private:
     // Makes room for the next 1024 nodes.
     void AddNodeBlock();
 

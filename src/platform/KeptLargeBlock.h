@@ -14,8 +14,9 @@ namespace zu::common::platform {
 // take the kept pages back when it runs short of memory. One block of up to
 // the given size is kept; it goes back to the system when the object is
 // destroyed (for a static object, when the library is unloaded or the
-// process ends). Threads may keep and take at once: a block is taken by one
-// of them only.
+// process ends). A child process does not inherit it: it goes back in the
+// child right after a fork. Threads may keep and take at once: a block is
+// taken by one of them only.
 class KeptLargeBlock {
 public:
     explicit constexpr KeptLargeBlock(std::size_t maxSize) noexcept : m_maxSize(maxSize) {}
@@ -33,6 +34,7 @@ public:
     bool Keep(void* block, std::size_t size) noexcept {
         if (size > m_maxSize || size < sizeof size || !DiscardLargeBlockContents(block, size))
             return false;
+        WatchForksOnce();
         // The block records its own size while it is kept.
         std::memcpy(block, &size, sizeof size);
         std::size_t previousSize = 0;
@@ -65,8 +67,32 @@ public:
     }
 
 private:
+    // Every object that has kept a block, so that a child can give them
+    // back.
+    static inline std::atomic<KeptLargeBlock*> s_watched{nullptr};
+
+    static void GiveBackInChild() noexcept {
+        for (KeptLargeBlock* kept = s_watched.load(); kept != nullptr; kept = kept->m_nextWatched) {
+            std::size_t size = 0;
+            void* block = kept->Take(size);
+            ReleaseLargeBlock(block, size);
+        }
+    }
+
+    void WatchForksOnce() noexcept {
+        if (m_watched.exchange(true, std::memory_order_acq_rel)) return;
+        static const bool registered = WatchForks(nullptr, nullptr, &GiveBackInChild);
+        (void)registered;
+        KeptLargeBlock* head = s_watched.load();
+        do {
+            m_nextWatched = head;
+        } while (!s_watched.compare_exchange_weak(head, this));
+    }
+
     std::atomic<char*> m_block{nullptr};
     const std::size_t m_maxSize;
+    std::atomic<bool> m_watched{false};
+    KeptLargeBlock* m_nextWatched = nullptr;
 };
 
 }  // namespace zu::common::platform

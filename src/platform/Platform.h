@@ -160,16 +160,20 @@ void ReleaseAligned(void* memory, std::size_t alignment) noexcept;
 // The size of the large pages that AllocateLargeBlock asks for (2 MiB).
 inline constexpr std::size_t kLargePageSize = std::size_t{1} << 21;
 
+// Whether a block from AllocateLargeBlock is offered large pages.
+enum class LargePages : bool { Offer, Decline };
+
 // `size` zero-filled bytes straight from the system, for a block that is
 // filled front to back and released whole: the first touch of each page then
 // costs the system one fault. Where the system has large pages for any
 // process (on Linux, transparent huge pages in the "madvise" mode), a block
 // of kLargePageSize bytes or more starts at a multiple of kLargePageSize and
-// is offered to them, one fault per large page; elsewhere, and where the
-// system declines, it is made of ordinary pages. Null when size is 0 or the memory cannot be
-// had. Release with ReleaseLargeBlock and the same size; the operator new
-// replacements of a program do not see these blocks.
-void* AllocateLargeBlock(std::size_t size) noexcept;
+// is offered to them, one fault per large page, unless `pages` declines
+// them; elsewhere, and where the system declines, it is made of ordinary
+// pages. Null when size is 0 or the memory cannot be had. Release with
+// ReleaseLargeBlock and the same size; the operator new replacements of a
+// program do not see these blocks.
+void* AllocateLargeBlock(std::size_t size, LargePages pages = LargePages::Offer) noexcept;
 
 // Makes a block from AllocateLargeBlock of `size` bytes `newSize` bytes long
 // (0 < size < newSize) without copying it, where the system can: in place,

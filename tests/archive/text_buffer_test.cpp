@@ -12,6 +12,11 @@
 #include "archive/TextBuffer.h"
 #include "platform/Platform.h"
 
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace zu::common::test {
 namespace {
 
@@ -135,7 +140,10 @@ void DropTheKeptBlock() {
 // The block of a long text released serves the next long text, its pages in
 // place with what they held (so they need neither faults nor zeroing); a
 // block longer than the kept ones goes back. Texts from the C allocator's
-// threshold on are kept, those of small pages as those of large ones.
+// threshold on are kept, those of small pages as those of large ones. A
+// child process starts with no kept block: it neither writes into pages it
+// shares with its parent nor holds on to them, while the parent keeps its
+// block.
 TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
 #if !defined(__linux__)
     GTEST_SKIP() << "a released block is kept on Linux only";
@@ -148,6 +156,16 @@ TEST(TextBuffer, TheNextLongTextWritesIntoTheBlockOfTheLastOne) {
         EXPECT_EQ(PagesFoundWritten(size), 0U) << "a new block holds zeros";
         // The system may take back a few of the kept pages meanwhile, not most.
         EXPECT_GT(PagesFoundWritten(size), pages / 2) << "of " << pages << " pages";
+#if defined(__linux__)
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) _exit(PagesFoundWritten(size) == 0 ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the child found what its parent wrote";
+        EXPECT_GT(PagesFoundWritten(size), pages / 2) << "the parent's, of " << pages << " pages";
+#endif
         DropTheKeptBlock();
         EXPECT_EQ(PagesFoundWritten(size), 0U) << "after the kept block went back";
     }

@@ -18,10 +18,10 @@ std::size_t WholePages(std::size_t size) noexcept {
 
 }  // namespace
 
-void* AllocateLargeBlock(std::size_t size) noexcept {
+void* AllocateLargeBlock(std::size_t size, LargePages pages) noexcept {
     const std::size_t length = WholePages(size);
     if (length == 0 || length > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
-    if (length < kLargePageSize) {
+    if (length < kLargePageSize || pages == LargePages::Decline) {
         void* block =
             mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         return block == MAP_FAILED ? nullptr : block;

@@ -5,7 +5,7 @@ namespace zu::common::platform {
 
 // Large pages on Windows need a privilege that a process rarely holds:
 // ordinary committed pages, which the system hands out zero-filled.
-void* AllocateLargeBlock(std::size_t size) noexcept {
+void* AllocateLargeBlock(std::size_t size, LargePages) noexcept {
     if (size == 0) return nullptr;
     return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

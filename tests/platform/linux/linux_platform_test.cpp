@@ -88,6 +88,19 @@ TEST(PlatformMemory, LargeBlocksStartOnALargePageAndAskForLargePages_LinuxOnly) 
     EXPECT_EQ(MappingFlags(block).find(" hg "), std::string::npos);
 }
 
+TEST(PlatformMemory, LargeBlocksThatDeclineLargePagesAskForNone_LinuxOnly) {
+    const std::size_t size = 3 * kLargePageSize;
+    auto* block = static_cast<unsigned char*>(AllocateLargeBlock(size, LargePages::Decline));
+    ASSERT_NE(block, nullptr);
+    const std::string flags = MappingFlags(block);
+    block[0] = 1;
+    block[size - 1] = 2;
+    EXPECT_EQ(block[size / 2], 0);
+    ReleaseLargeBlock(block, size);
+    EXPECT_FALSE(flags.empty()) << "the block lies in a mapping";
+    EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+}
+
 // Every kStride-th byte of a block holds a pattern, so that each page is
 // written.
 constexpr std::size_t kStride = 997;
