@@ -149,7 +149,7 @@ void* JsonDocument::AddIndex(std::uint64_t count, bool wide) {
 namespace {
 
 // The block of the last large document released.
-platform::KeptLargeBlock g_keptDocument{JsonDocument::kMaxKeptBytes};
+platform::KeptLargeBlock g_keptDocument{JsonDocument::kMaxKeptBytes, platform::LargePages::Decline};
 
 }  // namespace
 
@@ -242,7 +242,8 @@ void JsonDocument::Bytes::Release() noexcept {
     }
     systemBytes = std::min(systemBytes, kMaxKeptBytes);
     if (longest != nullptr && longestSize < systemBytes) {
-        if (void* grown = platform::ResizeLargeBlock(longest, longestSize, systemBytes)) {
+        if (void* grown = platform::ResizeLargeBlock(longest, longestSize, systemBytes,
+                                                     platform::LargePages::Decline)) {
             longest = static_cast<unsigned char*>(grown);
             longestSize = systemBytes;
         }

@@ -19,7 +19,11 @@ namespace zu::common::platform {
 // taken by one of them only.
 class KeptLargeBlock {
 public:
-    explicit constexpr KeptLargeBlock(std::size_t maxSize) noexcept : m_maxSize(maxSize) {}
+    // Blocks grown while they are taken are offered large pages as `pages`
+    // says.
+    explicit constexpr KeptLargeBlock(std::size_t maxSize,
+                                      LargePages pages = LargePages::Offer) noexcept
+        : m_maxSize(maxSize), m_pages(pages) {}
     KeptLargeBlock(const KeptLargeBlock&) = delete;
     KeptLargeBlock& operator=(const KeptLargeBlock&) = delete;
     ~KeptLargeBlock() {
@@ -57,7 +61,7 @@ public:
         std::size_t keptSize = 0;
         void* kept = Take(keptSize);
         if (kept != nullptr && keptSize < size) {
-            void* grown = ResizeLargeBlock(kept, keptSize, size);
+            void* grown = ResizeLargeBlock(kept, keptSize, size, m_pages);
             if (grown == nullptr) ReleaseLargeBlock(kept, keptSize);
             kept = grown;
             keptSize = size;
@@ -91,6 +95,7 @@ private:
 
     std::atomic<char*> m_block{nullptr};
     const std::size_t m_maxSize;
+    const LargePages m_pages;
     std::atomic<bool> m_watched{false};
     KeptLargeBlock* m_nextWatched = nullptr;
 };

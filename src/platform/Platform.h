@@ -180,10 +180,11 @@ void* AllocateLargeBlock(std::size_t size, LargePages pages = LargePages::Offer)
 // or by moving its pages to a new address (on Linux, where the system finds
 // room: a moved block need not start on a large page; a block that reaches
 // kLargePageSize is offered to large pages as AllocateLargeBlock offers one of
-// that size). Returns its address, and its
+// that size, unless `pages` declines them). Returns its address, and its
 // size is then newSize; null where the system cannot (always on Windows),
 // and the block is then as it was.
-void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexcept;
+void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize,
+                       LargePages pages = LargePages::Offer) noexcept;
 
 // Tells the system that the contents of a block from AllocateLargeBlock of
 // `size` bytes are no longer needed, while the block stays its caller's: the

@@ -45,7 +45,8 @@ void* AllocateLargeBlock(std::size_t size, LargePages pages) noexcept {
     return block;
 }
 
-void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexcept {
+void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize,
+                       LargePages pages) noexcept {
     const std::size_t length = WholePages(size);
     const std::size_t newLength = WholePages(newSize);
     if (block == nullptr || length == 0 || newLength <= length) return nullptr;
@@ -59,7 +60,7 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize) noexc
     if (grown == MAP_FAILED) return nullptr;
     // A block made of small pages that grows to the large page size is
     // offered to large pages from then on.
-    if (length < kLargePageSize && newLength >= kLargePageSize)
+    if (pages == LargePages::Offer && length < kLargePageSize && newLength >= kLargePageSize)
         madvise(grown, newLength, MADV_HUGEPAGE);
     return grown;
 }

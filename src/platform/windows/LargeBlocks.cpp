@@ -11,7 +11,7 @@ void* AllocateLargeBlock(std::size_t size, LargePages) noexcept {
 }
 
 // Committed pages neither grow in place nor move: the caller copies.
-void* ResizeLargeBlock(void*, std::size_t, std::size_t) noexcept { return nullptr; }
+void* ResizeLargeBlock(void*, std::size_t, std::size_t, LargePages) noexcept { return nullptr; }
 
 // Not offered here: the library keeps no released block on Windows.
 bool DiscardLargeBlockContents(void*, std::size_t) noexcept { return false; }

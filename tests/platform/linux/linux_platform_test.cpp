@@ -88,6 +88,7 @@ TEST(PlatformMemory, LargeBlocksStartOnALargePageAndAskForLargePages_LinuxOnly) 
     EXPECT_EQ(MappingFlags(block).find(" hg "), std::string::npos);
 }
 
+// Declined when allocated, and when a small block grows past a large page.
 TEST(PlatformMemory, LargeBlocksThatDeclineLargePagesAskForNone_LinuxOnly) {
     const std::size_t size = 3 * kLargePageSize;
     auto* block = static_cast<unsigned char*>(AllocateLargeBlock(size, LargePages::Decline));
@@ -99,6 +100,19 @@ TEST(PlatformMemory, LargeBlocksThatDeclineLargePagesAskForNone_LinuxOnly) {
     ReleaseLargeBlock(block, size);
     EXPECT_FALSE(flags.empty()) << "the block lies in a mapping";
     EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+
+    const std::size_t small = kLargePageSize / 4;
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(small, LargePages::Decline));
+    ASSERT_NE(grown, nullptr);
+    grown[small - 1] = 3;
+    auto* regrown =
+        static_cast<unsigned char*>(ResizeLargeBlock(grown, small, size, LargePages::Decline));
+    ASSERT_NE(regrown, nullptr);
+    const std::string grownFlags = MappingFlags(regrown);
+    EXPECT_EQ(regrown[small - 1], 3);
+    ReleaseLargeBlock(regrown, size);
+    EXPECT_FALSE(grownFlags.empty());
+    EXPECT_EQ((" " + grownFlags + " ").find(" hg "), std::string::npos) << grownFlags;
 }
 
 // Every kStride-th byte of a block holds a pattern, so that each page is
