@@ -21,6 +21,9 @@ constexpr JsonNode kNullNode{static_cast<std::uint64_t>(JsonKind::Null), {false}
 // up to a size at which the calls to operator new no longer count.
 constexpr std::size_t kFirstBlockSize = 1024;
 constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
+// The pages of a block from the system are made ready this many bytes at a
+// time, each step in one call rather than one fault per page.
+constexpr std::size_t kReadyStep = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -173,6 +176,13 @@ unsigned char* JsonDocument::Bytes::SystemBlock(std::size_t needed,
     return static_cast<unsigned char*>(block);
 }
 
+void JsonDocument::Bytes::MakeReady(unsigned char* through) noexcept {
+    const std::size_t room = static_cast<std::size_t>(m_blockEnd - through);
+    unsigned char* end = room > kReadyStep ? through + kReadyStep : m_blockEnd;
+    platform::PrepareLargeBlockPages(m_end, static_cast<std::size_t>(end - m_end));
+    m_end = end;
+}
+
 void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     const auto aligned = [&](unsigned char* at) {
         const auto address = reinterpret_cast<std::uintptr_t>(at);
@@ -181,6 +191,12 @@ void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     if (m_next != nullptr) {
         unsigned char* start = aligned(m_next);
         if (start <= m_end && static_cast<std::size_t>(m_end - start) >= size) {
+            m_next = start + size;
+            return start;
+        }
+        // The rest of a block from the system, its next pages made ready.
+        if (start <= m_blockEnd && static_cast<std::size_t>(m_blockEnd - start) >= size) {
+            MakeReady(start + size);
             m_next = start + size;
             return start;
         }
@@ -209,7 +225,12 @@ void* JsonDocument::Bytes::Allocate(std::size_t size, std::size_t alignment) {
     unsigned char* start = aligned(memory + header);
     if (ownBlock) return start;
     m_next = start + size;
-    m_end = memory + blockSize;
+    m_blockEnd = memory + blockSize;
+    m_end = m_blockEnd;
+    if (systemSize != 0) {
+        m_end = memory;
+        MakeReady(m_next);
+    }
     return start;
 }
 
@@ -231,7 +252,7 @@ void JsonDocument::Bytes::Release() noexcept {
         }
         // Of the current block, what the document used (a kept block may be
         // much longer).
-        systemBytes += m_end == bytes + size ? static_cast<std::size_t>(m_next - bytes) : size;
+        systemBytes += m_blockEnd == bytes + size ? static_cast<std::size_t>(m_next - bytes) : size;
         if (size <= longestSize) {
             platform::ReleaseLargeBlock(bytes, size);
             continue;
@@ -252,6 +273,7 @@ void JsonDocument::Bytes::Release() noexcept {
         platform::ReleaseLargeBlock(longest, longestSize);
     m_next = nullptr;
     m_end = nullptr;
+    m_blockEnd = nullptr;
     m_nextBlockSize = 0;
     m_allocated = 0;
 }
@@ -260,6 +282,7 @@ void JsonDocument::Bytes::Swap(Bytes& other) noexcept {
     std::swap(m_blocks, other.m_blocks);
     std::swap(m_next, other.m_next);
     std::swap(m_end, other.m_end);
+    std::swap(m_blockEnd, other.m_blockEnd);
     std::swap(m_nextBlockSize, other.m_nextBlockSize);
     std::swap(m_allocated, other.m_allocated);
 }

@@ -190,10 +190,16 @@ private:
         // A block of blockSize bytes for a request of `needed` bytes; null
         // when the system has none.
         unsigned char* SystemBlock(std::size_t needed, std::size_t& blockSize) noexcept;
+        // Makes the pages of the current block from the system ready up to
+        // past `through`, and m_end their end.
+        void MakeReady(unsigned char* through) noexcept;
 
         Block* m_blocks = nullptr;
         unsigned char* m_next = nullptr;
+        // The end of what the current block hands out; in a block from the
+        // system, where its pages made ready end, before m_blockEnd.
         unsigned char* m_end = nullptr;
+        unsigned char* m_blockEnd = nullptr;
         std::size_t m_nextBlockSize = 0;
         std::size_t m_allocated = 0;  // the bytes of every block
     };

@@ -195,6 +195,12 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize,
 // were.
 bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept;
 
+// Makes the pages of [at, at + size), within a block from AllocateLargeBlock,
+// ready to be written in one call, ahead of their first touch, which then
+// needs no fault (on Linux from 5.14 on); elsewhere, and where the system
+// declines, they fault in at their first touch as before.
+void PrepareLargeBlockPages(void* at, std::size_t size) noexcept;
+
 // Releases a block from AllocateLargeBlock of that size; null is ignored.
 void ReleaseLargeBlock(void* block, std::size_t size) noexcept;
 

@@ -70,6 +70,19 @@ bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept {
     return block != nullptr && length != 0 && madvise(block, length, MADV_FREE) == 0;
 }
 
+void PrepareLargeBlockPages(void* at, std::size_t size) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+    const std::size_t length = WholePages(reinterpret_cast<std::uintptr_t>(at) + size - first);
+    if (at != nullptr && size != 0 && length != 0)
+        madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 void ReleaseLargeBlock(void* block, std::size_t size) noexcept {
     if (block != nullptr) munmap(block, WholePages(size));
 }

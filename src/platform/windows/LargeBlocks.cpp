@@ -16,6 +16,9 @@ void* ResizeLargeBlock(void*, std::size_t, std::size_t, LargePages) noexcept { r
 // Not offered here: the library keeps no released block on Windows.
 bool DiscardLargeBlockContents(void*, std::size_t) noexcept { return false; }
 
+// Committed pages fault in at their first touch.
+void PrepareLargeBlockPages(void*, std::size_t) noexcept {}
+
 void ReleaseLargeBlock(void* block, std::size_t) noexcept {
     if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
