@@ -73,6 +73,10 @@ struct Fixture {
     std::string cerealText;
     std::vector<InterfacePtr<abi::IVariant>> variants;
     bool variantsMade = false;
+    // The Variant our write saves its text into, one for every run of the
+    // size, so that a repetition of one iteration (as a slow size gets)
+    // saves into a string of the same age as one of many iterations does.
+    InterfacePtr<abi::IVariant> savedText;
 
     // One Variant per member holding its value; false when the library has no Variant.
     bool MakeVariants() {
@@ -393,8 +397,10 @@ void WriteOurs(benchmark::State& state, std::size_t memberCount) {
         return;
     }
     auto factory = CreateLibraryObject<abi::IOutputArchiveFactory>();
-    auto text = CreateLibraryObject<abi::IVariant>();
     if (Missing(state, factory, "OutputArchiveFactory")) return;
+    if (!fixture.savedText) fixture.savedText = CreateLibraryObject<abi::IVariant>();
+    abi::IVariant* text = fixture.savedText.Get();
+    if (Missing(state, fixture.savedText, "Variant")) return;
     bool ok = true;
     RunDocumentLoop(state, memberCount, [&] {
         InterfacePtr<abi::IOutputArchive> archive;
@@ -409,7 +415,7 @@ void WriteOurs(benchmark::State& state, std::size_t memberCount) {
                          "AddVariant");
         }
         ok = ok && !Failed(state, archive->Close(), "Close") &&
-             !Failed(state, archive->SaveToVariant(0, 0, text.Get()), "SaveToVariant");
+             !Failed(state, archive->SaveToVariant(0, 0, text), "SaveToVariant");
         return ok;
     });
     if (!ok) return;
