@@ -28,8 +28,10 @@ using abi::ZU_IMPL_NAMESPACE::ParseFailure;
 using abi::ZU_IMPL_NAMESPACE::ParseJsonText;
 
 std::string KeyOf(std::size_t member) {
-    std::string key = std::to_string(member);
-    return "m" + std::string(8 - key.size(), '0') + key;
+    const std::string digits = std::to_string(member);
+    std::string key(9 - digits.size(), '0');
+    key[0] = 'm';
+    return key + digits;
 }
 
 // The string of a member: longer than a node holds, so that it lies among

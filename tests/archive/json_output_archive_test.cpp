@@ -321,7 +321,7 @@ TEST(JsonOutputArchiveText, DocumentsOfEveryLengthOneAfterAnother) {
         Json root = {{"Format", "Test Format"}, {"Version", 7}, {"Version String", "1.2.3"}};
         for (std::size_t member = 0; member < document.members; ++member) {
             const std::size_t number = document.reversed ? document.members - member : member;
-            const std::string key = "m" + std::to_string(100000 + number);
+            const std::string key = std::to_string(100000 + number).insert(0, 1, 'm');
             const std::string text = std::string(index + 20, 'a' + static_cast<char>(index));
             ASSERT_EQ(archive->AddString(key.data(), key.size(), text.data(), text.size()),
                       STATUS_OK);

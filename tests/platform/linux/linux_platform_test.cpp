@@ -58,6 +58,14 @@ std::string MappingFlags(const void* address) {
     return {};
 }
 
+// Whether the flags MappingFlags gives hold the request for large pages.
+bool AsksForLargePages(const std::string& flags) {
+    std::istringstream words(flags);
+    for (std::string word; words >> word;)
+        if (word == "hg") return true;
+    return false;
+}
+
 // Whether [address, address + size) lies within one mapping of the process.
 bool WithinOneMapping(const void* address, std::size_t size) {
     std::ifstream maps("/proc/self/maps");
@@ -82,10 +90,10 @@ TEST(PlatformMemory, LargeBlocksStartOnALargePageAndAskForLargePages_LinuxOnly) 
     ReleaseLargeBlock(block, size);
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "the kernel has no transparent huge pages";
-    EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    EXPECT_TRUE(AsksForLargePages(flags)) << flags;
     // Released whole: the address belongs to no mapping any more, or to
     // another one made since.
-    EXPECT_EQ(MappingFlags(block).find(" hg "), std::string::npos);
+    EXPECT_FALSE(AsksForLargePages(MappingFlags(block)));
 }
 
 // Declined when allocated, and when a small block grows past a large page.
@@ -99,7 +107,7 @@ TEST(PlatformMemory, LargeBlocksThatDeclineLargePagesAskForNone_LinuxOnly) {
     EXPECT_EQ(block[size / 2], 0);
     ReleaseLargeBlock(block, size);
     EXPECT_FALSE(flags.empty()) << "the block lies in a mapping";
-    EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+    EXPECT_FALSE(AsksForLargePages(flags)) << flags;
 
     const std::size_t small = kLargePageSize / 4;
     auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(small, LargePages::Decline));
@@ -112,7 +120,7 @@ TEST(PlatformMemory, LargeBlocksThatDeclineLargePagesAskForNone_LinuxOnly) {
     EXPECT_EQ(regrown[small - 1], 3);
     ReleaseLargeBlock(regrown, size);
     EXPECT_FALSE(grownFlags.empty());
-    EXPECT_EQ((" " + grownFlags + " ").find(" hg "), std::string::npos) << grownFlags;
+    EXPECT_FALSE(AsksForLargePages(grownFlags)) << grownFlags;
 }
 
 // Every kStride-th byte of a block holds a pattern, so that each page is
@@ -163,7 +171,7 @@ TEST(PlatformMemory, LargeBlocksGrowInPlaceOrMoveKeepingTheirBytes_LinuxOnly) {
         if (largePages)
             for (const char* at : {grown, grown + size - 1}) {
                 const std::string flags = MappingFlags(at);
-                EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+                EXPECT_TRUE(AsksForLargePages(flags)) << flags;
             }
         // A grown block is one mapping, so that it grows again in place or
         // moving (many kernels refuse to move pages of several mappings).
@@ -191,14 +199,14 @@ TEST(PlatformMemory, ASmallBlockGrownToALargePageAsksForLargePages_LinuxOnly) {
     char* block = static_cast<char*>(AllocateLargeBlock(small));
     ASSERT_NE(block, nullptr);
     FillPattern(block, 0, small);
-    EXPECT_EQ((" " + MappingFlags(block) + " ").find(" hg "), std::string::npos);
+    EXPECT_FALSE(AsksForLargePages(MappingFlags(block)));
     const std::size_t size = 2 * kLargePageSize;
     char* grown = static_cast<char*>(ResizeLargeBlock(block, small, size));
     ASSERT_NE(grown, nullptr);
     EXPECT_TRUE(HoldsPattern(grown, small));
     for (const char* at : {grown, grown + size - 1}) {
         const std::string flags = MappingFlags(at);
-        EXPECT_NE((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+        EXPECT_TRUE(AsksForLargePages(flags)) << flags;
     }
     ReleaseLargeBlock(grown, size);
 }
