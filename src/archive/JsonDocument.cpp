@@ -240,6 +240,7 @@ void JsonDocument::Bytes::Release() noexcept {
     // size needs no other.
     unsigned char* longest = nullptr;
     std::size_t longestSize = 0;
+    std::size_t longestWritten = 0;  // its bytes written since it was had
     std::size_t systemBytes = 0;
     while (m_blocks != nullptr) {
         Block* block = m_blocks;
@@ -250,9 +251,10 @@ void JsonDocument::Bytes::Release() noexcept {
             ::operator delete(static_cast<void*>(block));
             continue;
         }
-        // Of the current block, what the document used (a kept block may be
-        // much longer).
-        systemBytes += m_blockEnd == bytes + size ? static_cast<std::size_t>(m_next - bytes) : size;
+        // Of the current block, what the document used and what it made
+        // ready (a kept block may be much longer).
+        const bool current = m_blockEnd == bytes + size;
+        systemBytes += current ? static_cast<std::size_t>(m_next - bytes) : size;
         if (size <= longestSize) {
             platform::ReleaseLargeBlock(bytes, size);
             continue;
@@ -260,6 +262,7 @@ void JsonDocument::Bytes::Release() noexcept {
         platform::ReleaseLargeBlock(longest, longestSize);
         longest = bytes;
         longestSize = size;
+        longestWritten = current ? static_cast<std::size_t>(m_end - bytes) : size;
     }
     systemBytes = std::min(systemBytes, kMaxKeptBytes);
     if (longest != nullptr && longestSize < systemBytes) {
@@ -269,7 +272,7 @@ void JsonDocument::Bytes::Release() noexcept {
             longestSize = systemBytes;
         }
     }
-    if (longest != nullptr && !g_keptDocument.Keep(longest, longestSize))
+    if (longest != nullptr && !g_keptDocument.Keep(longest, longestSize, longestWritten))
         platform::ReleaseLargeBlock(longest, longestSize);
     m_next = nullptr;
     m_end = nullptr;

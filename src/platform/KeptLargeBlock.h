@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -34,9 +35,13 @@ public:
 
     // Keeps the block in place of the one kept before, which goes back;
     // false when it is not kept (too long, or the system cannot keep pages
-    // without their contents) and stays the caller's.
-    bool Keep(void* block, std::size_t size) noexcept {
-        if (size > m_maxSize || size < sizeof size || !DiscardLargeBlockContents(block, size))
+    // without their contents) and stays the caller's. Only its first
+    // `written` bytes were written since it was taken or allocated (the
+    // rest was given up when it was kept before, or never touched), and only
+    // those are given up now.
+    bool Keep(void* block, std::size_t size, std::size_t written = SIZE_MAX) noexcept {
+        const std::size_t discarded = written == 0 ? 1 : written < size ? written : size;
+        if (size > m_maxSize || size < sizeof size || !DiscardLargeBlockContents(block, discarded))
             return false;
         WatchForksOnce();
         // The block records its own size while it is kept.
