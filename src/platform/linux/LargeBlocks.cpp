@@ -4,6 +4,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SANITIZE_THREAD__)
+#define ZU_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZU_THREAD_CHECKED 1
+#endif
+#endif
 
 namespace zu::common::platform {
 
@@ -51,6 +60,16 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize,
     const std::size_t newLength = WholePages(newSize);
     if (block == nullptr || length == 0 || newLength <= length) return nullptr;
     if (newLength > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
+#if defined(ZU_THREAD_CHECKED)
+    // The thread checker does not follow pages that mremap moves: what one
+    // thread wrote at an address it left would look like a race with the
+    // thread whose block moves there. Under it a block grows by a copy.
+    void* copy = AllocateLargeBlock(newLength, pages);
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, block, length);
+    ReleaseLargeBlock(block, length);
+    return copy;
+#else
     // In place where the addresses after the block are free, otherwise its
     // pages move, their contents untouched, to where the system finds room.
     // Either way the block stays one mapping (so it grows again) that keeps
@@ -63,6 +82,7 @@ void* ResizeLargeBlock(void* block, std::size_t size, std::size_t newSize,
     if (pages == LargePages::Offer && length < kLargePageSize && newLength >= kLargePageSize)
         madvise(grown, newLength, MADV_HUGEPAGE);
     return grown;
+#endif
 }
 
 bool DiscardLargeBlockContents(void* block, std::size_t size) noexcept {
