@@ -17,6 +17,7 @@
 
 #include "archive/JsonDocument.h"
 #include "archive/JsonDocumentParser.h"
+#include "support/ThreadsTogether.h"
 
 namespace zu::common::test {
 namespace {
@@ -148,25 +149,23 @@ TEST(JsonDocumentMemory, TheNextLargeDocumentFindsThePagesOfTheLastOneInPlace) {
 // Threads that load large documents at once, each taking and giving back the
 // kept memory in turn, never build into the same memory.
 TEST(JsonDocumentConcurrency, LargeDocumentsOfManyThreadsKeepTheirOwnValues) {
-    constexpr unsigned kThreads = 4;
+    constexpr int kThreads = 4;
     constexpr unsigned kRounds = 4;
     std::atomic<int> damaged{0};
-    std::vector<std::thread> threads;
-    for (unsigned thread = 0; thread < kThreads; ++thread)
-        threads.emplace_back([&, thread] {
-            // Documents of two sizes, so that the kept memory is sometimes
-            // too short and grows.
-            const std::size_t members = 4000 << (thread % 2);
-            for (unsigned round = 0; round < kRounds; ++round) {
-                const unsigned seed = thread * 100 + round;
-                JsonDocument document;
-                if (!Parse(DocumentText(seed, members, 40), document) ||
-                    !HoldsItsOwnValues(document, seed, members, 40))
-                    ++damaged;
-                std::this_thread::yield();
-            }
-        });
-    for (std::thread& thread : threads) thread.join();
+    RunOnThreadsTogether(kThreads, [&](int index) {
+        const auto thread = static_cast<unsigned>(index);
+        // Documents of two sizes, so that the kept memory is sometimes
+        // too short and grows.
+        const std::size_t members = 4000 << (thread % 2);
+        for (unsigned round = 0; round < kRounds; ++round) {
+            const unsigned seed = thread * 100 + round;
+            JsonDocument document;
+            if (!Parse(DocumentText(seed, members, 40), document) ||
+                !HoldsItsOwnValues(document, seed, members, 40))
+                ++damaged;
+            std::this_thread::yield();
+        }
+    });
     EXPECT_EQ(damaged.load(), 0);
 }
 

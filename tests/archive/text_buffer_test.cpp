@@ -11,6 +11,7 @@
 
 #include "archive/TextBuffer.h"
 #include "platform/Platform.h"
+#include "support/ThreadsTogether.h"
 
 #if defined(__linux__)
 #include <sys/wait.h>
@@ -219,28 +220,25 @@ TEST(TextBufferConcurrency, LongTextsOfManyThreadsKeepTheirOwnBytes) {
     constexpr int kRounds = 12;
     const std::size_t size = TextBuffer::kSystemText + 3 * TextBuffer::kLargeText;
     std::atomic<int> damaged{0};
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread)
-        threads.emplace_back([&, thread] {
-            // Texts of two lengths, so that a kept block is sometimes too
-            // short and is grown when it is taken.
-            const std::size_t mine = size << (thread % 2);
-            for (int round = 0; round < kRounds; ++round) {
-                const char mark = static_cast<char>('A' + thread);
-                TextBuffer text;
-                // Grown by halves, so that the kept block is taken and grown too.
-                text.reserve(mine / 2);
-                std::memset(text.Extend(mine / 2), mark, mine / 2);
-                std::memset(text.Extend(mine - mine / 2), mark, mine - mine / 2);
-                std::this_thread::yield();
-                for (std::size_t index = 0; index < mine; index += 509)
-                    if (text.data()[index] != mark) {
-                        ++damaged;
-                        break;
-                    }
-            }
-        });
-    for (std::thread& thread : threads) thread.join();
+    RunOnThreadsTogether(kThreads, [&](int thread) {
+        // Texts of two lengths, so that a kept block is sometimes too
+        // short and is grown when it is taken.
+        const std::size_t mine = size << (thread % 2);
+        for (int round = 0; round < kRounds; ++round) {
+            const char mark = static_cast<char>('A' + thread);
+            TextBuffer text;
+            // Grown by halves, so that the kept block is taken and grown too.
+            text.reserve(mine / 2);
+            std::memset(text.Extend(mine / 2), mark, mine / 2);
+            std::memset(text.Extend(mine - mine / 2), mark, mine - mine / 2);
+            std::this_thread::yield();
+            for (std::size_t index = 0; index < mine; index += 509)
+                if (text.data()[index] != mark) {
+                    ++damaged;
+                    break;
+                }
+        }
+    });
     EXPECT_EQ(damaged.load(), 0);
 }
 
